@@ -1,0 +1,11 @@
+# Cross toolchain for the ATmega328P of the Arduino Uno (Debian gcc-avr / avr-libc).
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR avr)
+set(CMAKE_C_COMPILER avr-gcc)
+set(CMAKE_OBJCOPY avr-objcopy CACHE FILEPATH "")
+set(CMAKE_SIZE avr-size CACHE FILEPATH "")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(AVR_MCU atmega328p)
+set(AVR_F_CPU 16000000UL)
+set(CMAKE_C_FLAGS_INIT "-mmcu=${AVR_MCU} -DF_CPU=${AVR_F_CPU} -std=gnu11 -Wall -Wextra -ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-mmcu=${AVR_MCU} -Wl,--gc-sections")

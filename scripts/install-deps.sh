@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what quillforge needs to build, run and test on Debian 12. Run as root.
+set -euo pipefail
+export DEBIAN_FRONTEND=noninteractive
+packages=(
+  cmake ninja-build g++ pkg-config          # host build
+  libfinal-dev libgpm-dev                   # text interface (the headers include gpm.h)
+  avrdude                                   # the AVR programming tool the front end runs
+  gcc-avr avr-libc binutils-avr             # Arduino firmwares
+  simavr libsimavr-dev libelf-dev           # simulated Uno bench
+  libgtest-dev libgmock-dev tmux            # tests
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,40 @@
+// The interface between the simulated Uno and a target chip on its programmer shield.
+//
+// The bench feeds a model what the firmware does on the shield's pins: the target's reset
+// line (D10 / PB2) and every byte the firmware clocks on SPI, whether through the hardware
+// SPI unit or bit-banged on D11 (MOSI), D12 (MISO) and D13 (SCK). A model never sees the
+// simulator itself, so it can be unit-tested by calling these operations directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace simuno {
+
+// Timing of one SPI byte, in CPU cycles of the 16 MHz Uno.
+struct SpiByteTiming {
+  std::uint64_t startCycle = 0;       // first clock edge of the byte
+  std::uint64_t endCycle = 0;         // last clock edge of the byte
+  std::uint64_t shortestHalfPeriod = 0;  // shortest SCK high or low phase seen in the byte
+};
+
+class TargetModel {
+ public:
+  virtual ~TargetModel() = default;
+
+  // The level the firmware drives on the target's reset line changed.
+  virtual void resetLine(bool high, std::uint64_t cycle) = 0;
+
+  // The byte the target shifts out on MISO during the next SPI byte. Called before the
+  // byte's MOSI value is known, as on a real wire; the answer may only depend on the
+  // bytes received so far.
+  virtual std::uint8_t nextMisoByte(std::uint64_t cycle) = 0;
+
+  // One complete byte arrived on MOSI.
+  virtual void mosiByte(std::uint8_t value, const SpiByteTiming& timing) = 0;
+
+  // Writes the model's memories into dir, one file per memory; false on an I/O error.
+  virtual bool dumpMemories(const std::string& dir) const = 0;
+};
+
+}  // namespace simuno
