@@ -1,0 +1,453 @@
+#include "commands.h"
+
+#include <stdbool.h>
+
+#include "frame.h"
+#include "isp.h"
+#include "target.h"
+
+enum {
+  CMD_SIGN_ON = 0x01,
+  CMD_SET_PARAMETER = 0x02,
+  CMD_GET_PARAMETER = 0x03,
+  CMD_LOAD_ADDRESS = 0x06,
+  CMD_ENTER_PROGMODE_ISP = 0x10,
+  CMD_LEAVE_PROGMODE_ISP = 0x11,
+  CMD_CHIP_ERASE_ISP = 0x12,
+  CMD_PROGRAM_FLASH_ISP = 0x13,
+  CMD_READ_FLASH_ISP = 0x14,
+  CMD_PROGRAM_EEPROM_ISP = 0x15,
+  CMD_READ_EEPROM_ISP = 0x16,
+  CMD_PROGRAM_FUSE_ISP = 0x17,
+  CMD_READ_FUSE_ISP = 0x18,
+  CMD_PROGRAM_LOCK_ISP = 0x19,
+  CMD_READ_LOCK_ISP = 0x1A,
+  CMD_READ_SIGNATURE_ISP = 0x1B,
+  CMD_READ_OSCCAL_ISP = 0x1C,
+  CMD_SPI_MULTI = 0x1D,
+};
+
+enum {
+  STATUS_CMD_OK = 0x00,
+  STATUS_RDY_BSY_TOUT = 0x81,
+  STATUS_CMD_FAILED = 0xC0,
+  STATUS_CKSUM_ERROR = 0xC1,
+  STATUS_CMD_UNKNOWN = 0xC9,
+  ANSWER_CKSUM_ERROR = 0xB0,
+};
+
+enum {
+  PARAM_HW_VER = 0x90,
+  PARAM_SW_MAJOR = 0x91,
+  PARAM_SW_MINOR = 0x92,
+  PARAM_VTARGET = 0x94,
+  PARAM_VADJUST = 0x95,
+  PARAM_OSC_PSCALE = 0x96,
+  PARAM_OSC_CMATCH = 0x97,
+  PARAM_SCK_DURATION = 0x98,
+  PARAM_TOPCARD_DETECT = 0x9A,
+  PARAM_STATUS = 0x9C,
+  PARAM_DATA = 0x9D,
+  PARAM_RESET_POLARITY = 0x9E,
+  PARAM_CONTROLLER_INIT = 0x9F,
+};
+
+// Mode byte of the program commands.
+enum {
+  MODE_PAGE = 0x01,
+  MODE_WORD_DELAY = 0x02,
+  MODE_WORD_VALUE = 0x04,
+  MODE_WORD_BUSY = 0x08,
+  MODE_PAGE_DELAY = 0x10,
+  MODE_PAGE_VALUE = 0x20,
+  MODE_PAGE_BUSY = 0x40,
+  MODE_WRITE_PAGE = 0x80,
+};
+
+#define FLASH_HIGH_BYTE 0x08  // added to a flash opcode to address the high byte of a word
+#define MAX_BLOCK 256u
+// How long a write may keep the target busy before it counts as failed.
+#define WRITE_TIMEOUT_MS 100
+
+static const char signature[] = "STK500_2";
+
+static uint8_t sck_duration = 3;  // 57.6 kHz: safe for a factory-fresh 1 MHz target
+static uint8_t reset_polarity = 1;
+static uint8_t vtarget = 50;
+static uint8_t vadjust = 50;
+static uint8_t osc_pscale;
+static uint8_t osc_cmatch;
+static uint8_t controller_init;
+
+// LOAD_ADDRESS: a word address for flash, a byte address for EEPROM. Bit 31 asks for the
+// Load Extended Address instruction on parts with more than 64 K words of flash.
+static uint32_t address;
+static int16_t extended_sent = -1;  // extended byte last sent to the target, -1: none
+
+static uint8_t block[FRAME_MAX_BODY];  // data of the requests that are buffered
+
+void commands_init(void) {
+  isp_set_sck_duration(sck_duration);
+  target_set_reset_polarity(reset_polarity);
+}
+
+static void answer(uint8_t cmd, uint8_t status) {
+  answer_begin(2);
+  answer_put(cmd);
+  answer_put(status);
+  answer_end();
+}
+
+static void answer_value(uint8_t cmd, uint8_t status, uint8_t value) {
+  answer_begin(4);
+  answer_put(cmd);
+  answer_put(status);
+  answer_put(value);
+  answer_put(STATUS_CMD_OK);
+  answer_end();
+}
+
+// Finishes reading the request; true if the command may run. A bad checksum is answered
+// here, a request cut off is never answered.
+static bool request_complete(void) {
+  switch (frame_end()) {
+    case FRAME_GOOD:
+      return true;
+    case FRAME_BAD_CHECKSUM:
+      answer(ANSWER_CKSUM_ERROR, STATUS_CKSUM_ERROR);
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Reads the fixed parameters of a request. A body too short for them is answered as failed.
+static bool read_params(uint8_t cmd, uint8_t *params, uint8_t count) {
+  if (frame_remaining() < count) {
+    if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
+    return false;
+  }
+  for (uint8_t i = 0; i < count; i++)
+    if (!frame_next(&params[i])) return false;
+  return true;
+}
+
+static bool get_parameter(uint8_t id, uint8_t *value) {
+  switch (id) {
+    case PARAM_HW_VER: *value = 2; return true;
+    case PARAM_SW_MAJOR: *value = 2; return true;
+    case PARAM_SW_MINOR: *value = 10; return true;
+    case PARAM_VTARGET: *value = vtarget; return true;
+    case PARAM_VADJUST: *value = vadjust; return true;
+    case PARAM_OSC_PSCALE: *value = osc_pscale; return true;
+    case PARAM_OSC_CMATCH: *value = osc_cmatch; return true;
+    case PARAM_SCK_DURATION: *value = sck_duration; return true;
+    case PARAM_TOPCARD_DETECT: *value = 0xFF; return true;  // no top card
+    case PARAM_STATUS: *value = 0; return true;
+    case PARAM_RESET_POLARITY: *value = reset_polarity; return true;
+    case PARAM_CONTROLLER_INIT: *value = controller_init; return true;
+    default: return false;
+  }
+}
+
+static bool set_parameter(uint8_t id, uint8_t value) {
+  switch (id) {
+    case PARAM_SCK_DURATION:
+      sck_duration = value;
+      isp_set_sck_duration(value);
+      return true;
+    case PARAM_RESET_POLARITY:
+      reset_polarity = value;
+      target_set_reset_polarity(value);
+      return true;
+    case PARAM_VTARGET: vtarget = value; return true;
+    case PARAM_VADJUST: vadjust = value; return true;
+    case PARAM_OSC_PSCALE: osc_pscale = value; return true;
+    case PARAM_OSC_CMATCH: osc_cmatch = value; return true;
+    case PARAM_CONTROLLER_INIT: controller_init = value; return true;
+    default: return false;  // the versions and the rest are read-only
+  }
+}
+
+static void sign_on(void) {
+  if (!request_complete()) return;
+  answer_begin(3 + sizeof signature - 1);
+  answer_put(CMD_SIGN_ON);
+  answer_put(STATUS_CMD_OK);
+  answer_put(sizeof signature - 1);
+  for (const char *c = signature; *c; c++) answer_put((uint8_t)*c);
+  answer_end();
+}
+
+static void parameter(uint8_t cmd) {
+  uint8_t p[2];
+  if (!read_params(cmd, p, cmd == CMD_SET_PARAMETER ? 2 : 1) || !request_complete()) return;
+  if (cmd == CMD_SET_PARAMETER) {
+    answer(cmd, set_parameter(p[0], p[1]) ? STATUS_CMD_OK : STATUS_CMD_FAILED);
+    return;
+  }
+  uint8_t value = 0;
+  if (get_parameter(p[0], &value)) {
+    answer_begin(3);
+    answer_put(cmd);
+    answer_put(STATUS_CMD_OK);
+    answer_put(value);
+    answer_end();
+  } else {
+    answer(cmd, STATUS_CMD_FAILED);
+  }
+}
+
+static void load_address(void) {
+  uint8_t p[4];
+  if (!read_params(CMD_LOAD_ADDRESS, p, 4) || !request_complete()) return;
+  address = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint16_t)p[2] << 8 | p[3];
+  extended_sent = -1;
+  answer(CMD_LOAD_ADDRESS, STATUS_CMD_OK);
+}
+
+// Sends Load Extended Address when the flash word address moved into another 64 K words.
+static void select_extended(uint32_t word) {
+  if (!(address & 0x80000000UL)) return;
+  uint8_t extended = (word >> 16) & 0xFF;
+  if (extended_sent == extended) return;
+  const uint8_t command[4] = {0x4D, 0x00, extended, 0x00};
+  uint8_t reply[4];
+  target_instruction(command, reply);
+  extended_sent = extended;
+}
+
+static void enter_progmode(void) {
+  uint8_t p[11];
+  if (!read_params(CMD_ENTER_PROGMODE_ISP, p, 11) || !request_complete()) return;
+  const target_enter_params params = {
+      .stab_delay_ms = p[1],
+      .cmdexe_delay_ms = p[2],
+      .synch_loops = p[3],
+      .byte_delay_ms = p[4],
+      .poll_value = p[5],
+      .poll_index = p[6],
+      .command = {p[7], p[8], p[9], p[10]},
+  };
+  extended_sent = -1;
+  answer(CMD_ENTER_PROGMODE_ISP, target_enter(&params) ? STATUS_CMD_OK : STATUS_CMD_FAILED);
+}
+
+static void leave_progmode(void) {
+  uint8_t p[2];
+  if (!read_params(CMD_LEAVE_PROGMODE_ISP, p, 2) || !request_complete()) return;
+  target_leave(p[0], p[1]);
+  answer(CMD_LEAVE_PROGMODE_ISP, STATUS_CMD_OK);
+}
+
+static void chip_erase(void) {
+  uint8_t p[6];
+  if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete()) return;
+  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
+  uint8_t reply[4];
+  target_instruction(&p[2], reply);
+  // pollMethod 1 asks for RDY/BSY polling, 0 for the erase delay.
+  if (p[1] == 1)
+    target_pending_busy_poll(WRITE_TIMEOUT_MS);
+  else
+    target_pending_delay(p[0]);
+  answer(CMD_CHIP_ERASE_ISP, status);
+}
+
+// Serial programming instruction for byte i of a block starting at the loaded address.
+static void memory_instruction(bool flash, uint8_t opcode, uint16_t i, uint8_t data,
+                               uint8_t command[4]) {
+  uint32_t at = flash ? address + i / 2 : address + i;
+  if (flash && (i & 1)) opcode |= FLASH_HIGH_BYTE;
+  command[0] = opcode;
+  command[1] = (at >> 8) & 0xFF;
+  command[2] = at & 0xFF;
+  command[3] = data;
+}
+
+static void advance_address(bool flash, uint16_t count) {
+  uint32_t step = flash ? count / 2 : count;
+  address = (address & 0x80000000UL) | ((address + step) & 0x7FFFFFFFUL);
+}
+
+// Arranges the wait for a written cell: by value polling when the cell's new value can be
+// told apart from the busy read-back values, else by the delay or by RDY/BSY polling.
+static void expect_written(bool flash, bool value_poll, bool busy_poll, uint8_t delay_ms,
+                           uint8_t read_opcode, uint16_t index, uint8_t value,
+                           const uint8_t poll[2]) {
+  if (value_poll && value != poll[0] && value != poll[1]) {
+    uint8_t command[4];
+    memory_instruction(flash, read_opcode, index, 0, command);
+    target_pending_value_poll(command, value, WRITE_TIMEOUT_MS);
+  } else if (busy_poll) {
+    target_pending_busy_poll(WRITE_TIMEOUT_MS);
+  } else {
+    target_pending_delay(delay_ms);
+  }
+}
+
+static void program_memory(uint8_t cmd) {
+  const bool flash = cmd == CMD_PROGRAM_FLASH_ISP;
+  uint8_t p[9];
+  if (!read_params(cmd, p, 9)) return;
+  const uint16_t count = (uint16_t)p[0] << 8 | p[1];
+  const uint8_t mode = p[2], delay_ms = p[3], load_op = p[4], write_op = p[5], read_op = p[6];
+  const uint8_t poll[2] = {p[7], p[8]};
+  if (count > MAX_BLOCK || count != frame_remaining()) {
+    if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
+    return;
+  }
+  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
+  uint8_t command[4], reply[4];
+
+  if (mode & MODE_PAGE) {
+    // Load the page buffer while the data arrives; writing waits for a good checksum.
+    if (flash) select_extended(address);
+    int16_t poll_index = -1;
+    for (uint16_t i = 0; i < count; i++) {
+      uint8_t data;
+      if (!frame_next(&data)) return;
+      memory_instruction(flash, load_op, i, data, command);
+      target_instruction(command, reply);
+      if (data != poll[0] && data != poll[1]) poll_index = i;
+      block[i] = data;
+    }
+    if (!request_complete()) return;
+    if ((mode & MODE_WRITE_PAGE) && count > 0) {
+      memory_instruction(flash, write_op, 0, 0, command);
+      target_instruction(command, reply);
+      bool value_poll = (mode & MODE_PAGE_VALUE) && poll_index >= 0;
+      uint16_t at = value_poll ? (uint16_t)poll_index : 0;
+      expect_written(flash, value_poll, mode & MODE_PAGE_BUSY, delay_ms, read_op, at,
+                     block[at], poll);
+    }
+  } else {
+    // Word or byte mode: every byte is a write of its own, so nothing runs before the
+    // checksum is known.
+    for (uint16_t i = 0; i < count; i++)
+      if (!frame_next(&block[i])) return;
+    if (!request_complete()) return;
+    for (uint16_t i = 0; i < count && status == STATUS_CMD_OK; i++) {
+      if (flash) select_extended(address + i / 2);
+      memory_instruction(flash, load_op, i, block[i], command);
+      target_instruction(command, reply);
+      expect_written(flash, mode & MODE_WORD_VALUE, mode & MODE_WORD_BUSY, delay_ms, read_op,
+                     i, block[i], poll);
+      if (i + 1 < count && !target_settle()) status = STATUS_RDY_BSY_TOUT;
+    }
+  }
+  advance_address(flash, count);
+  answer(cmd, status);
+}
+
+static void read_memory(uint8_t cmd) {
+  const bool flash = cmd == CMD_READ_FLASH_ISP;
+  uint8_t p[3];
+  if (!read_params(cmd, p, 3) || !request_complete()) return;
+  const uint16_t count = (uint16_t)p[0] << 8 | p[1];
+  if (count > MAX_BLOCK) {
+    answer(cmd, STATUS_CMD_FAILED);
+    return;
+  }
+  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
+  if (status != STATUS_CMD_OK) {
+    answer(cmd, status);
+    return;
+  }
+  // The answer goes out byte by byte while the next bytes are still being read.
+  answer_begin(count + 3);
+  answer_put(cmd);
+  answer_put(STATUS_CMD_OK);
+  uint8_t command[4];
+  for (uint16_t i = 0; i < count; i++) {
+    if (flash) select_extended(address + i / 2);
+    memory_instruction(flash, p[2], i, 0, command);
+    answer_put(target_instruction_reply(command, 4));
+  }
+  answer_put(STATUS_CMD_OK);
+  answer_end();
+  advance_address(flash, count);
+}
+
+// READ_FUSE, READ_LOCK, READ_SIGNATURE, READ_OSCCAL: one instruction, one byte back.
+static void read_byte(uint8_t cmd) {
+  uint8_t p[5];
+  if (!read_params(cmd, p, 5) || !request_complete()) return;
+  if (!target_settle()) {
+    answer(cmd, STATUS_RDY_BSY_TOUT);
+    return;
+  }
+  answer_value(cmd, STATUS_CMD_OK, target_instruction_reply(&p[1], p[0]));
+}
+
+// PROGRAM_FUSE, PROGRAM_LOCK. The target gives no way to poll these writes, so the
+// datasheet's 4.5 ms is waited for (before the next instruction).
+static void program_byte(uint8_t cmd) {
+  uint8_t p[4];
+  if (!read_params(cmd, p, 4) || !request_complete()) return;
+  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
+  uint8_t reply[4];
+  target_instruction(p, reply);
+  target_pending_delay(5);
+  answer_begin(3);
+  answer_put(cmd);
+  answer_put(status);
+  answer_put(STATUS_CMD_OK);
+  answer_end();
+}
+
+static void spi_multi(void) {
+  uint8_t p[3];
+  if (!read_params(CMD_SPI_MULTI, p, 3)) return;
+  const uint8_t tx_count = p[0], rx_count = p[1], rx_start = p[2];
+  if (frame_remaining() != tx_count) {
+    if (request_complete()) answer(CMD_SPI_MULTI, STATUS_CMD_FAILED);
+    return;
+  }
+  for (uint8_t i = 0; i < tx_count; i++)
+    if (!frame_next(&block[i])) return;
+  if (!request_complete()) return;
+  if (!target_settle()) {
+    answer(CMD_SPI_MULTI, STATUS_RDY_BSY_TOUT);
+    return;
+  }
+  // Clock as many bytes as it takes to send all of tx and to receive the bytes asked for;
+  // missing tx bytes go out as 0.
+  uint16_t total = (uint16_t)rx_start + rx_count;
+  if (total < tx_count) total = tx_count;
+  answer_begin(3 + rx_count);
+  answer_put(CMD_SPI_MULTI);
+  answer_put(STATUS_CMD_OK);
+  for (uint16_t i = 0; i < total; i++) {
+    uint8_t in = isp_transfer(i < tx_count ? block[i] : 0);
+    if (i >= rx_start && i < (uint16_t)rx_start + rx_count) answer_put(in);
+  }
+  answer_put(STATUS_CMD_OK);
+  answer_end();
+}
+
+void commands_run(uint8_t cmd) {
+  switch (cmd) {
+    case CMD_SIGN_ON: sign_on(); break;
+    case CMD_SET_PARAMETER:
+    case CMD_GET_PARAMETER: parameter(cmd); break;
+    case CMD_LOAD_ADDRESS: load_address(); break;
+    case CMD_ENTER_PROGMODE_ISP: enter_progmode(); break;
+    case CMD_LEAVE_PROGMODE_ISP: leave_progmode(); break;
+    case CMD_CHIP_ERASE_ISP: chip_erase(); break;
+    case CMD_PROGRAM_FLASH_ISP:
+    case CMD_PROGRAM_EEPROM_ISP: program_memory(cmd); break;
+    case CMD_READ_FLASH_ISP:
+    case CMD_READ_EEPROM_ISP: read_memory(cmd); break;
+    case CMD_PROGRAM_FUSE_ISP:
+    case CMD_PROGRAM_LOCK_ISP: program_byte(cmd); break;
+    case CMD_READ_FUSE_ISP:
+    case CMD_READ_LOCK_ISP:
+    case CMD_READ_SIGNATURE_ISP:
+    case CMD_READ_OSCCAL_ISP: read_byte(cmd); break;
+    case CMD_SPI_MULTI: spi_multi(); break;
+    default:
+      if (request_complete()) answer(cmd, STATUS_CMD_UNKNOWN);
+      break;
+  }
+}

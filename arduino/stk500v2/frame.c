@@ -1,0 +1,130 @@
+#include "frame.h"
+
+#include "board.h"
+#include "clock.h"
+#include "serial.h"
+
+#define FRAME_START 0x1B
+#define FRAME_TOKEN 0x0E
+// avrdude sends a frame in one go, so a gap this long means the rest is never coming.
+#define BYTE_TIMEOUT_MS 100
+
+static uint8_t sequence;
+static uint16_t size;
+static uint16_t taken;
+static uint8_t checksum;
+static bool cut_off;
+static uint8_t answer_checksum;
+
+#if !STK_OVERLAP
+static uint8_t body[FRAME_MAX_BODY];
+static frame_result body_result;
+static uint8_t answer_buffer[FRAME_MAX_BODY];
+static uint16_t answer_length;
+#endif
+
+static bool read_byte(uint8_t *byte) {
+  if (!serial_read(byte, clock_ticks(BYTE_TIMEOUT_MS))) return false;
+  checksum ^= *byte;
+  return true;
+}
+
+static bool read_header(void) {
+  uint8_t byte;
+  checksum = 0;
+  do {
+    while (!serial_read(&byte, clock_ticks(1000))) {
+    }
+  } while (byte != FRAME_START);
+  checksum = FRAME_START;
+  uint8_t size_high, size_low, token;
+  if (!read_byte(&sequence) || !read_byte(&size_high) || !read_byte(&size_low) ||
+      !read_byte(&token))
+    return false;
+  size = (uint16_t)size_high << 8 | size_low;
+  return token == FRAME_TOKEN && size >= 1 && size <= FRAME_MAX_BODY;
+}
+
+static bool stream_next(uint8_t *byte) {
+  if (cut_off || taken >= size) return false;
+  if (!read_byte(byte)) {
+    cut_off = true;
+    return false;
+  }
+  taken++;
+  return true;
+}
+
+static frame_result stream_end(void) {
+  uint8_t byte;
+  while (!cut_off && taken < size) stream_next(&byte);
+  if (cut_off || !read_byte(&byte)) return FRAME_CUT_OFF;
+  return checksum == 0 ? FRAME_GOOD : FRAME_BAD_CHECKSUM;
+}
+
+void frame_begin(void) {
+  while (!read_header()) {
+  }
+  taken = 0;
+  cut_off = false;
+#if !STK_OVERLAP
+  // Take the whole request before any work starts.
+  uint16_t i = 0;
+  while (stream_next(&body[i])) i++;
+  body_result = stream_end();
+  taken = 0;
+#endif
+}
+
+uint16_t frame_size(void) { return size; }
+
+uint16_t frame_remaining(void) { return size - taken; }
+
+bool frame_next(uint8_t *byte) {
+#if STK_OVERLAP
+  return stream_next(byte);
+#else
+  if (body_result == FRAME_CUT_OFF || taken >= size) return false;
+  *byte = body[taken++];
+  return true;
+#endif
+}
+
+frame_result frame_end(void) {
+#if STK_OVERLAP
+  return stream_end();
+#else
+  return body_result;
+#endif
+}
+
+static void send(uint8_t byte) {
+  answer_checksum ^= byte;
+#if STK_OVERLAP
+  serial_write(byte);
+#else
+  answer_buffer[answer_length++] = byte;
+#endif
+}
+
+void answer_begin(uint16_t answer_size) {
+  answer_checksum = 0;
+#if !STK_OVERLAP
+  answer_length = 0;
+#endif
+  send(FRAME_START);
+  send(sequence);
+  send(answer_size >> 8);
+  send(answer_size & 0xFF);
+  send(FRAME_TOKEN);
+}
+
+void answer_put(uint8_t byte) { send(byte); }
+
+void answer_end(void) {
+  uint8_t sum = answer_checksum;
+  send(sum);
+#if !STK_OVERLAP
+  for (uint16_t i = 0; i < answer_length; i++) serial_write(answer_buffer[i]);
+#endif
+}

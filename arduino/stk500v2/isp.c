@@ -1,0 +1,85 @@
+#include "isp.h"
+
+#include <avr/io.h>
+#include <stdbool.h>
+#include <util/delay_basic.h>
+
+#include "board.h"
+
+// Cycles of the bit-banged loop outside the delay calls, per half period (measured on the
+// simulated Uno with avr-gcc -Os; only ever makes the clock slower, never faster).
+#define BITBANG_OVERHEAD_CYCLES 8u
+
+static bool attached;
+static bool use_hardware;
+static uint8_t hardware_spcr;
+static uint16_t half_period_loops;  // _delay_loop_2 counts, 4 cycles each
+
+static uint16_t half_period_cycles(uint8_t duration) {
+  switch (duration) {
+    case 2:
+      return (F_CPU + 2 * 115200UL - 1) / (2 * 115200UL);
+    case 3:
+      return (F_CPU + 2 * 57600UL - 1) / (2 * 57600UL);
+    default: {
+      // Half of (24 d + 20) / 7.3728 MHz, in CPU cycles, rounded up.
+      uint32_t numerator = (uint32_t)(24u * duration + 20u) * (F_CPU / 1600UL);
+      return (uint16_t)((numerator + 9216UL - 1) / 9216UL);
+    }
+  }
+}
+
+void isp_set_sck_duration(uint8_t duration) {
+  if (duration <= 1) {
+    use_hardware = true;
+    // F_CPU/16 = 1 MHz for the 1.8432 MHz limit, F_CPU/64 = 250 kHz for 460.8 kHz.
+    hardware_spcr = _BV(SPE) | _BV(MSTR) | (duration == 0 ? _BV(SPR0) : _BV(SPR1));
+  } else {
+    use_hardware = false;
+    uint16_t cycles = half_period_cycles(duration);
+    uint16_t busy = cycles > BITBANG_OVERHEAD_CYCLES ? cycles - BITBANG_OVERHEAD_CYCLES : 1;
+    half_period_loops = (busy + 3) / 4;
+  }
+  if (attached) isp_attach();  // switch clocks at once
+}
+
+void isp_attach(void) {
+  PORTB &= ~(BOARD_MOSI | BOARD_SCK);
+  DDRB = (DDRB | BOARD_MOSI | BOARD_SCK) & ~BOARD_MISO;
+  SPSR = 0;
+  SPCR = use_hardware ? hardware_spcr : 0;
+  attached = true;
+}
+
+void isp_detach(void) {
+  attached = false;
+  SPCR = 0;
+  DDRB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
+  PORTB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
+}
+
+static uint8_t bitbang(uint8_t out) {
+  uint8_t in = 0;
+  for (uint8_t bit = 0; bit < 8; bit++) {
+    if (out & 0x80)
+      PORTB |= BOARD_MOSI;
+    else
+      PORTB &= ~BOARD_MOSI;
+    out <<= 1;
+    _delay_loop_2(half_period_loops);
+    PORTB |= BOARD_SCK;
+    in <<= 1;
+    if (PINB & BOARD_MISO) in |= 1;
+    _delay_loop_2(half_period_loops);
+    PORTB &= ~BOARD_SCK;
+  }
+  return in;
+}
+
+uint8_t isp_transfer(uint8_t out) {
+  if (!use_hardware) return bitbang(out);
+  SPDR = out;
+  while (!(SPSR & _BV(SPIF))) {
+  }
+  return SPDR;
+}

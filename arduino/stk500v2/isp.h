@@ -1,0 +1,19 @@
+// Byte transfers on the ISP lines: hardware SPI for the fast clocks, bit-banged SPI mode 0
+// for the slow ones (the hardware unit at 16 MHz cannot go below 125 kHz).
+#pragma once
+
+#include <stdint.h>
+
+// Chooses the SCK for an SCK_DURATION value as avrdude computes it from -B:
+// 0 -> at most 1.8432 MHz, 1 -> 460.8 kHz, 2 -> 115.2 kHz, 3 -> 57.6 kHz,
+// d >= 4 -> 7.3728 MHz / (24 d + 20). The clock used is the fastest one not above that.
+void isp_set_sck_duration(uint8_t duration);
+
+// Drives MOSI and SCK low (SCK must be low while the target enters programming mode).
+void isp_attach(void);
+
+// Returns MOSI and SCK to inputs so the target can run on its own.
+void isp_detach(void);
+
+// Clocks one byte out and returns the byte clocked in.
+uint8_t isp_transfer(uint8_t out);

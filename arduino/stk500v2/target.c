@@ -1,0 +1,143 @@
+#include "target.h"
+
+#include <string.h>
+
+#include "board.h"
+#include "clock.h"
+#include "isp.h"
+
+// The datasheet's minimum between reset and the first programming-enable instruction.
+#define RESET_SETTLE_MS 20
+
+typedef enum { PENDING_NONE, PENDING_DELAY, PENDING_BUSY_POLL, PENDING_VALUE_POLL } pending_kind;
+
+static uint8_t reset_active_low = 1;
+static pending_kind pending;
+static uint16_t pending_deadline;
+static uint8_t pending_command[4];
+static uint8_t pending_expected;
+static bool settle_failed;  // a wait that already ran failed; reported by the next settle
+
+// Without overlap every write is waited for as soon as it is issued.
+static void settle_unless_overlapping(void) {
+#if !STK_OVERLAP
+  settle_failed = !target_settle();
+#endif
+}
+
+void target_set_reset_polarity(uint8_t polarity) { reset_active_low = polarity; }
+
+static void drive_reset(bool asserted) {
+  // PORT before DDR, so the line never shows a glitch when it turns into an output.
+  if (asserted == reset_active_low)
+    PORTB &= ~BOARD_RESET;
+  else
+    PORTB |= BOARD_RESET;
+  DDRB |= BOARD_RESET;
+}
+
+static void wait_us_100(void) {
+  uint16_t deadline = clock_now() + 2;  // 64..128 us
+  while (!clock_reached(deadline)) {
+  }
+}
+
+// A short inactive pulse restarts the target's serial programming logic.
+static void pulse_reset(void) {
+  drive_reset(false);
+  wait_us_100();
+  drive_reset(true);
+}
+
+bool target_enter(const target_enter_params *p) {
+  target_settle();
+  isp_attach();
+  drive_reset(true);
+  // SCK may not have been low when reset was asserted: the pulse makes the target start over.
+  pulse_reset();
+  clock_wait_ms(p->stab_delay_ms > RESET_SETTLE_MS ? p->stab_delay_ms : RESET_SETTLE_MS);
+  uint8_t loops = p->synch_loops ? p->synch_loops : 1;
+  for (uint8_t attempt = 0; attempt < loops; attempt++) {
+    uint8_t reply[4];
+    for (uint8_t i = 0; i < 4; i++) {
+      if (i && p->byte_delay_ms) clock_wait_ms(p->byte_delay_ms);
+      reply[i] = isp_transfer(p->command[i]);
+    }
+    if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value)
+      return true;
+    pulse_reset();
+    clock_wait_ms(p->cmdexe_delay_ms > RESET_SETTLE_MS ? p->cmdexe_delay_ms : RESET_SETTLE_MS);
+  }
+  return false;
+}
+
+void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
+  target_settle();
+  clock_wait_ms(pre_delay_ms);
+  drive_reset(false);
+  clock_wait_ms(post_delay_ms);
+  isp_detach();
+}
+
+void target_instruction(const uint8_t command[4], uint8_t reply[4]) {
+  for (uint8_t i = 0; i < 4; i++) reply[i] = isp_transfer(command[i]);
+}
+
+uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position) {
+  uint8_t reply[4];
+  target_instruction(command, reply);
+  return position >= 1 && position <= 4 ? reply[position - 1] : 0;
+}
+
+void target_pending_delay(uint8_t ms) {
+  pending = PENDING_DELAY;
+  pending_deadline = clock_now() + clock_ticks(ms);
+  settle_unless_overlapping();
+}
+
+void target_pending_busy_poll(uint8_t timeout_ms) {
+  pending = PENDING_BUSY_POLL;
+  pending_deadline = clock_now() + clock_ticks(timeout_ms);
+  settle_unless_overlapping();
+}
+
+void target_pending_value_poll(const uint8_t read_command[4], uint8_t expected,
+                               uint8_t timeout_ms) {
+  pending = PENDING_VALUE_POLL;
+  memcpy(pending_command, read_command, 4);
+  pending_expected = expected;
+  pending_deadline = clock_now() + clock_ticks(timeout_ms);
+  settle_unless_overlapping();
+}
+
+static bool ready_now(void) {
+  static const uint8_t poll_busy[4] = {0xF0, 0x00, 0x00, 0x00};
+  switch (pending) {
+    case PENDING_BUSY_POLL:
+      return (target_instruction_reply(poll_busy, 4) & 1) == 0;
+    case PENDING_VALUE_POLL:
+      return target_instruction_reply(pending_command, 4) == pending_expected;
+    default:
+      return false;
+  }
+}
+
+bool target_settle(void) {
+  pending_kind kind = pending;
+  bool ok = !settle_failed;
+  settle_failed = false;
+  if (kind == PENDING_DELAY) {
+    while (!clock_reached(pending_deadline)) {
+    }
+  } else if (kind != PENDING_NONE) {
+    for (;;) {
+      if (ready_now()) break;
+      if (clock_reached(pending_deadline)) {
+        ok = ok && ready_now();
+        break;
+      }
+    }
+  }
+  pending = PENDING_NONE;
+  return ok;
+}

@@ -1,0 +1,45 @@
+// The target chip as the firmware sees it: its reset line, 4-byte serial programming
+// instructions, and the wait for a write or erase to finish.
+//
+// A write that completes on its own (page, byte, erase, fuse) is only remembered here; the
+// wait happens before the next instruction. So the host's next request crosses the line
+// while the target is still busy instead of after.
+#pragma once
+
+#include <stdbool.h>
+#include <stdint.h>
+
+// 1: reset is active low (AVR), 0: active high.
+void target_set_reset_polarity(uint8_t polarity);
+
+typedef struct {
+  uint8_t stab_delay_ms;    // settle time after reset before the first enable attempt
+  uint8_t cmdexe_delay_ms;  // pause between enable attempts
+  uint8_t synch_loops;      // enable attempts
+  uint8_t byte_delay_ms;    // pause between the bytes of the enable instruction
+  uint8_t poll_value;       // expected echo ...
+  uint8_t poll_index;       // ... in this byte of the answer (1-based, 0: no check)
+  uint8_t command[4];       // the programming-enable instruction
+} target_enter_params;
+
+// Resets the target into serial programming mode. False if it never answered in sync.
+bool target_enter(const target_enter_params *params);
+
+// Waits for a pending write, releases reset and lets go of the ISP lines.
+void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms);
+
+// Sends one instruction and returns the 4 bytes received.
+void target_instruction(const uint8_t command[4], uint8_t reply[4]);
+
+// Sends 4 bytes and returns reply byte number position (1-based).
+uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position);
+
+// How the write just issued is known to be done.
+void target_pending_delay(uint8_t ms);
+void target_pending_busy_poll(uint8_t timeout_ms);
+// Reading read_command must give expected when the cell is written.
+void target_pending_value_poll(const uint8_t read_command[4], uint8_t expected,
+                               uint8_t timeout_ms);
+
+// Waits until the last write is done. False if the target stayed busy too long.
+bool target_settle(void);
