@@ -1,0 +1,225 @@
+#include "adapter_link.hpp"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "device_table.hpp"
+#include "hex_text.hpp"
+
+namespace hexmulen {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::uint8_t kCmdErase = '1';
+constexpr std::uint8_t kCmdSetEnd = '3';
+constexpr std::uint8_t kCmdReset = '4';
+constexpr std::uint8_t kCmdWrite = '6';
+constexpr std::uint8_t kCmdRead = '7';
+constexpr std::uint8_t kCmdIdentify = '8';
+
+constexpr milliseconds kCommandPause{83};
+constexpr milliseconds kAddressDigitPause{150};
+constexpr milliseconds kWriteStartPause{150};
+constexpr milliseconds kBytePause{2};
+constexpr milliseconds kPagePause{48};
+constexpr milliseconds kDrainPause{200};
+constexpr milliseconds kOneMs{1};
+constexpr int kIdentifyAttempts = 500;
+
+// A pause that begins this close after the previous deadline is taken to
+// follow it directly: the lateness is wake-up latency, and starting from the
+// old deadline keeps thousands of 2 ms pauses from adding it up. Later than
+// that, real work came in between and the adapter gets the full pause from now.
+constexpr auto kChainSlack = std::chrono::microseconds(500);
+
+std::string AddressText(std::uint16_t address) {
+  return "0x" + HexWord(address);
+}
+
+}  // namespace
+
+std::string SecondsText(Link::Clock::duration elapsed) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
+
+void AdapterLink::Pause(milliseconds duration) {
+  const auto now = link_.Now();
+  const bool follows = now >= paceDeadline_ && now - paceDeadline_ < kChainSlack;
+  paceDeadline_ = (follows ? paceDeadline_ : now) + duration;
+  link_.SleepUntil(paceDeadline_);
+}
+
+void AdapterLink::Purge() {
+  link_.Purge();
+}
+
+void AdapterLink::ThrowIfLinkFailed() {
+  if (auto failure = link_.Failure()) {
+    throw AdapterError("lost the connection to the adapter (" + *failure + ")");
+  }
+}
+
+void AdapterLink::Send(std::uint8_t byte) {
+  link_.SendByte(byte);
+  ThrowIfLinkFailed();
+}
+
+std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
+  const auto deadline = link_.Now() + limits_.answer;
+  for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - now);
+    const auto byte = link_.Receive(left);
+    ThrowIfLinkFailed();
+    // A 0 byte cannot be told from no byte in this protocol.
+    if (byte && *byte != 0) return byte;
+  }
+  return std::nullopt;
+}
+
+void AdapterLink::DrainInput() {
+  int drained = 0;
+  while (link_.Pending() > 0) {
+    if (++drained > limits_.drainedBytes) {
+      link_.Purge();
+      throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
+    }
+    link_.Receive(kOneMs);
+    Pause(kDrainPause);
+  }
+}
+
+void AdapterLink::WaitForAnswer() {
+  if (!link_.WaitForInput(limits_.answer)) {
+    ThrowIfLinkFailed();
+    throw AdapterError("the adapter did not answer within " +
+                       std::to_string(limits_.answer.count()) + " ms");
+  }
+}
+
+void AdapterLink::SendHexByte(std::uint8_t value) {
+  Send(HexDigit(value >> 4));
+  Send(HexDigit(value));
+}
+
+void AdapterLink::SendAddress(std::uint16_t address) {
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    Send(HexDigit(address >> shift));
+    Pause(kAddressDigitPause);
+  }
+  WaitForAnswer();
+}
+
+std::uint8_t AdapterLink::IdentifyTarget() {
+  Send(kCmdIdentify);
+  Pause(kCommandPause);
+  std::uint8_t first = 0;
+  for (int attempt = 0; attempt < kIdentifyAttempts && first == 0; ++attempt) {
+    first = link_.Receive(kOneMs).value_or(0);
+  }
+  std::uint8_t second = 0;
+  int attempts = 0;
+  while (attempts < kIdentifyAttempts) {
+    ++attempts;
+    second = link_.Receive(kOneMs).value_or(0);
+    if (second != 0) break;
+  }
+  // Kept from the adapter's original host: a character on the very last
+  // attempt still counts as no answer.
+  if (attempts == kIdentifyAttempts) return kNoAnswer;
+  Pause(kBytePause);
+  return DecimalPairValue(static_cast<char>(first), static_cast<char>(second));
+}
+
+void AdapterLink::ResetTarget() {
+  Pause(kCommandPause);
+  Send(kCmdReset);
+  Pause(kBytePause);
+}
+
+void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
+                             std::uint8_t deviceCode, std::ostream& out) {
+  DrainInput();
+  Send(kCmdErase);
+  Pause(kCommandPause);
+  Pause(kCommandPause);
+  link_.Receive(kOneMs);
+
+  const auto start = link_.Now();
+  out << "writing flash (" << static_cast<unsigned>(lastAddress) + 1 << " bytes)" << std::endl;
+  Send(kCmdSetEnd);
+  Pause(kCommandPause);
+  SendAddress(lastAddress);
+  Pause(kCommandPause);
+  Send(kCmdWrite);
+  Pause(kWriteStartPause);
+
+  // The adapter echoes every byte; a long silence means it has gone away and
+  // the rest of the image would be lost without a word.
+  auto lastHeard = link_.Now();
+  for (unsigned address = 0; address <= lastAddress; ++address) {
+    SendHexByte(image.bytes[address]);
+    Pause(kBytePause);
+    const bool heard = link_.Receive(kOneMs).has_value() | link_.Receive(kOneMs).has_value();
+    ThrowIfLinkFailed();
+    if (heard) {
+      lastHeard = link_.Now();
+    } else if (link_.Now() - lastHeard > limits_.answer) {
+      throw AdapterError("the adapter stopped answering while writing address " +
+                         AddressText(static_cast<std::uint16_t>(address)));
+    }
+    if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
+  }
+
+  const auto end = link_.Now();
+  out << "Flashing time: " << SecondsText(end - start) << "s  " << std::endl;
+  out << "hexmule done, thank you" << std::endl;
+  link_.Purge();
+}
+
+std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
+  Send(kCmdRead);
+  Pause(kCommandPause);
+
+  std::string sizeText;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = ReceiveAnswer();
+    if (!c) {
+      throw AdapterError(sizeText.empty() ? "the adapter did not answer the read command"
+                                          : "the adapter stopped while sending the chip size");
+    }
+    sizeText += static_cast<char>(*c);
+  }
+  const auto high = HexPairValue(sizeText[0], sizeText[1]);
+  const auto low = HexPairValue(sizeText[2], sizeText[3]);
+  const unsigned size = high && low ? *high * 256u + *low : 0;
+  if (size == 0) {
+    throw AdapterError("the adapter sent \"" + sizeText + "\" as the chip size");
+  }
+
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto h = ReceiveAnswer();
+    const auto l = h ? ReceiveAnswer() : std::nullopt;
+    if (!l) {
+      throw AdapterError("the adapter stopped sending after " + std::to_string(i) + " of " +
+                         std::to_string(size) + " bytes");
+    }
+    const auto value = HexPairValue(static_cast<char>(*h), static_cast<char>(*l));
+    if (!value) {
+      throw AdapterError("the adapter sent a garbled byte at address " +
+                         AddressText(static_cast<std::uint16_t>(i)));
+    }
+    bytes[i] = *value;
+    if (progress) progress(i + 1, size);
+  }
+  return bytes;
+}
+
+}  // namespace hexmulen
