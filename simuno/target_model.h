@@ -16,6 +16,9 @@ struct SpiByteTiming {
   std::uint64_t startCycle = 0;       // first clock edge of the byte
   std::uint64_t endCycle = 0;         // last clock edge of the byte
   std::uint64_t shortestHalfPeriod = 0;  // shortest SCK high or low phase seen in the byte
+  // SPI mode (0..3) the byte was clocked in, when the bench knows it (hardware SPI);
+  // -1 when it does not (bit-banged bytes are decoded as mode 0 whatever the firmware meant).
+  int spiMode = -1;
 };
 
 class TargetModel {

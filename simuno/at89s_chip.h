@@ -1,0 +1,51 @@
+// What tells the five AT89S chips apart on their serial programming interface.
+//
+// Figures marked "assumed" in at89s_chip.cpp were not found in a datasheet; the README of
+// this folder lists them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace simuno {
+
+// Where a signature read instruction (28 hex) carries which signature byte it wants.
+enum class SignatureAddressing {
+  IndexInByte2,    // AT89S51/S52: 28 0i 00 xx
+  AddressInByte3,  // AT89S8253: 28 xx 3i xx (bytes at 30h, 31h, 32h)
+  IndexInByte3,    // AT89S2051/S4051: 28 00 0i xx
+};
+
+// How lock bits are written and read back.
+enum class LockStyle {
+  SequentialModes,  // AT89S51/S52: AC E0..E3 set modes 1..4; read: bits 4..2, programmed = 1
+  ActiveLow,        // AT89S8253, x051: AC E0|bits, 0 = locked; read: low bits, programmed = 0
+};
+
+struct At89sChip {
+  std::string_view name;
+  std::uint32_t flashSize;
+  std::uint16_t addressMask;  // address bits the instructions carry
+  std::uint16_t pageSize;
+  std::uint8_t pageHeaderBytes;  // 2: 30/50 AH; 3: 30/50 AH AL
+  std::array<std::uint8_t, 3> signature;
+  SignatureAddressing signatureAddressing;
+  bool enableEcho;  // programming enable answers 69 hex in its fourth byte
+  int spiMode;
+  LockStyle lockStyle;
+  std::uint8_t lockBits;  // number of lock bits (ActiveLow style)
+  // Worst-case busy times from the datasheets, in microseconds.
+  std::uint32_t eraseUs;
+  std::uint32_t byteWriteUs;
+  std::uint32_t pageWriteUs;
+};
+
+// The target's own oscillator on the shield (assumed: 12 MHz). It sets tCLCL for the SCK
+// limit (a phase of at least 8 tCLCL) and for the byte write time 64 tCLCL + 400 us.
+inline constexpr double kTargetClockHz = 12e6;
+
+// The chip named (at89s51, at89s52, at89s8253, at89s2051, at89s4051), or nullptr.
+const At89sChip* findAt89sChip(std::string_view name);
+
+}  // namespace simuno

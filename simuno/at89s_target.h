@@ -1,0 +1,83 @@
+// An AT89S chip on the programmer shield, seen through its serial programming interface.
+//
+// The model follows the instruction set and the timing rules of the chip it is built for
+// (at89s_chip.h): the reset line is active high, instructions are four bytes unless they are
+// page streams, and while an erase or write is busy every instruction that would change the
+// chip is refused. Refused and garbled instructions are kept in a list, written next to the
+// memories by dumpMemories(), so a test can see why a write went missing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "at89s_chip.h"
+#include "target_model.h"
+
+namespace simuno {
+
+class At89sTarget : public TargetModel {
+ public:
+  explicit At89sTarget(const At89sChip& chip);
+
+  void resetLine(bool high, std::uint64_t cycle) override;
+  std::uint8_t nextMisoByte(std::uint64_t cycle) override;
+  void mosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // flash.bin (the whole flash), lockbits.txt (the lock byte as read back, in hex) and
+  // refusals.txt (one line per refused or garbled instruction).
+  bool dumpMemories(const std::string& dir) const override;
+
+  const At89sChip& chip() const { return chip_; }
+  const std::vector<std::uint8_t>& flash() const { return flash_; }
+  std::vector<std::uint8_t>& flash() { return flash_; }
+  bool programmingEnabled() const { return enabled_; }
+  std::uint8_t lockReadBack() const;
+  const std::vector<std::string>& refusals() const { return refusals_; }
+
+ private:
+  enum class Stream { None, PageWrite, PageRead };
+  enum class Busy { None, Erase, Write };
+
+  bool timingFits(const SpiByteTiming& timing, std::string& why) const;
+  bool busyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
+  bool locked() const { return lockBits_ != 0; }
+  std::uint16_t frameAddress() const;
+  std::uint8_t readFlash(std::uint32_t address, std::uint64_t cycle) const;
+  std::uint8_t signatureByte() const;
+  void startStream(std::uint8_t opcode);
+  void streamByte(std::uint8_t value, const SpiByteTiming& timing);
+  void execute(std::uint64_t endCycle);
+  void writeLockBits(std::uint8_t operand);
+  void startBusy(Busy kind, std::uint64_t endCycle, std::uint32_t micros);
+  void refuse(const std::string& why);
+
+  const At89sChip& chip_;
+  std::vector<std::uint8_t> flash_;
+  std::uint8_t lockBits_ = 0;  // bit i set: lock bit i+1 programmed
+
+  bool resetHigh_ = false;
+  std::uint64_t resetRoseAt_ = 0;
+  bool enabled_ = false;
+
+  std::array<std::uint8_t, 4> frame_{};
+  int framePos_ = 0;
+  std::uint64_t frameStart_ = 0;
+  bool frameGarbled_ = false;
+  std::string garbleReason_;
+
+  Stream stream_ = Stream::None;
+  std::uint32_t streamBase_ = 0;
+  std::uint32_t streamIndex_ = 0;
+  std::vector<std::uint8_t> pageData_;
+  std::string streamRefusal_;
+
+  Busy busy_ = Busy::None;
+  std::uint64_t busyUntil_ = 0;
+  std::uint32_t pollAddress_ = 0;
+  std::uint8_t pollValue_ = 0;
+
+  std::vector<std::string> refusals_;
+};
+
+}  // namespace simuno

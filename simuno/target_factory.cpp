@@ -1,0 +1,50 @@
+// The registry of target models: one line per model name.
+#include "target_factory.h"
+
+#include "at89s_chip.h"
+#include "at89s_target.h"
+#include "avr_target.h"
+
+namespace simuno {
+namespace {
+
+using Model = std::unique_ptr<TargetModel>;
+
+Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*findAt89sChip(chip)); }
+
+struct Entry {
+  std::string_view name;
+  Model (*make)();
+};
+
+const Entry kRegistry[] = {
+    {"at89s51", []() -> Model { return at89s("at89s51"); }},
+    {"at89s52", []() -> Model { return at89s("at89s52"); }},
+    {"at89s8253", []() -> Model { return at89s("at89s8253"); }},
+    {"at89s2051", []() -> Model { return at89s("at89s2051"); }},
+    {"at89s4051", []() -> Model { return at89s("at89s4051"); }},
+    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m328p")); }},
+    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("t85")); }},
+    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m2560")); }},
+};
+
+}  // namespace
+
+std::unique_ptr<TargetModel> makeTargetModel(std::string_view name) {
+  for (const Entry& entry : kRegistry) {
+    if (entry.name == name) {
+      return entry.make();
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> knownTargetNames() {
+  std::vector<std::string> names{"none"};
+  for (const Entry& entry : kRegistry) {
+    names.emplace_back(entry.name);
+  }
+  return names;
+}
+
+}  // namespace simuno

@@ -1,0 +1,307 @@
+// The AT89S model's instruction decoding and timing rules, driven byte by byte as the bench
+// would drive it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "at89s_chip.h"
+#include "at89s_target.h"
+
+namespace {
+
+using simuno::At89sTarget;
+using simuno::SpiByteTiming;
+
+constexpr std::uint64_t kCyclesPerUs = 16;
+
+// A firmware stand-in: clocks bytes at 125 kHz (64 cycle SCK phases) in the chip's mode.
+class Bus {
+ public:
+  explicit Bus(At89sTarget& target) : target_(target), mode_(target.chip().spiMode) {}
+
+  std::uint8_t transfer(std::uint8_t value) {
+    const std::uint8_t answer = target_.nextMisoByte(now_);
+    target_.mosiByte(value, SpiByteTiming{now_, now_ + 15 * phase_, phase_, mode_});
+    now_ += 16 * phase_;
+    return answer;
+  }
+  std::uint8_t instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) {
+    transfer(a);
+    transfer(b);
+    transfer(c);
+    return transfer(d);
+  }
+  void waitUs(double micros) { now_ += static_cast<std::uint64_t>(micros * kCyclesPerUs); }
+  void enterProgramming() {
+    target_.resetLine(true, now_);
+    waitUs(10000);
+    instruction(0xAC, 0x53, 0x00);
+  }
+  // Page write or read header for address, as the chip expects it.
+  void pageHeader(std::uint8_t opcode, std::uint16_t address) {
+    transfer(opcode);
+    transfer(static_cast<std::uint8_t>(address >> 8));
+    if (target_.chip().pageHeaderBytes == 3) {
+      transfer(static_cast<std::uint8_t>(address));
+    }
+  }
+  void writePage(std::uint16_t address, std::uint8_t fill) {
+    pageHeader(0x50, address);
+    for (unsigned i = 0; i < target_.chip().pageSize; ++i) {
+      transfer(static_cast<std::uint8_t>(fill + i));
+    }
+  }
+  void setMode(int mode) { mode_ = mode; }
+  void setPhase(std::uint64_t cycles) { phase_ = cycles; }
+  std::uint64_t now() const { return now_; }
+
+ private:
+  At89sTarget& target_;
+  std::uint64_t now_ = 1000;
+  std::uint64_t phase_ = 64;
+  int mode_;
+};
+
+At89sTarget makeTarget(const char* chip) { return At89sTarget(*simuno::findAt89sChip(chip)); }
+
+// ---- Instruction decoding: the fourth byte's answer after programming is enabled.
+struct AnswerCase {
+  const char* chip;
+  std::array<std::uint8_t, 3> instruction;
+  std::uint8_t expected;
+};
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, FourthByteCarriesTheAnswer) {
+  const AnswerCase& c = GetParam();
+  At89sTarget target = makeTarget(c.chip);
+  target.flash()[0x0123 % target.flash().size()] = 0x5A;
+  Bus bus(target);
+  bus.enterProgramming();
+  EXPECT_EQ(bus.instruction(c.instruction[0], c.instruction[1], c.instruction[2]), c.expected);
+  EXPECT_TRUE(target.refusals().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    At89s, Answers,
+    testing::Values(
+        // Programming enable: only the S51/S52 echo 69 hex.
+        AnswerCase{"at89s51", {0xAC, 0x53, 0x00}, 0x69}, AnswerCase{"at89s52", {0xAC, 0x53, 0x00}, 0x69},
+        AnswerCase{"at89s8253", {0xAC, 0x53, 0x00}, 0x00}, AnswerCase{"at89s2051", {0xAC, 0x53, 0x00}, 0x00},
+        // Signatures, each chip with its own addressing.
+        AnswerCase{"at89s51", {0x28, 0x00, 0x00}, 0x1E}, AnswerCase{"at89s51", {0x28, 0x01, 0x00}, 0x51},
+        AnswerCase{"at89s52", {0x28, 0x01, 0x00}, 0x52}, AnswerCase{"at89s52", {0x28, 0x02, 0x00}, 0x06},
+        AnswerCase{"at89s8253", {0x28, 0x00, 0x30}, 0x1E}, AnswerCase{"at89s8253", {0x28, 0x00, 0x31}, 0x73},
+        AnswerCase{"at89s8253", {0x28, 0x01, 0x00}, 0xFF}, AnswerCase{"at89s2051", {0x28, 0x00, 0x01}, 0x23},
+        AnswerCase{"at89s4051", {0x28, 0x00, 0x01}, 0x43}, AnswerCase{"at89s4051", {0x28, 0x00, 0x02}, 0xFF},
+        // Byte reads mask the address to the chip's address bits.
+        AnswerCase{"at89s52", {0x20, 0x01, 0x23}, 0x5A}, AnswerCase{"at89s51", {0x20, 0xF1, 0x23}, 0x5A},
+        AnswerCase{"at89s2051", {0x20, 0x01, 0x23}, 0x5A}, AnswerCase{"at89s2051", {0x20, 0x09, 0x23}, 0x5A},
+        AnswerCase{"at89s8253", {0x20, 0x31, 0x23}, 0xFF},  // beyond 12 KiB
+        // Lock bits as read back from a fresh chip: nothing programmed.
+        AnswerCase{"at89s52", {0x24, 0x00, 0x00}, 0x00}, AnswerCase{"at89s8253", {0x24, 0x00, 0x00}, 0x07},
+        AnswerCase{"at89s2051", {0x24, 0x00, 0x00}, 0x03}));
+
+// ---- Timing: a second instruction sent a given time after the first one ended.
+enum class Op { Erase, ByteWrite, PageWrite };
+
+struct TimingCase {
+  const char* name;
+  const char* chip;
+  Op first;
+  double gapUs;
+  Op second;
+  bool secondAccepted;
+};
+
+void run(Bus& bus, Op op, std::uint8_t value) {
+  switch (op) {
+    case Op::Erase:
+      bus.instruction(0xAC, 0x80, 0x00);
+      break;
+    case Op::ByteWrite:
+      bus.instruction(0x40, 0x00, 0x00, value);
+      break;
+    case Op::PageWrite:
+      bus.writePage(0x0000, value);
+      break;
+  }
+}
+
+class Timing : public testing::TestWithParam<TimingCase> {};
+
+TEST_P(Timing, BusyChipRefusesChanges) {
+  const TimingCase& c = GetParam();
+  At89sTarget target = makeTarget(c.chip);
+  Bus bus(target);
+  bus.enterProgramming();
+  run(bus, c.first, 0x7F);
+  bus.waitUs(c.gapUs);
+  run(bus, c.second, 0x3C);
+  EXPECT_EQ(target.refusals().empty(), c.secondAccepted) << (target.refusals().empty() ? "" : target.refusals()[0]);
+  // Both operations write address 0: the first 7F (an erase leaves FF), the second 3C.
+  const std::uint8_t expected = c.secondAccepted ? 0x3C : (c.first == Op::Erase ? 0xFF : 0x7F);
+  EXPECT_EQ(target.flash()[0], expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    At89s, Timing,
+    testing::Values(
+        TimingCase{"S52EraseTooEarly", "at89s52", Op::Erase, 499000, Op::ByteWrite, false},
+        TimingCase{"S52EraseDone", "at89s52", Op::Erase, 500100, Op::ByteWrite, true},
+        TimingCase{"S52ByteWriteTooEarly", "at89s52", Op::ByteWrite, 400, Op::ByteWrite, false},
+        TimingCase{"S52ByteWriteDone", "at89s52", Op::ByteWrite, 410, Op::ByteWrite, true},
+        TimingCase{"S51ByteWriteDone", "at89s51", Op::ByteWrite, 410, Op::ByteWrite, true},
+        TimingCase{"S8253EraseTooEarly", "at89s8253", Op::Erase, 8900, Op::PageWrite, false},
+        TimingCase{"S8253EraseDone", "at89s8253", Op::Erase, 9100, Op::PageWrite, true},
+        TimingCase{"S8253PageTooEarly", "at89s8253", Op::PageWrite, 4400, Op::PageWrite, false},
+        TimingCase{"S8253PageDone", "at89s8253", Op::PageWrite, 4600, Op::PageWrite, true},
+        TimingCase{"S2051PageTooEarly", "at89s2051", Op::PageWrite, 4400, Op::PageWrite, false},
+        TimingCase{"S2051PageDone", "at89s2051", Op::PageWrite, 4600, Op::PageWrite, true},
+        TimingCase{"S4051EraseTooEarly", "at89s4051", Op::Erase, 400000, Op::PageWrite, false}),
+    [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+// ---- Behaviour around the rules.
+
+TEST(At89sTarget, ReadsDuringBusyGiveDataPollingAndEraseZeros) {
+  At89sTarget target = makeTarget("at89s52");
+  Bus bus(target);
+  bus.enterProgramming();
+  bus.instruction(0x40, 0x00, 0x10, 0xA5);
+  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0x25);  // top bit inverted while busy
+  bus.waitUs(500);
+  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0xA5);
+  bus.instruction(0xAC, 0x80, 0x00);
+  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0x00);
+  bus.waitUs(501000);
+  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0xFF);
+  EXPECT_TRUE(target.refusals().empty());
+}
+
+TEST(At89sTarget, ProgrammingClearsBitsOnlyUntilErased) {
+  At89sTarget target = makeTarget("at89s51");
+  Bus bus(target);
+  bus.enterProgramming();
+  bus.instruction(0x40, 0x00, 0x00, 0xF0);
+  bus.waitUs(500);
+  bus.instruction(0x40, 0x00, 0x00, 0x0F);
+  bus.waitUs(500);
+  EXPECT_EQ(target.flash()[0], 0x00);
+}
+
+TEST(At89sTarget, ResetLowStopsProgrammingAndReleasesMiso) {
+  At89sTarget target = makeTarget("at89s52");
+  Bus bus(target);
+  bus.enterProgramming();
+  target.resetLine(false, bus.now());
+  EXPECT_EQ(bus.instruction(0x28, 0x01, 0x00), 0xFF);
+  target.resetLine(true, bus.now());
+  bus.waitUs(10);
+  // Without a new programming enable the chip ignores instructions.
+  bus.instruction(0x40, 0x00, 0x00, 0x00);
+  EXPECT_FALSE(target.programmingEnabled());
+  EXPECT_EQ(target.flash()[0], 0xFF);
+  ASSERT_EQ(target.refusals().size(), 1u);
+  EXPECT_NE(target.refusals()[0].find("not enabled"), std::string::npos);
+}
+
+struct GarbleCase {
+  const char* name;
+  const char* chip;
+  int mode;
+  std::uint64_t phase;
+};
+
+class Garbled : public testing::TestWithParam<GarbleCase> {};
+
+TEST_P(Garbled, WrongClockingLosesTheInstruction) {
+  const GarbleCase& c = GetParam();
+  At89sTarget target = makeTarget(c.chip);
+  Bus bus(target);
+  bus.setMode(c.mode);
+  bus.setPhase(c.phase);
+  bus.enterProgramming();
+  EXPECT_FALSE(target.programmingEnabled());
+  EXPECT_NE(target.refusals().at(0).find("garbled"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
+                         testing::Values(GarbleCase{"S8253InMode0", "at89s8253", 0, 64},
+                                         GarbleCase{"S52InMode1", "at89s52", 1, 64},
+                                         GarbleCase{"SckPhaseBelow8Tclcl", "at89s52", 0, 8}),
+                         [](const testing::TestParamInfo<GarbleCase>& info) { return std::string(info.param.name); });
+
+TEST(At89sTarget, SckTooSoonAfterResetIsGarbled) {
+  At89sTarget target = makeTarget("at89s52");
+  Bus bus(target);
+  target.resetLine(true, bus.now());
+  bus.instruction(0xAC, 0x53, 0x00);
+  EXPECT_FALSE(target.programmingEnabled());
+}
+
+TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
+  for (const char* chip : {"at89s52", "at89s8253", "at89s2051"}) {
+    SCOPED_TRACE(chip);
+    At89sTarget target = makeTarget(chip);
+    Bus bus(target);
+    bus.enterProgramming();
+    const std::uint16_t page = target.chip().pageSize;
+    bus.writePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
+    bus.waitUs(4600);
+    bus.pageHeader(0x30, page);
+    for (unsigned i = 0; i < page; ++i) {
+      ASSERT_EQ(bus.transfer(0x00), static_cast<std::uint8_t>(0x10 + i)) << i;
+    }
+    EXPECT_EQ(target.flash()[page - 1], 0xFF);
+    EXPECT_EQ(target.flash()[2u * page], 0xFF);
+    // After the stream the chip takes four-byte instructions again.
+    EXPECT_EQ(bus.instruction(0x20, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page)), 0x10);
+    EXPECT_TRUE(target.refusals().empty());
+  }
+}
+
+struct LockCase {
+  const char* name;
+  const char* chip;
+  std::vector<std::uint8_t> lockWrites;  // second bytes of AC xx instructions
+  std::uint8_t readBack;
+  bool writesRefused;
+};
+
+class Locks : public testing::TestWithParam<LockCase> {};
+
+TEST_P(Locks, LockBitsReadBackAndProtect) {
+  const LockCase& c = GetParam();
+  At89sTarget target = makeTarget(c.chip);
+  Bus bus(target);
+  bus.enterProgramming();
+  for (std::uint8_t operand : c.lockWrites) {
+    bus.instruction(0xAC, operand, 0x00);
+    bus.waitUs(5000);
+  }
+  EXPECT_EQ(bus.instruction(0x24, 0x00, 0x00), c.readBack);
+  const std::size_t before = target.refusals().size();
+  bus.instruction(0x40, 0x00, 0x00, 0x00);
+  bus.waitUs(5000);
+  EXPECT_EQ(target.refusals().size() > before, c.writesRefused);
+  // Erase clears the lock bits.
+  bus.instruction(0xAC, 0x80, 0x00);
+  bus.waitUs(501000);
+  EXPECT_EQ(target.lockReadBack(), makeTarget(c.chip).lockReadBack());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    At89s, Locks,
+    testing::Values(LockCase{"S52Mode1", "at89s52", {0xE0}, 0x00, false},
+                    LockCase{"S52Mode2", "at89s52", {0xE1}, 0x04, true},
+                    LockCase{"S52Mode4", "at89s52", {0xE1, 0xE2, 0xE3}, 0x1C, true},
+                    LockCase{"S52OutOfSequence", "at89s52", {0xE2}, 0x00, false},
+                    LockCase{"S8253Lb1", "at89s8253", {0xE6}, 0x06, true},
+                    LockCase{"S2051Both", "at89s2051", {0xE0}, 0x00, true}),
+    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
