@@ -1,0 +1,107 @@
+// An AVR chip (ATmega328P, ATtiny85, ATmega2560) on the programmer shield, seen through its
+// serial programming interface.
+//
+// Reset is active low. Programming Enable (AC 53 xx xx) is accepted from 20 ms after reset
+// went low and echoes its second byte in the third; every other instruction is ignored until
+// then. Each byte echoes the byte before it, reads answer in the fourth byte. While a page
+// write, byte write, fuse write or erase runs the chip is busy: reads give FF, Poll RDY/BSY
+// (F0) gives 1, and instructions that would change the chip are refused. An instruction
+// clocked faster than the target's clock allows (SCK phases shorter than 2 target clocks,
+// 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
+// Refused and garbled instructions are kept in a list that dumpMemories() writes out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "target_model.h"
+
+namespace simuno {
+
+struct AvrPart {
+  std::string_view name;
+  std::array<std::uint8_t, 3> signature;
+  std::uint32_t flashBytes;
+  std::uint16_t flashPageBytes;
+  std::uint16_t eepromBytes;
+  std::uint8_t eepromPageBytes;
+  std::uint8_t lowFuse, highFuse, extendedFuse;  // factory values
+  std::uint8_t extendedFuseBits;  // bits of the extended fuse that exist; the rest read as 1
+  std::uint8_t eesaveBit;         // bit of the high fuse that keeps EEPROM over a chip erase
+  std::uint8_t slowOscillatorCksel;  // CKSEL value of the 128 kHz oscillator
+  std::uint8_t calibration;          // what Read Calibration Byte returns
+};
+
+// m328p, t85 or m2560 (avrdude's part names), or nullptr.
+const AvrPart* findAvrPart(std::string_view name);
+
+class AvrTarget : public TargetModel {
+ public:
+  explicit AvrTarget(const AvrPart& part);
+
+  void resetLine(bool high, std::uint64_t cycle) override;
+  std::uint8_t nextMisoByte(std::uint64_t cycle) override;
+  void mosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // flash.bin, eeprom.bin, fuses.txt ("lfuse 62" ... "lock FF", one per line), sck.txt (the
+  // shortest SCK phase seen in programming mode, in Uno cycles) and refusals.txt.
+  bool dumpMemories(const std::string& dir) const override;
+
+  const AvrPart& part() const { return part_; }
+  std::vector<std::uint8_t>& flash() { return flash_; }
+  const std::vector<std::uint8_t>& flash() const { return flash_; }
+  std::vector<std::uint8_t>& eeprom() { return eeprom_; }
+  const std::vector<std::uint8_t>& eeprom() const { return eeprom_; }
+  std::uint8_t lowFuse() const { return lowFuse_; }
+  std::uint8_t highFuse() const { return highFuse_; }
+  std::uint8_t extendedFuse() const { return extendedFuse_; }
+  std::uint8_t lockByte() const { return lock_; }
+  bool programmingEnabled() const { return enabled_; }
+  const std::vector<std::string>& refusals() const { return refusals_; }
+  // Shortest SCK high or low phase of any byte clocked while reset was low (0: none seen).
+  std::uint64_t shortestSckPhase() const { return shortestSckPhase_; }
+  // The target's clock, from the low fuse as it was when reset last went low.
+  double clockHz() const { return clockHz_; }
+
+ private:
+  bool timingFits(const SpiByteTiming& timing, std::string& why) const;
+  bool busyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
+  std::uint8_t readByte() const;
+  std::uint32_t flashWordAddress() const;
+  void execute(std::uint64_t endCycle);
+  bool changesChip() const;
+  void startBusy(std::uint64_t endCycle, std::uint32_t micros);
+  void chipErase();
+  void refuse(const std::string& why);
+
+  const AvrPart& part_;
+  std::vector<std::uint8_t> flash_;
+  std::vector<std::uint8_t> eeprom_;
+  std::uint8_t lowFuse_, highFuse_, extendedFuse_, lock_ = 0xFF;
+
+  std::vector<std::uint8_t> flashPage_;   // page buffer, FF where nothing was loaded
+  std::vector<std::uint8_t> eepromPage_;
+  std::vector<bool> eepromLoaded_;
+  std::uint8_t extendedAddress_ = 0;
+
+  bool resetLow_ = false;
+  std::uint64_t resetFellAt_ = 0;
+  double clockHz_ = 1e6;
+  bool enabled_ = false;
+
+  std::array<std::uint8_t, 4> frame_{};
+  int framePos_ = 0;
+  std::uint8_t lastByte_ = 0;
+  std::uint64_t frameStart_ = 0;
+  bool frameGarbled_ = false;
+  bool frameTooEarly_ = false;
+  std::string garbleReason_;
+
+  std::uint64_t busyUntil_ = 0;
+  std::uint64_t shortestSckPhase_ = 0;
+  std::vector<std::string> refusals_;
+};
+
+}  // namespace simuno
