@@ -1,0 +1,108 @@
+#include "at89s.h"
+
+#include <util/delay.h>
+
+#include "isp.h"
+
+// Busy times, each the datasheet maximum with some margin (the README lists the figures):
+// byte write 64 tCLCL + 400 us, at most 422 us at the slowest legal target clock (3 MHz);
+// page write 4.5 ms; erase 500 ms (S51/S52) or 9 ms (S8253).
+#define BYTE_WRITE_US 500
+#define PAGE_WRITE_MS 5
+
+static const at89s_chip chips[] = {
+    {0x51, 0, 4096, 0, 256, 2, 520},
+    {0x52, 0, 8192, 0, 256, 2, 520},
+    // Programming enable echoed, but the signature is not one of the two: the flasher still
+    // knows it as an S51 or S52 and uses byte writes. Read back as 8 KiB.
+    {0x69, 0, 8192, 0, 256, 2, 520},
+    {0x73, 1, 12288, 64, 64, 3, 12},
+    // The x051 erase time is not known here; the S52's is taken.
+    {0x23, 0, 2048, 32, 32, 3, 520},
+    {0x43, 0, 4096, 32, 32, 3, 520},
+};
+
+enum { S51, S52, S5X_UNKNOWN, S8253, S2051, S4051 };
+
+static void wait_ms(uint16_t ms) {
+  while (ms--) {
+    _delay_ms(1);
+  }
+}
+
+// Reset pulse into programming mode, then programming enable; returns the enable's fourth
+// byte (69 hex on an S51/S52). RST high waits 20 ms before the first SCK edge, well over
+// the 64 target clocks the chips ask for.
+static uint8_t enter(uint8_t spi_mode) {
+  isp_reset(false);
+  wait_ms(2);
+  isp_connect(spi_mode);
+  isp_reset(true);
+  wait_ms(20);
+  return isp_instruction(0xAC, 0x53, 0x00, 0x00);
+}
+
+const at89s_chip *at89s_identify(void) {
+  // S51/S52: mode 0, they echo the enable; signature byte i is read with 28 0i 00.
+  if (enter(0) == 0x69) {
+    const uint8_t id = isp_instruction(0x28, 0x01, 0x00, 0x00);
+    return &chips[id == 0x51 ? S51 : id == 0x52 ? S52 : S5X_UNKNOWN];
+  }
+  // S8253: mode 1, signature at 30h and 31h, addressed in the third byte.
+  enter(1);
+  if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E && isp_instruction(0x28, 0x00, 0x31, 0x00) == 0x73) {
+    return &chips[S8253];
+  }
+  // x051: mode 0, signature byte i read with 28 00 0i.
+  enter(0);
+  if (isp_instruction(0x28, 0x00, 0x00, 0x00) == 0x1E) {
+    const uint8_t id = isp_instruction(0x28, 0x00, 0x01, 0x00);
+    if (id == 0x23) {
+      return &chips[S2051];
+    }
+    if (id == 0x43) {
+      return &chips[S4051];
+    }
+  }
+  at89s_run();
+  return 0;
+}
+
+void at89s_enter(const at89s_chip *chip) { enter(chip->spi_mode); }
+
+void at89s_run(void) {
+  isp_release();
+  isp_reset(true);
+  wait_ms(10);
+  isp_reset(false);
+}
+
+void at89s_erase(const at89s_chip *chip) {
+  isp_instruction(0xAC, 0x80, 0x00, 0x00);
+  wait_ms(chip->erase_ms);
+}
+
+void at89s_write_byte(uint16_t address, uint8_t value) {
+  isp_instruction(0x40, (uint8_t)(address >> 8), (uint8_t)address, value);
+  _delay_us(BYTE_WRITE_US);
+}
+
+static void page_header(const at89s_chip *chip, uint8_t opcode, uint16_t base) {
+  isp_transfer(opcode);
+  isp_transfer((uint8_t)(base >> 8));
+  if (chip->header_bytes == 3) {
+    isp_transfer((uint8_t)base);
+  }
+}
+
+void at89s_write_page(const at89s_chip *chip, uint16_t base, const uint8_t *data) {
+  page_header(chip, 0x50, base);
+  for (uint8_t i = 0; i < chip->write_page; ++i) {
+    isp_transfer(data[i]);
+  }
+  wait_ms(PAGE_WRITE_MS);
+}
+
+void at89s_start_page_read(const at89s_chip *chip, uint16_t base) { page_header(chip, 0x30, base); }
+
+uint8_t at89s_read_next(void) { return isp_transfer(0x00); }

@@ -1,0 +1,188 @@
+// MCS51 programmer: the adapter between the hexmulen flasher on the serial line and an AT89S
+// chip on the shield. Commands are single characters; see README.md for the exchange.
+#include <avr/interrupt.h>
+#include <stdbool.h>
+#include <stdint.h>
+
+#include "at89s.h"
+#include "isp.h"
+#include "serial.h"
+#include "ticks.h"
+
+// The host paces every character; this long a silence inside a command means it is gone.
+#define CHAR_TIMEOUT_MS 3000
+#define MAX_PAGE 64
+
+static const at89s_chip *chip;    // identified by the last '8', or on first need
+static bool programming;          // the chip sits in programming mode
+static uint16_t end_address;      // set by '3', the last address of a '6' stream
+static int16_t held_command = -1;  // a character that ended a stream early
+static uint8_t page[MAX_PAGE];
+
+static int8_t hex_value(int16_t c) {
+  if (c >= '0' && c <= '9') {
+    return (int8_t)(c - '0');
+  }
+  if (c >= 'A' && c <= 'F') {
+    return (int8_t)(c - 'A' + 10);
+  }
+  if (c >= 'a' && c <= 'f') {
+    return (int8_t)(c - 'a' + 10);
+  }
+  return -1;
+}
+
+// Reads one hex digit and echoes it. Anything else is kept as the next command.
+static int8_t read_hex_digit(void) {
+  const int16_t c = serial_read(CHAR_TIMEOUT_MS);
+  const int8_t value = hex_value(c);
+  if (value < 0) {
+    held_command = c;
+    return -1;
+  }
+  serial_put((uint8_t)c);
+  return value;
+}
+
+static bool ready_for_programming(void) {
+  if (!chip) {
+    chip = at89s_identify();
+    programming = chip != 0;
+  } else if (!programming) {
+    at89s_enter(chip);
+    programming = true;
+  }
+  return chip != 0;
+}
+
+static void identify(void) {
+  chip = at89s_identify();
+  programming = chip != 0;
+  if (chip) {
+    serial_put_hex(chip->code);
+  }
+  // No chip: no answer at all, which the flasher reports as a target that did not answer.
+}
+
+static void erase(void) {
+  serial_put('1');
+  if (ready_for_programming()) {
+    at89s_erase(chip);
+  }
+}
+
+static void set_end_address(void) {
+  uint16_t address = 0;
+  for (uint8_t i = 0; i < 4; ++i) {
+    const int8_t digit = read_hex_digit();
+    if (digit < 0) {
+      return;
+    }
+    address = (uint16_t)(address << 4) | (uint8_t)digit;
+  }
+  end_address = address;
+}
+
+static void flush_page(uint16_t base) {
+  if (chip && base < chip->flash_size) {
+    at89s_write_page(chip, base, page);
+  }
+  for (uint8_t i = 0; i < MAX_PAGE; ++i) {
+    page[i] = 0xFF;
+  }
+}
+
+// The '6' stream: two hex characters per byte from address 0 to the end address, each
+// echoed. S51/S52 get a byte write per byte (0.8 ms including SPI, inside the host's 2 ms
+// pace). Page chips collect a page; the host pauses 48 ms after the first byte of each page,
+// which is the moment the previous page is complete, so that page is written then.
+static void write_stream(void) {
+  const bool ready = ready_for_programming();
+  const uint8_t page_size = ready ? chip->write_page : 0;
+  flush_page(0xFFFF);  // just clears the buffer
+  uint16_t address = 0;
+  for (;;) {
+    const int8_t high = read_hex_digit();
+    if (high < 0) {
+      break;
+    }
+    const int8_t low = read_hex_digit();
+    if (low < 0) {
+      break;
+    }
+    const uint8_t value = (uint8_t)((high << 4) | low);
+    if (page_size) {
+      const uint8_t offset = address & (page_size - 1);
+      if (offset == 0 && address != 0) {
+        flush_page(address - page_size);
+      }
+      page[offset] = value;
+    } else if (ready && address < chip->flash_size) {
+      at89s_write_byte(address, value);
+    }
+    if (address == end_address) {
+      break;
+    }
+    address++;
+  }
+  if (page_size) {
+    flush_page(address & (uint16_t)~(page_size - 1));
+  }
+}
+
+static void restart_target(void) {
+  at89s_run();
+  programming = false;
+  serial_put('4');
+}
+
+// '7': the chip's size as four hex characters, then every byte as two.
+static void read_chip(void) {
+  if (!ready_for_programming()) {
+    return;
+  }
+  serial_put_hex((uint8_t)(chip->flash_size >> 8));
+  serial_put_hex((uint8_t)chip->flash_size);
+  for (uint16_t base = 0; base < chip->flash_size; base += chip->read_page) {
+    at89s_start_page_read(chip, base);
+    for (uint16_t i = 0; i < chip->read_page; ++i) {
+      serial_put_hex(at89s_read_next());
+    }
+  }
+}
+
+int main(void) {
+  isp_init();
+  ticks_init();
+  serial_init();
+  sei();
+  for (;;) {
+    int16_t command = held_command;
+    held_command = -1;
+    if (command < 0) {
+      command = serial_read(0xFFFF);
+    }
+    switch (command) {
+      case '1':
+        erase();
+        break;
+      case '3':
+        set_end_address();
+        break;
+      case '4':
+        restart_target();
+        break;
+      case '6':
+        write_stream();
+        break;
+      case '7':
+        read_chip();
+        break;
+      case '8':
+        identify();
+        break;
+      default:
+        break;  // anything else, '2' included, has no meaning here
+    }
+  }
+}

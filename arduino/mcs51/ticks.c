@@ -1,0 +1,23 @@
+#include "ticks.h"
+
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <util/atomic.h>
+
+static volatile uint16_t milliseconds;
+
+ISR(TIMER0_COMPA_vect) { milliseconds++; }
+
+void ticks_init(void) {
+  // 16 MHz / 64 / 250 = 1 kHz
+  TCCR0A = _BV(WGM01);
+  OCR0A = 249;
+  TCCR0B = _BV(CS01) | _BV(CS00);
+  TIMSK0 = _BV(OCIE0A);
+}
+
+uint16_t ticks_ms(void) {
+  uint16_t now;
+  ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { now = milliseconds; }
+  return now;
+}
