@@ -1,0 +1,69 @@
+// quillforge: start-up and shut-down of the front end.
+#include <final/final.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app_state.h"
+#include "command_line.h"
+#include "front_app.h"
+#include "run_and_capture.h"
+#include "settings_file.h"
+#include "shut_down.h"
+#include "../tools/tool_operations.h"
+
+namespace {
+
+// Tests drive the runner through the real screen: the command line in this variable runs once
+// after start-up, as a job would run it.
+void RunTestCommand(qf::FrontApp& front) {
+  const char* text = std::getenv("QUILLFORGE_TEST_RUN");
+  if (text == nullptr || *text == '\0') return;
+  qf::CommandLine command;
+  command.Fixed(text);
+  auto& state = front.State();
+  state.Log.ClearMessages();
+  state.Log.AddMessage(command.Display());
+  front.ShowTopOfMessages();
+  qf::RunAndCapture(command, state.Log, state.LastExitStatus);
+  front.ShowEndOfMessages();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qf::AppState state;
+  const qf::SettingsPaths paths = qf::SettingsPathsFromEnvironment();
+  const qf::LoadResult loaded = qf::LoadSettings(state.Current, paths);
+  if (loaded.Fatal) {
+    qf::PrintFatalSettingsError(*loaded.Fatal);
+    return loaded.Fatal->ExitStatus;
+  }
+
+  {
+    // The front end takes no arguments of its own; the toolkit gets only what we choose.
+    // Skipping its terminal data queries saves a few hundred ms of start-up.
+    char noDataRequest[] = "--no-terminal-data-request";
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, noDataRequest, nullptr};
+    finalcut::FApplication app{2, toolkitArgv};
+    qf::FrontApp front{state, &app};
+    qf::RegisterToolOperations(front);
+    finalcut::FWidget::setMainWidget(&front);
+    front.show();
+    for (const std::string& note : loaded.Notes) state.Log.AddMessage(note);
+    front.ShowMessages();
+    RunTestCommand(front);
+    app.exec();
+  }  // the toolkit gives the terminal back here
+
+  state.Log.ClearMessages();
+  qf::ClearScreen(stdout);
+  std::printf("Thank you for using quillforge\n\n");
+  std::fflush(stdout);
+  if (auto error = qf::SaveSettings(state.Current, paths)) {
+    qf::PrintFatalSettingsError(*error);
+    return error->ExitStatus;
+  }
+  return state.LastExitStatus;
+}

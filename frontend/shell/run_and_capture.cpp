@@ -1,0 +1,28 @@
+#include "run_and_capture.h"
+
+#include "process_runner.h"
+#include "text_helpers.h"
+
+namespace qf {
+
+std::string StartFailureLine(const std::string& program, const std::string& reason) {
+  return "Error: cannot start \"" + program + "\": " + reason;
+}
+
+void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus) {
+  LineSplitter splitter([&log](std::string_view line) {
+    std::string text(line);
+    ReplaceQuotes(text);
+    if (!text.empty()) log.AddMessage(text);
+  });
+  const auto words = command.Words();
+  const RunResult result = RunProcess(words, OutputMode::Merged,
+                                      [&splitter](std::string_view chunk) { splitter.Feed(chunk); });
+  splitter.Finish();
+  if (result.StartError) {
+    log.AddMessage(StartFailureLine(words.empty() ? std::string() : words.front(), *result.StartError));
+  }
+  lastExitStatus = result.ExitStatus;
+}
+
+}  // namespace qf

@@ -1,0 +1,17 @@
+// Runs a tool command and puts its output lines into the message log.
+#pragma once
+
+#include "command_line.h"
+#include "message_log.h"
+
+namespace qf {
+
+// Runs the command, waits for its end and appends each non-empty output line (standard output
+// and error merged, cut to 255 characters, typographic quotes made plain). lastExitStatus gets
+// the tool's status. A tool that cannot start gets one line saying why, and status 127.
+void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus);
+
+// The line the log shows for a tool that could not be started.
+std::string StartFailureLine(const std::string& program, const std::string& reason);
+
+}  // namespace qf

@@ -1,0 +1,39 @@
+// The one dialog type of the front end: run modally, it ends with a command number.
+#pragma once
+
+#include <final/final.h>
+
+#include <string_view>
+
+namespace qf {
+
+// "~F~lash Hex" marks hot keys with tildes; the toolkit marks one letter with "&".
+finalcut::FString HotKeyText(std::string_view tildeText);
+
+class ToolDialog : public finalcut::FDialog {
+ public:
+  ToolDialog(std::string_view title, int left, int top, int right, int bottom,
+             finalcut::FWidget* parent);
+
+  // Runs the dialog modally. Returns the command that ended it: a button's command, or
+  // cmCancel for Esc and the close box.
+  int Run();
+  // Ends the modal run with this command (the buttons' action).
+  void EndWith(int command);
+
+ protected:
+  // Places a control at a rectangle (left, top, right, bottom) given relative to the dialog's
+  // top-left corner, right and bottom exclusive.
+  static void Place(finalcut::FWidget& widget, int left, int top, int right, int bottom);
+  // A push button that ends the dialog with a command.
+  void SetupButton(finalcut::FButton& button, std::string_view text, int left, int top, int right,
+                   int bottom, int command, bool isDefault = false);
+
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+
+ private:
+  finalcut::FButton* defaultButton_ = nullptr;
+  int defaultCommand_ = 0;
+};
+
+}  // namespace qf
