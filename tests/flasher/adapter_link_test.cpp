@@ -1,0 +1,218 @@
+#include "adapter_link.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "device_table.hpp"
+#include "hex_text.hpp"
+#include "scripted_link.hpp"
+
+namespace hexmulen {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::EchoEverything;
+using testing::ScriptedLink;
+
+milliseconds Ms(Link::Clock::duration d) {
+  return std::chrono::duration_cast<milliseconds>(d);
+}
+
+TEST(PagePause, ByDeviceCodeAndAddress) {
+  const std::vector<std::uint16_t> addresses{0x0000, 0x0001, 0x001F, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
+  struct Case {
+    std::uint8_t code;
+    std::set<std::uint16_t> paused;
+  };
+  const std::set<std::uint16_t> every32{0x0000, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
+  const std::set<std::uint16_t> every64{0x0000, 0x0040, 0x0080, 0xFFC0};
+  for (const Case& c : {Case{23, every32}, Case{43, every32}, Case{51, {}}, Case{52, {}}, Case{69, {}},
+                        Case{73, every64}, Case{0, every32}, Case{49, every32}, Case{50, {}},
+                        Case{70, {}}, Case{71, every64}, Case{99, every64}}) {
+    std::set<std::uint16_t> paused;
+    for (auto a : addresses) {
+      if (NeedsPagePause(c.code, a)) paused.insert(a);
+    }
+    EXPECT_EQ(paused, c.paused) << "code " << int(c.code);
+  }
+}
+
+TEST(Identify, AnswerCharactersGiveDeviceCode) {
+  struct Case {
+    std::string answer;
+    int code;
+  };
+  for (const Case& c : {Case{"52", 52}, Case{"73", 73}, Case{"23", 23}, Case{"1A", 0}, Case{"5", kNoAnswer},
+                        Case{"", kNoAnswer}, Case{std::string("\0" "7", 2), 0}}) {
+    ScriptedLink link;
+    link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
+      if (byte == '8') l.Queue(c.answer);
+    };
+    AdapterLink adapter(link);
+    EXPECT_EQ(adapter.IdentifyTarget(), c.code) << "answer \"" << c.answer << "\"";
+    EXPECT_EQ(link.SentText(), "8");
+  }
+}
+
+TEST(Identify, SilentAdapterCostsAboutASecond) {
+  ScriptedLink link;
+  AdapterLink adapter(link);
+  const auto start = link.now;
+  EXPECT_EQ(adapter.IdentifyTarget(), kNoAnswer);
+  EXPECT_EQ(Ms(link.now - start), milliseconds(83 + 500 + 500));
+}
+
+TEST(Reset, PausesAroundTheCommand) {
+  ScriptedLink link;
+  AdapterLink adapter(link);
+  const auto start = link.now;
+  adapter.ResetTarget();
+  ASSERT_EQ(link.SentText(), "4");
+  EXPECT_EQ(Ms(link.sent[0].at - start), milliseconds(83));
+  EXPECT_EQ(Ms(link.now - link.sent[0].at), milliseconds(2));
+}
+
+TEST(Drain, EachDiscardedByteCosts200ms) {
+  ScriptedLink link;
+  link.Queue("abc");
+  AdapterLink adapter(link);
+  const auto start = link.now;
+  adapter.DrainInput();
+  EXPECT_EQ(link.Pending(), 0u);
+  EXPECT_EQ(Ms(link.now - start), milliseconds(600));
+}
+
+TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
+  ScriptedLink link;
+  link.Queue(std::string(1000, 'x'));
+  AdapterLink adapter(link);
+  EXPECT_THROW(adapter.DrainInput(), AdapterError);
+}
+
+TEST(Pause, WakeUpLatencyDoesNotAddUp) {
+  ScriptedLink link;
+  link.wakeLatency = std::chrono::microseconds(300);
+  AdapterLink adapter(link);
+  const auto start = link.now;
+  for (int i = 0; i < 1000; ++i) adapter.Pause(milliseconds(2));
+  EXPECT_EQ(link.now - start, milliseconds(2000) + std::chrono::microseconds(300));
+}
+
+TEST(Pause, StartsFromNowAfterWorkInBetween) {
+  ScriptedLink link;
+  AdapterLink adapter(link);
+  adapter.Pause(milliseconds(2));
+  link.now += milliseconds(5);  // a slow receive, say
+  const auto before = link.now;
+  adapter.Pause(milliseconds(2));
+  EXPECT_EQ(link.now - before, milliseconds(2));
+}
+
+// The full write exchange for an AT89S8253 with 256 bytes, timed on the
+// virtual clock with a late wake-up on every sleep.
+TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
+  ScriptedLink link;
+  link.wakeLatency = std::chrono::microseconds(100);
+  link.responder = EchoEverything;
+  FlashImage image;
+  for (unsigned a = 0; a < 256; ++a) image.bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
+  std::ostringstream out;
+  AdapterLink adapter(link);
+  adapter.WriteFlash(image, 0x00FF, 73, out);
+
+  std::string data;
+  for (unsigned a = 0; a < 256; ++a) data += HexByte(image.bytes[a]);
+  ASSERT_EQ(link.SentText(), "1300FF6" + data);
+  const auto& s = link.sent;
+  EXPECT_EQ(Ms(s[1].at - s[0].at), milliseconds(166));  // erase
+  EXPECT_EQ(Ms(s[2].at - s[1].at), milliseconds(83));   // set end
+  for (int digit = 3; digit < 6; ++digit) EXPECT_EQ(Ms(s[digit].at - s[digit - 1].at), milliseconds(150));
+  EXPECT_EQ(Ms(s[6].at - s[5].at), milliseconds(150 + 83));  // last digit, echo, 83 ms
+  EXPECT_EQ(Ms(s[7].at - s[6].at), milliseconds(150));       // write command
+  for (unsigned a = 1; a < 256; ++a) {
+    const auto gap = s[7 + 2 * a].at - s[7 + 2 * (a - 1)].at;
+    const bool page = (a - 1) % 64 == 0;
+    EXPECT_EQ(gap, milliseconds(page ? 50 : 2)) << "before address " << a;
+  }
+  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.26s  \nhexmule done, thank you\n");
+  EXPECT_EQ(link.Pending(), 0u);  // purged
+}
+
+TEST(WriteFlash, GivesUpWhenTheAnswerToTheEndAddressNeverComes) {
+  ScriptedLink link;  // answers nothing
+  FlashImage image;
+  std::ostringstream out;
+  AdapterLink adapter(link);
+  try {
+    adapter.WriteFlash(image, 0x000F, 52, out);
+    FAIL() << "no error";
+  } catch (const AdapterError& error) {
+    EXPECT_STREQ(error.what(), "the adapter did not answer within 3000 ms");
+  }
+  EXPECT_EQ(link.SentText(), "130000F");  // no data went out
+}
+
+TEST(WriteFlash, GivesUpWhenTheEchoesStop) {
+  ScriptedLink link;
+  int echoes = 0;
+  link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
+    if (++echoes < 200) EchoEverything(byte, l);
+  };
+  FlashImage image;
+  std::ostringstream out;
+  AdapterLink adapter(link);
+  try {
+    adapter.WriteFlash(image, 0x07FF, 52, out);
+    FAIL() << "no error";
+  } catch (const AdapterError& error) {
+    EXPECT_NE(std::string(error.what()).find("stopped answering while writing address 0x"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_LT(link.sent.size(), 2 * 2048u);
+}
+
+TEST(ReadFlash, SizeThenBytes) {
+  ScriptedLink link;
+  link.responder = [](std::uint8_t byte, ScriptedLink& l) {
+    if (byte == '7') l.Queue("0010000102030405060708090A0B0C0D0EFF");
+  };
+  AdapterLink adapter(link);
+  std::size_t calls = 0;
+  const auto bytes = adapter.ReadFlash([&](std::size_t done, std::size_t total) {
+    EXPECT_EQ(done, ++calls);
+    EXPECT_EQ(total, 16u);
+  });
+  EXPECT_EQ(link.SentText(), "7");
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
+}
+
+TEST(ReadFlash, BadAnswersEndTheRead) {
+  struct Case {
+    std::string answer;
+    std::string message;
+  };
+  for (const Case& c : {Case{"", "the adapter did not answer the read command"},
+                        Case{"00", "the adapter stopped while sending the chip size"},
+                        Case{"0000", "the adapter sent \"0000\" as the chip size"},
+                        Case{"2X00", "the adapter sent \"2X00\" as the chip size"},
+                        Case{"0004AABB", "the adapter stopped sending after 2 of 4 bytes"},
+                        Case{"0004AABBC", "the adapter stopped sending after 2 of 4 bytes"},
+                        Case{"0004AAQQCCDD", "the adapter sent a garbled byte at address 0x0001"}}) {
+    ScriptedLink link;
+    link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
+      if (byte == '7') l.Queue(c.answer);
+    };
+    AdapterLink adapter(link);
+    try {
+      adapter.ReadFlash(nullptr);
+      ADD_FAILURE() << "no error for " << c.answer;
+    } catch (const AdapterError& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hexmulen

@@ -1,0 +1,343 @@
+// fake_mcs_adapter: plays the Arduino's MCS51 programmer firmware on a
+// pseudo-terminal, so that the real hexmulen can be run against it.
+//
+// Usage: fake_mcs_adapter [options]
+//   On start it prints one line "PTY /dev/pts/N" on standard output: the path
+//   to give hexmulen as its port. It serves run after run on that path (it
+//   keeps its own slave side open) until SIGTERM or SIGINT, its time limit, or
+//   a hang-up it was told to fake; then it writes its --save and --log files
+//   and exits with status 0.
+//
+// Options:
+//   --signature XY          the two characters that answer '8' (default 52);
+//                           any two characters, e.g. 73, 99 or 1A
+//   --silent                answer nothing at all
+//   --one-char              answer '8' with its first character only
+//   --mute-after-identify   answer '8', then nothing more (no echoes)
+//   --answer-delay-ms N     send every answer N ms late (a slow adapter)
+//   --hangup-after N        close the pseudo-terminal and end after the Nth
+//                           data byte of a write (an unplugged adapter)
+//   --size HHHH             chip size that '7' reports, in hex (default by
+//                           signature: 23 0800, 43 1000, 51 1000, 52 2000,
+//                           73 3000, anything else 2000)
+//   --image FILE            raw bytes the chip holds at start (default all FF)
+//   --save FILE             at the end, the chip's bytes from 0000 up to the
+//                           highest address ever written, raw
+//   --log FILE              at the end, one line per received byte:
+//                           "<CLOCK_MONOTONIC nanoseconds> <byte as 2 hex digits>"
+//   --time-limit S          end by itself after S seconds (default 60)
+//
+// Protocol played: '8' answers the signature; '1' answers one character and
+// erases (all FF); '3' takes and echoes four hex digits, the end address; '4'
+// answers one character; '6' takes and echoes two hex digits per byte from
+// 0000 to the end address and stores them; '7' answers the size as four hex
+// digits, then every byte of the chip as two. Other bytes are ignored.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) {
+  stopRequested = 1;
+}
+
+std::int64_t MonotonicNs() {
+  struct timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "fake_mcs_adapter: %s\n", message.c_str());
+  std::exit(2);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Hex(unsigned value, int digits) {
+  static const char* kDigits = "0123456789ABCDEF";
+  std::string text(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
+struct Options {
+  std::string signature = "52";
+  bool silent = false;
+  bool oneChar = false;
+  bool muteAfterIdentify = false;
+  int answerDelayMs = 0;
+  long hangupAfter = -1;
+  long size = -1;
+  std::string imageFile, saveFile, logFile;
+  double timeLimitS = 60;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Die("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--signature") {
+      options.signature = value();
+      if (options.signature.size() != 2) Die("--signature takes two characters");
+    } else if (arg == "--silent") {
+      options.silent = true;
+    } else if (arg == "--one-char") {
+      options.oneChar = true;
+    } else if (arg == "--mute-after-identify") {
+      options.muteAfterIdentify = true;
+    } else if (arg == "--answer-delay-ms") {
+      options.answerDelayMs = std::atoi(value().c_str());
+    } else if (arg == "--hangup-after") {
+      options.hangupAfter = std::atol(value().c_str());
+    } else if (arg == "--size") {
+      options.size = std::strtol(value().c_str(), nullptr, 16);
+    } else if (arg == "--image") {
+      options.imageFile = value();
+    } else if (arg == "--save") {
+      options.saveFile = value();
+    } else if (arg == "--log") {
+      options.logFile = value();
+    } else if (arg == "--time-limit") {
+      options.timeLimitS = std::atof(value().c_str());
+    } else {
+      Die("unknown option " + arg);
+    }
+  }
+  if (options.size < 0) {
+    const std::string& s = options.signature;
+    options.size = s == "23" ? 0x800 : (s == "43" || s == "51") ? 0x1000 : s == "73" ? 0x3000 : 0x2000;
+  }
+  return options;
+}
+
+class Adapter {
+ public:
+  explicit Adapter(const Options& options) : options_(options), memory_(0x10000, 0xFF) {
+    if (!options.imageFile.empty()) {
+      std::ifstream in(options.imageFile, std::ios::binary);
+      if (!in) Die("cannot read " + options.imageFile);
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), memory_.size()), memory_.begin());
+    }
+  }
+
+  // Takes one received byte; returns false when the adapter should hang up.
+  bool Take(std::uint8_t byte, std::int64_t now) {
+    log_.push_back({now, byte});
+    switch (state_) {
+      case State::Idle:
+        return TakeCommand(byte, now);
+      case State::EndAddress:
+        Answer(std::string(1, static_cast<char>(byte)), now);
+        digits_ += static_cast<char>(byte);
+        if (digits_.size() == 4) {
+          endAddress_ = static_cast<unsigned>(std::strtoul(digits_.c_str(), nullptr, 16));
+          state_ = State::Idle;
+        }
+        return true;
+      case State::Data:
+        Answer(std::string(1, static_cast<char>(byte)), now);
+        digits_ += static_cast<char>(byte);
+        if (digits_.size() < 2) return true;
+        {
+          const int high = HexValue(digits_[0]);
+          const int low = HexValue(digits_[1]);
+          memory_[address_] = static_cast<std::uint8_t>(high < 0 || low < 0 ? 0 : high * 16 + low);
+        }
+        highestWritten_ = std::max<long>(highestWritten_, address_);
+        digits_.clear();
+        ++dataBytes_;
+        if (options_.hangupAfter >= 0 && dataBytes_ >= options_.hangupAfter) return false;
+        if (address_ >= endAddress_) {
+          state_ = State::Idle;
+        } else {
+          ++address_;
+        }
+        return true;
+    }
+    return true;
+  }
+
+  // Answers due by now, in order.
+  std::string DueOutput(std::int64_t now) {
+    std::string due;
+    while (!outbox_.empty() && outbox_.front().dueNs <= now) {
+      due += outbox_.front().text;
+      outbox_.pop_front();
+    }
+    return due;
+  }
+  // Nanoseconds until the next answer is due, or -1.
+  std::int64_t NextDueNs() const { return outbox_.empty() ? -1 : outbox_.front().dueNs; }
+
+  void WriteFiles() const {
+    if (!options_.saveFile.empty()) {
+      std::ofstream out(options_.saveFile, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(memory_.data()), highestWritten_ + 1);
+    }
+    if (!options_.logFile.empty()) {
+      std::FILE* out = std::fopen(options_.logFile.c_str(), "w");
+      if (!out) return;
+      for (const auto& entry : log_) std::fprintf(out, "%" PRId64 " %02X\n", entry.ns, entry.byte);
+      std::fclose(out);
+    }
+  }
+
+ private:
+  enum class State { Idle, EndAddress, Data };
+  struct LogEntry {
+    std::int64_t ns;
+    std::uint8_t byte;
+  };
+  struct Pending {
+    std::int64_t dueNs;
+    std::string text;
+  };
+
+  bool TakeCommand(std::uint8_t byte, std::int64_t now) {
+    switch (byte) {
+      case '8':
+        Answer(options_.oneChar ? options_.signature.substr(0, 1) : options_.signature, now);
+        if (options_.muteAfterIdentify) muted_ = true;
+        break;
+      case '1':
+        Answer("E", now);
+        std::fill(memory_.begin(), memory_.end(), 0xFF);
+        break;
+      case '3':
+        state_ = State::EndAddress;
+        digits_.clear();
+        break;
+      case '4':
+        Answer("R", now);
+        break;
+      case '6':
+        state_ = State::Data;
+        address_ = 0;
+        digits_.clear();
+        break;
+      case '7': {
+        std::string answer = Hex(static_cast<unsigned>(options_.size), 4);
+        for (long i = 0; i < options_.size; ++i) answer += Hex(memory_[static_cast<std::size_t>(i)], 2);
+        Answer(answer, now);
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  }
+
+  void Answer(const std::string& text, std::int64_t now) {
+    if (options_.silent || muted_ || text.empty()) return;
+    outbox_.push_back({now + std::int64_t{options_.answerDelayMs} * 1000000, text});
+  }
+
+  const Options& options_;
+  std::vector<std::uint8_t> memory_;
+  std::vector<LogEntry> log_;
+  std::deque<Pending> outbox_;
+  State state_ = State::Idle;
+  std::string digits_;
+  unsigned endAddress_ = 0;
+  unsigned address_ = 0;
+  long highestWritten_ = -1;
+  long dataBytes_ = 0;
+  bool muted_ = false;
+};
+
+void MakeRaw(int fd) {
+  struct termios tio{};
+  if (tcgetattr(fd, &tio) != 0) Die(std::string("tcgetattr: ") + std::strerror(errno));
+  cfmakeraw(&tio);
+  tcsetattr(fd, TCSANOW, &tio);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  Adapter adapter(options);
+
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    Die(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
+  }
+  const char* slavePath = ptsname(master);
+  if (!slavePath) Die("ptsname failed");
+  const std::string path = slavePath;
+  // Held open for the whole life of the adapter: when the last slave
+  // descriptor closes, the master reads EIO, and the next flasher run would
+  // find a dead line.
+  const int slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Die("cannot open " + path + ": " + std::strerror(errno));
+  MakeRaw(slave);
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  std::printf("PTY %s\n", path.c_str());
+  std::fflush(stdout);
+
+  const std::int64_t endNs = MonotonicNs() + static_cast<std::int64_t>(options.timeLimitS * 1e9);
+  std::string unsent;
+  bool running = true;
+  while (running && !stopRequested) {
+    std::int64_t now = MonotonicNs();
+    if (now >= endNs) break;
+    unsent += adapter.DueOutput(now);
+    std::int64_t waitNs = std::min<std::int64_t>(endNs - now, 100000000);
+    if (const std::int64_t due = adapter.NextDueNs(); due >= 0) waitNs = std::min(waitNs, std::max<std::int64_t>(0, due - now));
+    struct pollfd pfd{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
+    const int timeoutMs = static_cast<int>((waitNs + 999999) / 1000000);
+    if (poll(&pfd, 1, timeoutMs) < 0) continue;  // EINTR: a stop signal, checked above
+    if (pfd.revents & POLLIN) {
+      std::uint8_t bytes[4096];
+      const ssize_t got = read(master, bytes, sizeof bytes);
+      now = MonotonicNs();
+      for (ssize_t i = 0; i < got && running; ++i) running = adapter.Take(bytes[i], now);
+    }
+    if (!unsent.empty() && running) {
+      const ssize_t put = write(master, unsent.data(), unsent.size());
+      if (put > 0) unsent.erase(0, static_cast<std::size_t>(put));
+    }
+  }
+  // Closing both sides is what an unplugged adapter looks like to the flasher.
+  close(slave);
+  close(master);
+  adapter.WriteFiles();
+  return 0;
+}

@@ -1,0 +1,345 @@
+// The real hexmulen against the pseudo-terminal adapter.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "e2e_support.hpp"
+#include "flash_image.hpp"
+#include "hex_text.hpp"
+#include "run_sequence.hpp"
+
+namespace hexmulen::e2e {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kWaiting = "waiting for sync. adapter...";
+const Lines kNoAnswerLines{kWaiting, "", "Target device did not answer..."};
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(count, '\0');
+  for (auto& b : bytes) b = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+// Intel HEX with 32-byte records, written independently of the product's
+// writer; blocks of 32 zero bytes get no record.
+std::string HexFileOf(const std::string& bytes) {
+  std::string text = ":020000040000FA\n";
+  for (std::size_t at = 0; at < bytes.size(); at += 32) {
+    const std::size_t n = std::min<std::size_t>(32, bytes.size() - at);
+    if (bytes.substr(at, n) == std::string(n, '\0')) continue;
+    unsigned sum = n + (at >> 8) + (at & 0xFF);
+    text += ":" + HexByte(static_cast<std::uint8_t>(n)) + HexWord(static_cast<std::uint16_t>(at)) + "00";
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<std::uint8_t>(bytes[at + i]);
+      text += HexByte(b);
+      sum += b;
+    }
+    text += HexByte(static_cast<std::uint8_t>(-sum)) + "\r\n";
+  }
+  return text + ":00000001FF\r\n";
+}
+
+// The bytes the adapter received outside the data stream, in order.
+std::string CommandSkeleton(const std::vector<LoggedByte>& log, std::size_t dataBytes) {
+  std::string skeleton;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    skeleton += log[i].byte;
+    if (log[i].byte == '6' && skeleton.size() >= 6 && skeleton[skeleton.size() - 6] == '3') {
+      i += 2 * dataBytes;
+      skeleton += "<data>";
+    }
+  }
+  return skeleton;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+TEST(Usage, FewWordsShowTheUsageAndTouchNoPort) {
+  for (const Lines& args : {Lines{}, Lines{"wr"}, Lines{"wr", "/dev/ttyUSB7"}, Lines{"rd", "/dev/ttyUSB7"},
+                            Lines{"res"}}) {
+    const RunResult run = RunHexmulen(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, UsageText());
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+struct NoAnswerCase {
+  const char* name;
+  std::vector<std::string> adapterOptions;  // empty: no adapter, port below
+  std::string port;
+  std::string errFragment;  // empty: nothing on stderr
+};
+
+class NoAnswer : public ::testing::TestWithParam<NoAnswerCase> {};
+
+TEST_P(NoAnswer, EndsWithTheLineAndStatus1) {
+  const NoAnswerCase& c = GetParam();
+  std::unique_ptr<FakeAdapter> adapter;
+  std::string port = c.port;
+  if (!c.adapterOptions.empty()) {
+    adapter = std::make_unique<FakeAdapter>(c.adapterOptions);
+    port = adapter->Path();
+  }
+  const RunResult run = RunHexmulen({"res", port, "", "nowait"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.OutLines(), kNoAnswerLines);
+  if (c.errFragment.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoAnswer,
+    ::testing::Values(
+        NoAnswerCase{"SilentAdapter", {"--silent"}, "", ""},
+        NoAnswerCase{"OneCharacterOnly", {"--one-char"}, "", ""},
+        NoAnswerCase{"MissingDevice", {}, "/dev/ttyUSB-hexmulen-absent", "the device does not exist"},
+        NoAnswerCase{"NotASerialPort", {}, "/dev/null", "it is not a serial port"},
+        NoAnswerCase{"OverlongPath", {}, "/dev/" + std::string(300, 'p'), "the path is too long"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Port, HeldByAnotherProgramIsReportedBusy) {
+  FakeAdapter adapter({});
+  const int holder = ::open(adapter.Path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const RunResult run = RunHexmulen({"res", adapter.Path(), "", "nowait"});
+  ::close(holder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.OutLines(), kNoAnswerLines);
+  EXPECT_NE(run.err.find("busy"), std::string::npos) << run.err;
+}
+
+// Two words only: "nowait" cannot be given, so the boot-loader wait runs.
+TEST(Reset, TwoWordsWaitIdentifyAndReset) {
+  ScratchDir dir;
+  FakeAdapter adapter({"--log", dir.File("log")});
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult run = RunHexmulen({"res", adapter.Path()});
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  adapter.Stop();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.OutLines(), (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used",
+                                   "Reset the mcu ... ", "done, thank you"}));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(1800));
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "84");
+}
+
+TEST(OtherAction, IdentifiesOnlyAndEndsNormally) {
+  ScratchDir dir;
+  FakeAdapter adapter({"--signature", "73", "--log", dir.File("log")});
+  const RunResult run = RunHexmulen({"WR", adapter.Path(), "any.hex", "nowait"});
+  adapter.Stop();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.OutLines(), (Lines{kWaiting, "", "Device   : AT89S8253", "pagemode : 64 Byte"}));
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "8");
+}
+
+TEST(Write, TwoKiBArriveAsInTheFile) {
+  ScratchDir dir;
+  std::string bytes = RandomBytes(2048, 7);
+  // A hole that no record fills: those cells must go out as 00.
+  bytes.replace(0x300, 0x40, 0x40, '\0');
+  WriteFile(dir.File("two.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--save", dir.File("saved.bin"), "--log", dir.File("log")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("two.hex"), "nowait"});
+  adapter.Stop();
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  const Lines lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 7u) << run.out;
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
+            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "writing flash (2048 bytes)"}));
+  EXPECT_TRUE(StartsWith(lines[5], "Flashing time: ") && lines[5].ends_with("s  ")) << lines[5];
+  EXPECT_EQ(lines[6], "hexmule done, thank you");
+  EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 2048), "841307FF6<data>4");
+}
+
+struct PageCase {
+  const char* name;
+  const char* signature;
+  unsigned pageSize;
+  bool deviceLines;
+};
+
+class PagePauses : public ::testing::TestWithParam<PageCase> {};
+
+// Timing is only compared, never held to a figure: the gap after a page-start
+// byte must be long and the gap at the half-page boundary short.
+TEST_P(PagePauses, FollowThePageStartBytes) {
+  const PageCase& c = GetParam();
+  ScratchDir dir;
+  const std::string bytes = RandomBytes(256, 11);
+  WriteFile(dir.File("page.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin"), "--log", dir.File("log")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"});
+  adapter.Stop();
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.deviceLines) << run.out;
+  EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
+
+  const auto log = ReadAdapterLog(dir.File("log"));
+  std::size_t first = 0;
+  while (first < log.size() && !(log[first].byte == '6' && first >= 5 && log[first - 5].byte == '3')) ++first;
+  ASSERT_LT(first + 512, log.size() + 1);
+  auto gapAfter = [&](unsigned address) {  // ms from byte address to the next
+    return (log[first + 1 + 2 * (address + 1)].ns - log[first + 2 + 2 * address].ns) / 1e6;
+  };
+  double pageGaps = 0;
+  double halfPageGaps = 0;
+  for (unsigned page = 0; page < 256; page += c.pageSize) {
+    EXPECT_GE(gapAfter(page), 40.0) << "after address " << page;
+    pageGaps += gapAfter(page);
+    halfPageGaps += gapAfter(page + c.pageSize / 2);
+  }
+  EXPECT_LT(halfPageGaps, pageGaps / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,
+                         ::testing::Values(PageCase{"AT89S8253", "73", 64, true},
+                                           PageCase{"UnknownCodeBelow50", "1A", 32, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  std::string fileContent;  // empty: no file at all
+  int status;
+  std::string lastLine;  // with NAME for the file name
+  std::string errFragment;
+};
+
+class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(WriteRefusal, AfterOneResetNothingIsErased) {
+  const RefusalCase& c = GetParam();
+  ScratchDir dir;
+  const std::string name = dir.File("in.hex");
+  if (!c.fileContent.empty()) WriteFile(name, c.fileContent);
+  FakeAdapter adapter({"--log", dir.File("log")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), name, "nowait"});
+  adapter.Stop();
+  EXPECT_EQ(run.status, c.status);
+  std::string expected = c.lastLine;
+  if (const auto at = expected.find("NAME"); at != std::string::npos) expected.replace(at, 4, name);
+  ASSERT_FALSE(run.OutLines().empty());
+  EXPECT_EQ(run.OutLines().back(), expected);
+  EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "84");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteRefusal,
+    ::testing::Values(
+        RefusalCase{"MissingFile", "", 66, "Error: file NAME not found", "No such file or directory"},
+        RefusalCase{"NoDataRecord", ":00000001FF\n", 65, "Error: file NAME holds no data record", ""},
+        RefusalCase{"BadDigit", ":0100000011EE\n:0200100012ZZ00\n", 65,
+                    "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", ""},
+        RefusalCase{"LargerThanTheChip", HexFileOf(std::string(8193, '\x55')), 65,
+                    "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of flash of the AT89S52",
+                    ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
+  ScratchDir dir;
+  const std::string bytes = RandomBytes(2048, 3);
+  WriteFile(dir.File("in.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--signature", "52"});
+  const RunResult write = RunHexmulen({"wr", adapter.Path(), dir.File("in.hex"), "nowait"});
+  ASSERT_EQ(write.status, 0) << write.out << write.err;
+  const RunResult read = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"});
+  ASSERT_EQ(read.status, 0) << read.out << read.err;
+
+  const Lines lines = read.OutLines();
+  ASSERT_EQ(lines.size(), 10u) << read.out;
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
+            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "reading flash (8192 bytes)",
+                   "read 2048 of 8192 bytes", "read 4096 of 8192 bytes", "read 6144 of 8192 bytes"}));
+  EXPECT_TRUE(StartsWith(lines[8], "Reading time: ")) << lines[8];
+  EXPECT_EQ(lines[9], "hexmule done, thank you");
+
+  // The chip was erased (FF) and then written from 0000.
+  std::string chip = bytes + std::string(8192 - 2048, '\xFF');
+  const std::string text = ReadFile(dir.File("out.hex"));
+  EXPECT_EQ(text, SaveHexText(std::span(reinterpret_cast<const std::uint8_t*>(chip.data()), chip.size())));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 512 + 2);
+  EXPECT_TRUE(text.ends_with(":00000001FF\n\n"));
+}
+
+TEST(Read, RulerOnATerminal) {
+  ScratchDir dir;
+  WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
+  FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, true);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\x1b[9C" + std::string(51, '#')), std::string::npos);
+  EXPECT_NE(run.out.find(" 100% "), std::string::npos);
+  FlashImage image;
+  ASSERT_EQ(LoadHexText(ReadFile(dir.File("out.hex")), image), std::nullopt);
+  EXPECT_EQ(image.LastAddress, 0x2FFF);
+  EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.begin() + 0x3000), RandomBytes(0x3000, 5));
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> adapterOptions;
+  std::string action;
+  std::string outFile;  // for the third word, inside the scratch directory unless absolute
+  int status;
+  std::string lastLineStart;
+};
+
+class AdapterTrouble : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AdapterTrouble, EndsWithAClearLine) {
+  const FailureCase& c = GetParam();
+  ScratchDir dir;
+  WriteFile(dir.File("in.hex"), HexFileOf(RandomBytes(1024, 1)));
+  FakeAdapter adapter(c.adapterOptions);
+  const std::string file = c.outFile.starts_with("/") ? c.outFile : dir.File(c.outFile);
+  const RunResult run = RunHexmulen({c.action, adapter.Path(), file, "nowait"});
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  ASSERT_FALSE(run.OutLines().empty());
+  EXPECT_TRUE(StartsWith(run.OutLines().back(), c.lastLineStart)) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdapterTrouble,
+    ::testing::Values(
+        FailureCase{"MuteDuringWrite", {"--mute-after-identify"}, "wr", "in.hex", 1,
+                    "Error: the adapter did not answer within 3000 ms"},
+        FailureCase{"UnpluggedDuringWrite", {"--hangup-after", "100"}, "wr", "in.hex", 1,
+                    "Error: lost the connection to the adapter"},
+        FailureCase{"MuteDuringRead", {"--mute-after-identify"}, "rd", "out.hex", 1,
+                    "Error: the adapter did not answer the read command"},
+        FailureCase{"ReadIntoMissingDirectory", {}, "rd", "/nonexistent-hexmulen-dir/out.hex", 73,
+                    "Error: cannot write file /nonexistent-hexmulen-dir/out.hex"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SlowAdapter, LateAnswersStillWriteTheImage) {
+  ScratchDir dir;
+  const std::string bytes = RandomBytes(256, 9);
+  WriteFile(dir.File("in.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--answer-delay-ms", "40", "--save", dir.File("saved.bin")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("in.hex"), "nowait"});
+  adapter.Stop();
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
+}
+
+}  // namespace
+}  // namespace hexmulen::e2e

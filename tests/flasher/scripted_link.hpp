@@ -1,0 +1,69 @@
+// A Link on a virtual clock for protocol tests: every sent byte is recorded
+// with the virtual time it left, and a responder plays the adapter's side.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link.hpp"
+
+namespace hexmulen::testing {
+
+class ScriptedLink : public Link {
+ public:
+  struct Sent {
+    Clock::time_point at;
+    std::uint8_t byte;
+  };
+  // Sees each sent byte and may queue answers with Queue().
+  std::function<void(std::uint8_t, ScriptedLink&)> responder;
+  // How late every sleep wakes up, as a loaded machine would.
+  std::chrono::microseconds wakeLatency{0};
+
+  std::vector<Sent> sent;
+  std::deque<std::uint8_t> input;
+  Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+
+  void Queue(const std::string& text) { input.insert(input.end(), text.begin(), text.end()); }
+  std::string SentText() const {
+    std::string text;
+    for (const Sent& s : sent) text += static_cast<char>(s.byte);
+    return text;
+  }
+
+  void SendByte(std::uint8_t byte) override {
+    sent.push_back({now, byte});
+    if (responder) responder(byte, *this);
+  }
+  std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override {
+    if (input.empty()) {
+      now += timeout;
+      return std::nullopt;
+    }
+    const std::uint8_t byte = input.front();
+    input.pop_front();
+    return byte;
+  }
+  std::size_t Pending() override { return input.size(); }
+  bool WaitForInput(std::chrono::milliseconds timeout) override {
+    if (!input.empty()) return true;
+    now += timeout;
+    return false;
+  }
+  void Purge() override { input.clear(); }
+  Clock::time_point Now() override { return now; }
+  void SleepUntil(Clock::time_point deadline) override {
+    now = std::max(now, deadline) + wakeLatency;
+  }
+  std::optional<std::string> Failure() const override { return std::nullopt; }
+};
+
+// Answers every byte with itself, as the adapter echoes addresses and data.
+inline void EchoEverything(std::uint8_t byte, ScriptedLink& link) {
+  link.Queue(std::string(1, static_cast<char>(byte)));
+}
+
+}  // namespace hexmulen::testing
