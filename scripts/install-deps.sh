@@ -8,7 +8,7 @@ packages=(
   avrdude                                   # the AVR programming tool the front end runs
   gcc-avr avr-libc binutils-avr             # Arduino firmwares
   simavr libsimavr-dev libelf-dev           # simulated Uno bench
-  libgtest-dev libgmock-dev tmux            # tests
+  libgtest-dev libgmock-dev tmux python3    # tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -89,9 +89,13 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
     menuBar_.redraw();
   });
   SetOperation(cmIspClock, [this] { IspClockDialog(); });
-  // Window handling keys of the desktop; F5 and F6 are taken by the dialogs above.
-  addAccelerator(fc::FKey::Meta_f3);
-  addAccelerator(fc::FKey::F8);
+  // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
+  // switching have nothing to act on; F5 and F6 belong to the dialogs.)
+  auto closeKey = std::make_unique<fc::FStatusKey>(fc::FKey::Meta_f3, fc::FString{}, &statusLine_);
+  closeKey->addCallback("activate", [this] {
+    if (messages_ != nullptr) messages_->close();
+  });
+  bars_.push_back(std::move(closeKey));
 }
 
 FrontApp::~FrontApp() = default;
@@ -145,25 +149,6 @@ void FrontApp::Dispatch(int command) {
 }
 
 void FrontApp::IspClockDialog() {}
-
-void FrontApp::onAccel(fc::FAccelEvent* ev) {
-  ev->accept();
-}
-
-void FrontApp::onKeyPress(fc::FKeyEvent* ev) {
-  switch (ev->key()) {
-    case fc::FKey::Meta_f3:
-      if (messages_ != nullptr) messages_->close();
-      ev->accept();
-      return;
-    default:
-      fc::FWidget::onKeyPress(ev);
-  }
-}
-
-void FrontApp::adjustSize() {
-  fc::FWidget::adjustSize();
-}
 
 void FrontApp::ShowMessages() {
   if (messages_ != nullptr) messages_->close();

@@ -48,9 +48,6 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
  private:
   void BuildMenuBar();
   void BuildStatusLine();
-  void onAccel(finalcut::FAccelEvent* ev) override;
-  void onKeyPress(finalcut::FKeyEvent* ev) override;
-  void adjustSize() override;
 
   AppState& state_;
   std::map<int, Operation> operations_;
