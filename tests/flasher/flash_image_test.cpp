@@ -14,6 +14,7 @@ struct LoadCase {
   std::string text;
   std::map<unsigned, std::uint8_t> bytes;  // every non-zero cell expected
   std::optional<std::uint16_t> last;
+  friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class HexLoad : public ::testing::TestWithParam<LoadCase> {};
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0x10, 0xAB}, {0x11, 0xCD}}, 0x0011},
         LoadCase{"LoneCrEndsLines", ":0100000011EE\r:0100010022DC\r", {{0, 0x11}, {1, 0x22}}, 0x0001},
         LoadCase{"DataAfterEndRecordCounts", ":00000001FF\n:0100200055AA\n", {{0x20, 0x55}}, 0x0020},
-        LoadCase{"LaterRecordWins", ":0200000011223344\n:0100010099FF\n", {{0, 0x11}, {1, 0x99}},
+        LoadCase{"LaterRecordWins", ":020000001122CB\n:0100010099FF\n", {{0, 0x11}, {1, 0x99}},
                  0x0001},
         LoadCase{"OtherTypesAndTextSkipped",
                  "; comment\n\n:020000040001F9\n:0400000300001234B3\nxx:0100000011EE\n:0100050077AA\n",

@@ -79,6 +79,7 @@ struct NoAnswerCase {
   std::vector<std::string> adapterOptions;  // empty: no adapter, port below
   std::string port;
   std::string errFragment;  // empty: nothing on stderr
+  friend void PrintTo(const NoAnswerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class NoAnswer : public ::testing::TestWithParam<NoAnswerCase> {};
@@ -174,6 +175,7 @@ struct PageCase {
   const char* signature;
   unsigned pageSize;
   bool deviceLines;
+  friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PagePauses : public ::testing::TestWithParam<PageCase> {};
@@ -220,6 +222,7 @@ struct RefusalCase {
   int status;
   std::string lastLine;  // with NAME for the file name
   std::string errFragment;
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -286,8 +289,8 @@ TEST(Read, RulerOnATerminal) {
   const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, true);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\x1b[9C" + std::string(51, '#')), std::string::npos);
-  EXPECT_NE(run.out.find(" 100% "), std::string::npos);
+  EXPECT_NE(run.out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
+  EXPECT_NE(run.out.find("\x1b[60C 100% "), std::string::npos);
   FlashImage image;
   ASSERT_EQ(LoadHexText(ReadFile(dir.File("out.hex")), image), std::nullopt);
   EXPECT_EQ(image.LastAddress, 0x2FFF);
@@ -301,6 +304,7 @@ struct FailureCase {
   std::string outFile;  // for the third word, inside the scratch directory unless absolute
   int status;
   std::string lastLineStart;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AdapterTrouble : public ::testing::TestWithParam<FailureCase> {};
