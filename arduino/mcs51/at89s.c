@@ -3,6 +3,7 @@
 #include <util/delay.h>
 
 #include "isp.h"
+#include "ticks.h"
 
 // Busy times, each the datasheet maximum with some margin (the README lists the figures):
 // byte write 64 tCLCL + 400 us, at most 422 us at the slowest legal target clock (3 MHz);
@@ -24,11 +25,7 @@ static const at89s_chip chips[] = {
 
 enum { S51, S52, S5X_UNKNOWN, S8253, S2051, S4051 };
 
-static void wait_ms(uint16_t ms) {
-  while (ms--) {
-    _delay_ms(1);
-  }
-}
+static void wait_ms(uint16_t ms) { ticks_wait_ms(ms); }
 
 // Reset pulse into programming mode, then programming enable; returns the enable's fourth
 // byte (69 hex on an S51/S52). RST high waits 20 ms before the first SCK edge, well over

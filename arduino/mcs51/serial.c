@@ -35,6 +35,7 @@ int16_t serial_read(uint16_t timeout_ms) {
     if ((uint16_t)(ticks_ms() - start) >= timeout_ms) {
       return -1;
     }
+    ticks_idle();
   }
   const uint8_t c = rx_buffer[rx_tail];
   rx_tail = (rx_tail + 1) & (RX_SIZE - 1);

@@ -2,6 +2,7 @@
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
+#include <avr/sleep.h>
 #include <util/atomic.h>
 
 static volatile uint16_t milliseconds;
@@ -20,4 +21,23 @@ uint16_t ticks_ms(void) {
   uint16_t now;
   ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { now = milliseconds; }
   return now;
+}
+
+void ticks_idle(void) {
+  // The instruction after sei runs before any pending interrupt, so no interrupt can slip in
+  // between the caller's check and the sleep.
+  set_sleep_mode(SLEEP_MODE_IDLE);
+  cli();
+  sleep_enable();
+  sei();
+  sleep_cpu();
+  sleep_disable();
+}
+
+void ticks_wait_ms(uint16_t ms) {
+  const uint16_t start = ticks_ms();
+  // One tick more: the first one may come at once.
+  while ((uint16_t)(ticks_ms() - start) <= ms) {
+    ticks_idle();
+  }
 }

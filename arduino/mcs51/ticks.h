@@ -5,3 +5,7 @@
 
 void ticks_init(void);
 uint16_t ticks_ms(void);
+// Sleeps (idle mode) until the next interrupt: the timer tick, a received character.
+void ticks_idle(void);
+// Waits at least ms milliseconds, asleep in between ticks.
+void ticks_wait_ms(uint16_t ms);

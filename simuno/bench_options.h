@@ -1,0 +1,23 @@
+// The bench's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simuno {
+
+struct BenchOptions {
+  std::string firmware;         // --fw: ELF or Intel HEX for the ATmega328P
+  std::string target = "none";  // --target: model on the shield
+  double speed = 1.0;           // --speed: 1 = real time, 0 = flat out
+  double maxSeconds = 120;      // --max-seconds: wall time after which the bench ends itself
+  std::string dumpDir;          // --dump: where the model writes its memories at the end
+};
+
+// The options, or nullopt with a message in error (usage text for --help).
+std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& args, std::string& error);
+
+std::string benchUsage();
+
+}  // namespace simuno

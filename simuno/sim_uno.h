@@ -1,0 +1,72 @@
+// The simulated Uno: libsimavr running an ATmega328P at 16 MHz, with the target model wired
+// to the shield's lines.
+//
+// The target sees the hardware SPI unit byte by byte, and bit-banged SPI on D11 (PB3, MOSI),
+// D12 (PB4, MISO, driven by the model) and D13 (PB5, SCK); its reset line is D10 (PB2).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "spi_bitbang_decoder.h"
+#include "target_model.h"
+
+struct avr_t;
+struct avr_irq_t;
+
+namespace simuno {
+
+class SimUno {
+ public:
+  static constexpr double kClockHz = 16e6;
+
+  // Loads an ELF or Intel HEX file (by its name's ending); throws std::runtime_error.
+  explicit SimUno(const std::string& firmwarePath);
+  ~SimUno();
+  SimUno(const SimUno&) = delete;
+  SimUno& operator=(const SimUno&) = delete;
+
+  // The model on the shield; nullptr leaves the shield empty (MISO floats high).
+  void attachTarget(TargetModel* target);
+  void onUartOutput(std::function<void(std::uint8_t)> sink) { uartSink_ = std::move(sink); }
+  // UART0 receive side: false while the simulated UART's input queue is full.
+  bool uartAcceptsInput() const { return uartXon_; }
+  void uartInput(std::uint8_t byte);
+
+  // Runs one instruction; false once the firmware has crashed or stopped.
+  bool step();
+  bool crashed() const;
+  std::uint64_t cycle() const;
+  // The reset a program opening the serial port gives a real Uno.
+  void reset();
+
+ private:
+  static void uartOutput(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void uartXon(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void uartXoff(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void spiOutput(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void resetPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void mosiPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void sckPin(avr_irq_t* irq, std::uint32_t value, void* param);
+
+  void hardwareSpiByte(std::uint8_t value);
+  void bitbangEdge(bool high);
+  void driveMiso(bool level);
+  void clearUartFlags();
+  bool hardwareSpiEnabled() const;
+
+  avr_t* avr_ = nullptr;
+  avr_irq_t* uartIn_ = nullptr;
+  avr_irq_t* spiIn_ = nullptr;
+  avr_irq_t* misoPin_ = nullptr;
+  std::function<void(std::uint8_t)> uartSink_;
+  bool uartXon_ = true;
+  TargetModel* target_ = nullptr;
+  SpiBitbangDecoder bitbang_;
+  bool sck_ = false;
+  bool mosi_ = false;
+  int misoLevel_ = -1;
+};
+
+}  // namespace simuno

@@ -1,0 +1,46 @@
+#include "wall_clock_throttle.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace simuno {
+
+WallClockThrottle::WallClockThrottle(double cpuHz, double speed)
+    : cpuHz_(cpuHz), speed_(speed), start_(Clock::now()) {}
+
+void WallClockThrottle::pace(std::uint64_t cycle) {
+  if (speed_ <= 0) {
+    return;
+  }
+  const double due = static_cast<double>(cycle) / cpuHz_ / speed_;  // wall seconds
+  const double ahead = due - wallSeconds();
+  if (ahead > 0.001) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+  }
+}
+
+double WallClockThrottle::wallSeconds() const {
+  return std::chrono::duration<double>(Clock::now() - start_).count();
+}
+
+std::string WallClockThrottle::summary(std::uint64_t cycle) const {
+  const double simulated = static_cast<double>(cycle) / cpuHz_;
+  const double wall = wallSeconds();
+  const double cpu = processCpuSeconds();
+  char text[160];
+  std::snprintf(text, sizeof text, "sim %.3f s, wall %.3f s, speed ratio %.4f, cpu %.2f s (%.1f %%)", simulated,
+                wall, wall > 0 ? simulated / wall : 0.0, cpu, wall > 0 ? 100.0 * cpu / wall : 0.0);
+  return text;
+}
+
+double processCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace simuno
+
