@@ -109,12 +109,11 @@ LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
     fd.Close();
     const std::string kept = paths.File + ".bad";
     if (::rename(paths.File.c_str(), kept.c_str()) == 0) {
-      result.Notes.push_back("Settings file " + paths.File + " was damaged (" +
-                             std::to_string(got < 0 ? 0 : got) +
-                             " of 1328 bytes); it was kept as " + kept + ", defaults are used");
+      result.Notes.push_back("Damaged settings file (" + std::to_string(got < 0 ? 0 : got) +
+                             " of 1328 bytes) kept as " + kept + "; defaults are used");
     } else {
-      result.Notes.push_back("Settings file " + paths.File +
-                             " was damaged and could not be kept aside; defaults are used");
+      result.Notes.push_back("Damaged settings file could not be kept aside; defaults are used: " +
+                             paths.File);
     }
   }
 

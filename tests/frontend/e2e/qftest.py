@@ -1,0 +1,173 @@
+"""Drives the real quillforge binary in tmux, with its own HOME and fake tools on PATH."""
+
+import os
+import pwd
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+BIN = os.environ.get("QUILLFORGE_BIN", "quillforge")
+HERE = os.path.dirname(os.path.abspath(__file__))
+FAKE_TOOL = os.path.join(HERE, "fakes", "fake_tool")
+EXIT_MARK = "__QF_EXITED rc="
+
+
+class Front:
+    """One quillforge run in a tmux server of its own (so tests can run in parallel)."""
+
+    def __init__(self, home, fakes=None, env=None, width=120, height=30, fake_names=(),
+                 user=None):
+        self.home = home
+        self.fakes = fakes
+        self.socket = "qf-%d-%d" % (os.getpid(), int(time.monotonic() * 1e6))
+        path = os.environ.get("PATH", "/usr/bin:/bin")
+        if fakes:
+            os.makedirs(fakes, exist_ok=True)
+            for name in fake_names:
+                link = os.path.join(fakes, name)
+                if not os.path.exists(link):
+                    os.symlink(FAKE_TOOL, link)
+            path = fakes + ":" + path
+        full_env = {"HOME": home, "PATH": path, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        if fakes:
+            full_env["QF_FAKE_DIR"] = fakes
+        full_env.update(env or {})
+        assignments = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in full_env.items())
+        prefix = ""
+        if user is not None:
+            prefix = "setpriv --reuid=%d --regid=%d --clear-groups " % (user.pw_uid, user.pw_gid)
+        command = "env -i %s %s%s; echo %s$?; sleep 3600" % (
+            assignments, prefix, shell_quote(BIN), EXIT_MARK)
+        subprocess.run(["tmux", "-L", self.socket, "new-session", "-d", "-x", str(width),
+                        "-y", str(height), "-s", "main", command], check=True)
+
+    def screen(self):
+        out = subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p", "-t", "main"],
+                             capture_output=True, text=True, check=True)
+        return out.stdout
+
+    def wait_for(self, text, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if text in screen:
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %r; screen:\n%s" % (text, screen))
+            time.sleep(0.03)
+
+    def wait_gone(self, text, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if text not in screen:
+                return screen
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %r to go; screen:\n%s" % (text, screen))
+            time.sleep(0.03)
+
+    def settle(self, quiet=0.15, timeout=3.0):
+        """Waits until the screen has stopped changing: the key has been handled."""
+        deadline = time.monotonic() + timeout
+        last = self.screen()
+        stable_since = time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.03)
+            now = self.screen()
+            if now != last:
+                last, stable_since = now, time.monotonic()
+            elif time.monotonic() - stable_since >= quiet:
+                break
+        return last
+
+    def key(self, *keys):
+        """Sends keys one at a time; the toolkit drops escape sequences sent in a burst."""
+        for k in keys:
+            subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
+            self.settle()
+
+    def type(self, text):
+        subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-l", text],
+                       check=True)
+        self.settle()
+
+    def exit_status(self, timeout=10.0):
+        screen = self.wait_for(EXIT_MARK, timeout)
+        tail = screen.split(EXIT_MARK, 1)[1]
+        return int(tail.split()[0]), screen
+
+    def quit(self):
+        self.key("M-x")
+        return self.exit_status()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    # Fake tools
+    def set_fake(self, name, out=None, err=None, status=None):
+        for suffix, value in (("out", out), ("err", err), ("status", status)):
+            path = os.path.join(self.fakes, "%s.%s" % (name, suffix))
+            if value is None:
+                if os.path.exists(path):
+                    os.remove(path)
+            else:
+                with open(path, "w") as f:
+                    f.write(str(value))
+
+    def fake_calls(self, name):
+        """The argument lists of every call of a fake tool so far."""
+        path = os.path.join(self.fakes, name + ".args")
+        if not os.path.exists(path):
+            return []
+        calls, current = [], []
+        with open(path) as f:
+            for line in f.read().split("\n")[:-1]:
+                if line == "--end--":
+                    calls.append(current)
+                    current = []
+                else:
+                    current.append(line)
+        return calls
+
+
+def shell_quote(s):
+    return "'" + s.replace("'", "'\\''") + "'"
+
+
+class FrontTestCase(unittest.TestCase):
+    """Gives each test a fresh HOME with ~/.config and a folder for fake tools."""
+
+    fake_names = ("avrdude", "ardpicprog", "hexmuleide")
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="qf-e2e-")
+        os.chmod(self.tmp, 0o755)
+        self.home = os.path.join(self.tmp, "home")
+        os.makedirs(os.path.join(self.home, ".config"))
+        self.fakes = os.path.join(self.tmp, "fakes")
+        self.fronts = []
+
+    def tearDown(self):
+        for f in self.fronts:
+            f.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, **kwargs):
+        kwargs.setdefault("fake_names", self.fake_names)
+        front = Front(self.home, self.fakes, **kwargs)
+        self.fronts.append(front)
+        front.wait_for("Alt+X Exit")
+        return front
+
+    @property
+    def config_file(self):
+        return os.path.join(self.home, ".config", "quillforge", "quillforge.conf")
+
+
+def unprivileged_user():
+    """A user that file permissions apply to, when the tests run as root."""
+    if os.geteuid() != 0:
+        return None
+    return pwd.getpwnam("nobody")
