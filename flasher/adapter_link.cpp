@@ -1,6 +1,8 @@
 #include "adapter_link.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -28,11 +30,13 @@ constexpr milliseconds kDrainPause{200};
 constexpr milliseconds kOneMs{1};
 constexpr int kIdentifyAttempts = 500;
 
-// A pause that begins this close after the previous deadline is taken to
-// follow it directly: the lateness is wake-up latency, and starting from the
-// old deadline keeps thousands of 2 ms pauses from adding it up. Later than
-// that, real work came in between and the adapter gets the full pause from now.
-constexpr auto kChainSlack = std::chrono::microseconds(500);
+// Pauses follow an ideal timeline: each deadline is the previous one plus the
+// pause, so wake-up latency does not add up over thousands of 2 ms pauses. A
+// late wake-up is made up over the following pauses, but no pause shrinks
+// below half its length (the adapter still gets time for each byte). Once the
+// run is further behind than this, real work came in between (a wait for an
+// answer, a slow receive) and the timeline starts again from now.
+constexpr auto kCatchUpLimit = std::chrono::milliseconds(5);
 
 std::string AddressText(std::uint16_t address) {
   return "0x" + HexWord(address);
@@ -51,9 +55,9 @@ AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits
 
 void AdapterLink::Pause(milliseconds duration) {
   const auto now = link_.Now();
-  const bool follows = now >= paceDeadline_ && now - paceDeadline_ < kChainSlack;
-  paceDeadline_ = (follows ? paceDeadline_ : now) + duration;
-  link_.SleepUntil(paceDeadline_);
+  const bool onTimeline = now >= paceDeadline_ && now - paceDeadline_ <= kCatchUpLimit;
+  paceDeadline_ = (onTimeline ? paceDeadline_ : now) + duration;
+  link_.SleepUntil(std::max(paceDeadline_, now + duration / 2));
 }
 
 void AdapterLink::Purge() {

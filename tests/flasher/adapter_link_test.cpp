@@ -104,10 +104,23 @@ TEST(Pause, StartsFromNowAfterWorkInBetween) {
   ScriptedLink link;
   AdapterLink adapter(link);
   adapter.Pause(milliseconds(2));
-  link.now += milliseconds(5);  // a slow receive, say
+  link.now += milliseconds(10);  // a slow receive, say
   const auto before = link.now;
   adapter.Pause(milliseconds(2));
   EXPECT_EQ(link.now - before, milliseconds(2));
+}
+
+TEST(Pause, ALateWakeUpIsMadeUpWithoutHalvingAPause) {
+  ScriptedLink link;
+  AdapterLink adapter(link);
+  adapter.Pause(milliseconds(2));
+  const auto timeline = link.now;
+  link.now += std::chrono::microseconds(1500);  // woke up late
+  const auto late = link.now;
+  adapter.Pause(milliseconds(2));
+  EXPECT_EQ(link.now - late, milliseconds(1));  // half a pause at least
+  adapter.Pause(milliseconds(2));
+  EXPECT_EQ(link.now - timeline, milliseconds(4));  // back on the timeline
 }
 
 // The full write exchange for an AT89S8253 with 256 bytes, timed on the
