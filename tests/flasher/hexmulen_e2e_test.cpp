@@ -197,7 +197,7 @@ TEST_P(PagePauses, FollowThePageStartBytes) {
   const auto log = ReadAdapterLog(dir.File("log"));
   std::size_t first = 0;
   while (first < log.size() && !(log[first].byte == '6' && first >= 5 && log[first - 5].byte == '3')) ++first;
-  ASSERT_LT(first + 512, log.size() + 1);
+  ASSERT_LE(first + 1 + 2 * 256, log.size());
   auto gapAfter = [&](unsigned address) {  // ms from byte address to the next
     return (log[first + 1 + 2 * (address + 1)].ns - log[first + 2 + 2 * address].ns) / 1e6;
   };
