@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "../tools/tool_operations.h"
 #include "commands.h"
 #include "messages_window.h"
 #include "status_line.h"
@@ -148,7 +149,7 @@ void FrontApp::Dispatch(int command) {
   if (it != operations_.end() && it->second) it->second();
 }
 
-void FrontApp::IspClockDialog() {}
+void FrontApp::IspClockDialog() { IspClockOperation(*this); }
 
 void FrontApp::ShowMessages() {
   if (messages_ != nullptr) messages_->close();

@@ -9,8 +9,10 @@ std::string StartFailureLine(const std::string& program, const std::string& reas
   return "Error: cannot start \"" + program + "\": " + reason;
 }
 
-void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus) {
-  LineSplitter splitter([&log](std::string_view line) {
+void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus,
+                   const std::function<void(std::string_view)>& onLine) {
+  LineSplitter splitter([&log, &onLine](std::string_view line) {
+    if (onLine) onLine(line);
     std::string text(line);
     ReplaceQuotes(text);
     if (!text.empty()) log.AddMessage(text);

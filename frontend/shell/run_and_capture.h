@@ -1,6 +1,10 @@
 // Runs a tool command and puts its output lines into the message log.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "command_line.h"
 #include "message_log.h"
 
@@ -9,7 +13,10 @@ namespace qf {
 // Runs the command, waits for its end and appends each non-empty output line (standard output
 // and error merged, cut to 255 characters, typographic quotes made plain). lastExitStatus gets
 // the tool's status. A tool that cannot start gets one line saying why, and status 127.
-void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus);
+// onLine, when given, sees every output line first (cut to 255 characters, before the quotes
+// are changed), also the empty ones.
+void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitStatus,
+                   const std::function<void(std::string_view)>& onLine = {});
 
 // The line the log shows for a tool that could not be started.
 std::string StartFailureLine(const std::string& program, const std::string& reason);

@@ -27,17 +27,19 @@ fc::FString HotKeyText(std::string_view tildeText) {
 ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
                        fc::FWidget* parent)
     : fc::FDialog(fc::FString{std::string(title)}, parent) {
-  // Dialog rectangles count from the desktop, which starts below the menu bar.
-  setGeometry(fc::FPoint{left + 1, top + 2},
-              fc::FSize{static_cast<std::size_t>(right - left), static_cast<std::size_t>(bottom - top)},
+  // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
+  // dialogs have a title bar above the top frame line, so they are one row taller.
+  setGeometry(fc::FPoint{left + 1, top + 1},
+              fc::FSize{static_cast<std::size_t>(right - left),
+                        static_cast<std::size_t>(bottom - top + 1)},
               false);
   setModal();
 }
 
 void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bottom) {
-  // Controls count from the dialog's corner, whose frame row and column the toolkit leaves out
-  // of the client area; so the same numbers address the same cells.
-  widget.setGeometry(fc::FPoint{left, top},
+  // Controls count from the dialog's corner, frame included; the toolkit counts from 1 inside
+  // the frame, below the title bar and the top frame line.
+  widget.setGeometry(fc::FPoint{left, top - 1},
                      fc::FSize{static_cast<std::size_t>(right - left),
                                static_cast<std::size_t>(bottom - top)},
                      false);

@@ -1,12 +1,141 @@
 #include "tool_operations.h"
 
-#include "../shell/front_app.h"
-#include <string>
+#include "avr_jobs.h"
+#include "device_tables.h"
+#include "flash_dialogs.h"
+#include "hex_file_selection.h"
+#include "pic_mcs_jobs.h"
+#include "settings_dialogs.h"
+#include "settings_reports.h"
+#include "shell/commands.h"
+#include "shell/front_app.h"
+#include "version_display.h"
 
 namespace qf {
 
+namespace {
+
+// The flash dialogs come back after every job until "Exit". Each showing is a new dialog,
+// so none is on the screen while a job runs.
+void AvrFlashOperation(FrontApp& front) {
+  auto& data = front.State().Current.Record.AvrFlash;
+  for (;;) {
+    int command;
+    {
+      // Text 4 shows the clock the commands will use; it cannot change while the dialog is open.
+      const std::string clock = "ISP-Clock      : " + front.State().Current.Record.IspClockOption;
+      DeviceFlashDialog dialog("Flashing AVR-File", BuildAvrDeviceList(),
+                               {{7, clock.c_str()},
+                                {9, "To change the ISP - clockspeed "},
+                                {10, "leave this dialog and press F8"}},
+                               &front);
+      dialog.Load(ValidAvrIndex(data.DeviceIndex, kDefaultAvrFlashDevice),
+                  data.FileName);
+      command = dialog.Run();
+      data.DeviceIndex = dialog.DeviceIndex();
+      data.FileName = dialog.FileName();
+    }
+    if (command == cmFlashHex) WriteAvrFlash(front);
+    if (command == cmReadFlash) ReadAvrFlash(front);
+    if (command == cmSelectHex) SelectHexFileInto(front, data.FileName);
+    if (command == cmOK) return;
+  }
+}
+
+void PicFlashOperation(FrontApp& front) {
+  auto& data = front.State().Current.Record.Pic;
+  for (;;) {
+    int command;
+    {
+      DeviceFlashDialog dialog("Flashing PIC-File", BuildPicDeviceList(),
+                               {{5, "With the exception of a PIC16F84 "},
+                                {6, "you can select auto-detect for  "},
+                                {7, "programming the device"}},
+                               &front);
+      dialog.Load(ValidPicIndex(data.DeviceIndex),
+                  data.FileName);
+      command = dialog.Run();
+      data.DeviceIndex = dialog.DeviceIndex();
+      data.FileName = dialog.FileName();
+    }
+    if (command == cmFlashHex) WritePic(front);
+    if (command == cmReadFlash) ReadPic(front);
+    if (command == cmSelectHex) SelectHexFileInto(front, data.FileName);
+    if (command == cmOK) return;
+  }
+}
+
+void McsFlashOperation(FrontApp& front) {
+  auto& fileName = front.State().Current.Record.McsFileName;
+  for (;;) {
+    int command;
+    {
+      McsFlashDialog dialog(&front);
+      dialog.Load(fileName);
+      command = dialog.Run();
+      fileName = dialog.FileName();
+    }
+    if (command == cmFlashHex) WriteMcs(front);
+    if (command == cmSelectHex) SelectHexFileInto(front, fileName);
+    if (command == cmOK) return;
+  }
+}
+
+// Unlike the flash dialogs, Esc leaves the fuse dialog.
+void FuseOperation(FrontApp& front) {
+  auto& data = front.State().Current.Record.Fuse;
+  for (;;) {
+    int command;
+    {
+      FuseDialog dialog(BuildAvrDeviceList(), &front);
+      FuseDialogData shown = data;
+      shown.DeviceIndex = ValidAvrIndex(data.DeviceIndex, kDefaultFuseDevice);
+      dialog.Load(shown);
+      command = dialog.Run();
+      dialog.Store(data);
+    }
+    if (command == cmFlashHex &&
+        front.AskWarning("Flashing the fuse with incorrect\nparameter can damage the\n"
+                         "MCU. Do you want to continue ?")) {
+      WriteFuses(front);
+    }
+    if (command == cmReadFlash) ReadFuses(front);
+    if (command == cmOK || command == cmCancel) return;
+  }
+}
+
+// Whatever ends these dialogs, Esc included, the choice shown is the choice made.
+void PortOperation(FrontApp& front) {
+  auto& record = front.State().Current.Record;
+  {
+    ChoiceDialog dialog(PortDialogLayout(), &front);
+    dialog.Load(record.PortIndex);
+    dialog.Run();
+    if (const int chosen = dialog.Chosen(); chosen >= 0) record.PortIndex = chosen;
+  }
+  ReportPortSetting(front);
+}
+
+}  // namespace
+
+void IspClockOperation(FrontApp& front) {
+  auto& record = front.State().Current.Record;
+  {
+    ChoiceDialog dialog(IspClockDialogLayout(), &front);
+    dialog.Load(record.IspClockIndex);
+    dialog.Run();
+    if (const int chosen = dialog.Chosen(); chosen >= 0) record.IspClockIndex = chosen;
+  }
+  ReportIspClockSetting(front);
+}
+
 void RegisterToolOperations(FrontApp& front) {
-  for (int c : {201, 202, 211, 251, 1003, 204}) front.SetOperation(c, [&front, c] { front.State().Log.AddMessage("cmd " + std::to_string(c)); front.ShowEndOfMessages(); });
+  front.SetOperation(cmAvrFlash, [&front] { AvrFlashOperation(front); });
+  front.SetOperation(cmFuses, [&front] { FuseOperation(front); });
+  front.SetOperation(cmPicFlash, [&front] { PicFlashOperation(front); });
+  front.SetOperation(cmMcsFlash, [&front] { McsFlashOperation(front); });
+  front.SetOperation(cmPortSetting, [&front] { PortOperation(front); });
+  front.SetOperation(cmAvrdudeVersion, [&front] { ShowAvrdudeVersion(front); });
 }
 
 }  // namespace qf

@@ -7,4 +7,7 @@ class FrontApp;
 
 void RegisterToolOperations(FrontApp& front);
 
+// The ISP clock dialog; the frame opens it through its own operation (F8, command 202).
+void IspClockOperation(FrontApp& front);
+
 }  // namespace qf

@@ -1,0 +1,34 @@
+// The device vocabulary: the AVR parts with their avrdude part ids, and the PIC devices.
+// Dialogs store indices into these tables, never texts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/config_record.h"
+
+namespace qf {
+
+struct AvrDevice {
+  const char* PartId;  // what avrdude takes after -p
+  const char* Name;    // what the user sees
+};
+
+extern const std::array<AvrDevice, kAvrDeviceCount> kAvrDevices;
+extern const std::array<const char*, kPicDeviceCount> kPicDeviceNames;
+
+inline constexpr std::uint32_t kPicAutoDetect = kPicDeviceCount - 1;
+
+// The list box contents, in table order: position i is table index i.
+std::vector<std::string> BuildAvrDeviceList();
+std::vector<std::string> BuildPicDeviceList();
+
+// Table entries for a stored index; an index a damaged file put outside the table gives the
+// entry of the given default index instead.
+std::uint32_t ValidAvrIndex(std::uint32_t index, std::uint32_t fallback);
+std::uint32_t ValidPicIndex(std::uint32_t index);  // auto-detect for a bad index
+const AvrDevice& AvrDeviceAt(std::uint32_t index, std::uint32_t fallback);
+
+}  // namespace qf
