@@ -1,0 +1,276 @@
+// The job sequences against a fake text interface and fake tools on PATH.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/job_host.h"
+#include "shell/tool_job.h"
+#include "tools/avr_jobs.h"
+#include "tools/hex_file_selection.h"
+#include "tools/pic_mcs_jobs.h"
+#include "tools/settings_reports.h"
+#include "tools/version_display.h"
+
+namespace qf {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+class FakeHost : public JobHost {
+ public:
+  AppState state;
+  bool open = true;
+  int shows = 0;
+  bool answer = true;
+  std::vector<std::string> infos, warnings;
+  std::string selection;
+
+  AppState& State() override { return state; }
+  bool MessagesOpen() const override { return open; }
+  void ShowMessages() override {
+    open = true;
+    ++shows;
+  }
+  void ShowTopOfMessages() override {}
+  void ShowEndOfMessages() override {}
+  void ShowInfo(const std::string& text) override { infos.push_back(text); }
+  bool AskWarning(const std::string& text) override {
+    warnings.push_back(text);
+    return answer;
+  }
+  std::string SelectHexFile() override { return selection; }
+
+  Lines Log() const {
+    Lines lines;
+    for (std::size_t i = 0; i < state.Log.Count(); ++i) lines.push_back(state.Log.Line(i));
+    return lines;
+  }
+};
+
+// Tools are shell scripts in a folder put first on PATH.
+class JobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qf-jobs-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    savedPath_ = std::getenv("PATH");
+    ::setenv("PATH", (dir_.string() + ":" + savedPath_).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", savedPath_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  // A tool that records its arguments in <name>.args and runs body.
+  void Tool(const std::string& name, const std::string& body) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                        << (dir_ / (name + ".args")).string() << "'\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  Lines Args(const std::string& name) {
+    std::ifstream in(dir_ / (name + ".args"));
+    Lines lines;
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  bool Ran(const std::string& name) { return fs::exists(dir_ / (name + ".args")); }
+
+  fs::path dir_;
+  std::string savedPath_;
+  FakeHost host_;
+};
+
+TEST_F(JobsTest, FlashWriteUsesTheStoredPortAndClock) {
+  Tool("avrdude", "echo 'avrdude: 1024 bytes of flash written'");
+  host_.state.Current.Record.PortIndex = 3;
+  host_.state.Current.Record.IspClockIndex = 2;
+  host_.state.Current.Record.AvrFlash.DeviceIndex = 31;
+  host_.state.Current.Record.AvrFlash.FileName = "/home/u/blink.hex";
+  host_.state.Log.AddMessage("an earlier job");
+  WriteAvrFlash(host_);
+  EXPECT_EQ(host_.Log(),
+            (Lines{"Flashing MCU", Separator(53),
+                   "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyACM0 -B 10 -U "
+                   "flash:w:/home/u/blink.hex",
+                   "avrdude: 1024 bytes of flash written"}));
+  EXPECT_EQ(Args("avrdude").back(), "flash:w:/home/u/blink.hex");
+}
+
+TEST_F(JobsTest, ReadAsksBeforeOverwritingAndEmptyNameDoesNothing) {
+  Tool("avrdude", "exit 0");
+  const std::string file = (dir_ / "blink.hex").string();
+  std::ofstream(file) << ":00000001FF\n";
+  host_.state.Current.Record.AvrFlash.FileName = file;
+  host_.answer = false;
+  host_.state.Log.AddMessage("kept");
+  ReadAvrFlash(host_);
+  EXPECT_EQ(host_.warnings, (Lines{"blink.hex\nalready exists. Do you want\nto overwrite it ?"}));
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.Log(), (Lines{"kept"}));
+
+  host_.answer = true;
+  ReadAvrFlash(host_);
+  EXPECT_EQ(host_.Log().at(0), "Reading MCU");
+  EXPECT_EQ(Args("avrdude").back(), "flash:r:" + file + ":i");
+
+  fs::remove(dir_ / "avrdude.args");
+  host_.warnings.clear();
+  host_.state.Current.Record.AvrFlash.FileName.clear();
+  ReadAvrFlash(host_);
+  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_FALSE(Ran("avrdude"));
+}
+
+TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
+  auto& fuse = host_.state.Current.Record.Fuse;
+  fuse.FuseMask = 0;
+  WriteFuses(host_);
+  EXPECT_EQ(host_.Log(), (Lines{"no fuses selected, nothing do do..."}));
+
+  fuse.FuseMask = 3;
+  fuse.LowFuse = "G1";
+  WriteFuses(host_);
+  EXPECT_EQ(host_.infos, (Lines{"Value for Lo-Fuse is not\nnumerical"}));
+  EXPECT_EQ(host_.Log(), (Lines{"no fuses selected, nothing do do..."}));  // unchanged
+
+  fuse.LowFuse = "FF";
+  fuse.HighFuse = "de";
+  Tool("avrdude", "echo 'avrdude: 2 bytes written'");
+  WriteFuses(host_);
+  Lines log = host_.Log();
+  EXPECT_EQ(log.front(), "Writing fuse bytes...");
+  EXPECT_EQ(log.at(1), Separator(62));
+  EXPECT_EQ(log.at(2),
+            "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U lfuse:w:0xFF:m "
+            "-U hfuse:w:0xde:m ");
+  EXPECT_EQ(log.back(), "Setting Fuses done...");
+  EXPECT_EQ(log.at(log.size() - 2), "");
+
+  Tool("avrdude", "echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
+  WriteFuses(host_);
+  EXPECT_EQ(host_.Log().back(), "Setting fuses FAILED: avrdude ended with status 1");
+  EXPECT_EQ(host_.state.LastExitStatus, 1);
+}
+
+TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
+  auto& fuse = host_.state.Current.Record.Fuse;
+  Tool("avrdude", "echo 'reading lfuse'; echo 0xff; echo 0xde; echo 0x5; echo 0x3f");
+  ReadFuses(host_);
+  EXPECT_EQ(fuse.LowFuse, "FF");
+  EXPECT_EQ(fuse.HighFuse, "DE");
+  EXPECT_EQ(fuse.ExtFuse, "5");
+  EXPECT_EQ(fuse.LockBits, "3F");
+  Lines log = host_.Log();
+  EXPECT_EQ(log.back(), "Reading fuse bytes finished successfully");
+  EXPECT_EQ(log.at(log.size() - 2), Separator(48));
+  EXPECT_EQ(Args("avrdude").size(), 19u);
+
+  // The tool fails after two bytes: those two are shown, the others keep their texts.
+  Tool("avrdude", "echo 0x62; echo 0xd9; echo 'avrdude: error reading efuse' >&2; exit 1");
+  ReadFuses(host_);
+  EXPECT_EQ(fuse.LowFuse, "62");
+  EXPECT_EQ(fuse.HighFuse, "D9");
+  EXPECT_EQ(fuse.ExtFuse, "5");
+  EXPECT_EQ(fuse.LockBits, "3F");
+  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+
+  // A damaged value line: nothing is taken.
+  Tool("avrdude", "echo 0x11; echo 0xg1; echo 0x22; echo 0x33");
+  ReadFuses(host_);
+  EXPECT_EQ(fuse.LowFuse, "62");
+  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+}
+
+TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
+  Tool("avrdude",
+       "echo 'AVRDUDE VERSION on stdout'; echo 'avrdude version 7.1, URL: <x>' >&2; "
+       "echo 'other' >&2; echo 'AvrDude Version two' >&2; exit 1");
+  host_.state.Log.AddMessage("old line");
+  ShowAvrdudeVersion(host_);
+  EXPECT_EQ(host_.Log(), (Lines{"Version AVRDUDE:", Separator(28), "avrdude version 7.1, URL: <x>",
+                                "AvrDude Version two"}));
+  EXPECT_EQ(host_.state.LastExitStatus, 1);
+}
+
+TEST_F(JobsTest, VersionWithoutAvrdudeSaysSo) {
+  ::setenv("PATH", dir_.c_str(), 1);  // nothing else to find
+  ShowAvrdudeVersion(host_);
+  Lines log = host_.Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "Error: cannot start \"avrdude\": No such file or directory");
+  EXPECT_EQ(host_.state.LastExitStatus, 127);
+}
+
+TEST_F(JobsTest, SettingReportsAndTheMessagesWindow) {
+  host_.open = false;
+  host_.state.Current.Record.PortIndex = 6;
+  ReportPortSetting(host_);
+  EXPECT_FALSE(host_.open);  // the port report waits in the log
+  EXPECT_EQ(host_.Log(), (Lines{"Arduino Uno Port is set to: /dev/ttyS0", Separator(53)}));
+
+  host_.state.Current.Record.IspClockIndex = 3;
+  ReportIspClockSetting(host_);
+  EXPECT_TRUE(host_.open);
+  EXPECT_EQ(host_.Log(), (Lines{" ISP-clockspeed set to :  -B 20", Separator(35)}));
+}
+
+TEST_F(JobsTest, PicAndMcsJobs) {
+  Tool("ardpicprog", "echo ok");
+  Tool("hexmuleide", "echo 'hexmule done, thank you'");
+  auto& record = host_.state.Current.Record;
+  record.PortIndex = 3;
+  record.Pic.DeviceIndex = 4;
+  record.Pic.FileName = "/tmp/led file.hex";
+  WritePic(host_);
+  EXPECT_EQ(host_.Log().at(2),
+            "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyACM0 -i /tmp/led file.hex");
+  EXPECT_EQ(Args("ardpicprog"), (Lines{"--erase", "--burn", "--speed", "19200", "-d", "pic16f84",
+                                       "-p", "/dev/ttyACM0", "-i", "/tmp/led file.hex"}));
+  record.Pic.FileName.clear();
+  fs::remove(dir_ / "ardpicprog.args");
+  ReadPic(host_);
+  EXPECT_FALSE(Ran("ardpicprog"));
+
+  WriteMcs(host_);  // an empty file name still runs the flasher
+  EXPECT_EQ(host_.Log(), (Lines{"Flashing MCU", Separator(53), "hexmuleide wr /dev/ttyACM0  nowait",
+                                "hexmule done, thank you"}));
+  EXPECT_EQ(Args("hexmuleide"), (Lines{"wr", "/dev/ttyACM0", "nowait"}));
+}
+
+TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
+  const std::string before = fs::current_path();
+  fs::create_directory(dir_ / "sub");
+  std::string name = (dir_ / "sub/old.hex").string();
+  struct Spy : FakeHost {
+    std::string seenCwd;
+    std::string SelectHexFile() override {
+      seenCwd = fs::current_path();
+      return selection;
+    }
+  } spy;
+  spy.selection = "";
+  SelectHexFileInto(spy, name);
+  EXPECT_EQ(spy.seenCwd, (dir_ / "sub").string());
+  EXPECT_EQ(name, (dir_ / "sub/old.hex").string());  // cancelled: unchanged
+  EXPECT_EQ(fs::current_path(), before);
+
+  spy.selection = "/elsewhere/new.hex";
+  SelectHexFileInto(spy, name);
+  EXPECT_EQ(name, "/elsewhere/new.hex");
+
+  spy.selection = "/" + std::string(300, 'x') + ".hex";
+  SelectHexFileInto(spy, name);
+  EXPECT_EQ(name, "/elsewhere/new.hex");  // too long to keep: refused with a message
+  EXPECT_EQ(spy.infos.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qf
