@@ -40,6 +40,8 @@ void At89sTarget::resetLine(bool high, std::uint64_t cycle) {
   resetHigh_ = high;
   if (high) {
     resetRoseAt_ = cycle;
+  } else {
+    ++restarts_;
   }
   // Either edge ends programming mode and loses any half-received instruction; an erase or
   // write already started runs on.
@@ -313,15 +315,15 @@ void At89sTarget::execute(std::uint64_t endCycle) {
 bool At89sTarget::dumpMemories(const std::string& dir) const {
   std::ofstream flash(dir + "/flash.bin", std::ios::binary);
   flash.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-  std::ofstream lock(dir + "/lockbits.txt");
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X\n", lockReadBack());
-  lock << text;
+  std::ofstream state(dir + "/state.txt");
+  char lock[8];
+  std::snprintf(lock, sizeof lock, "%02X", lockReadBack());
+  state << "lockbits " << lock << "\nreset " << (resetHigh_ ? "high" : "low") << "\nrestarts " << restarts_ << '\n';
   std::ofstream log(dir + "/refusals.txt");
   for (const std::string& line : refusals_) {
     log << line << '\n';
   }
-  return flash.good() && lock.good() && log.good();
+  return flash.good() && state.good() && log.good();
 }
 
 }  // namespace simuno

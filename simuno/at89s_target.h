@@ -24,14 +24,15 @@ class At89sTarget : public TargetModel {
   void resetLine(bool high, std::uint64_t cycle) override;
   std::uint8_t nextMisoByte(std::uint64_t cycle) override;
   void mosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
-  // flash.bin (the whole flash), lockbits.txt (the lock byte as read back, in hex) and
-  // refusals.txt (one line per refused or garbled instruction).
+  // flash.bin (the whole flash), state.txt (lock byte as read back, reset level, how often
+  // the chip left reset to run) and refusals.txt (one line per refused or garbled instruction).
   bool dumpMemories(const std::string& dir) const override;
 
   const At89sChip& chip() const { return chip_; }
   const std::vector<std::uint8_t>& flash() const { return flash_; }
   std::vector<std::uint8_t>& flash() { return flash_; }
   bool programmingEnabled() const { return enabled_; }
+  int restarts() const { return restarts_; }
   std::uint8_t lockReadBack() const;
   const std::vector<std::string>& refusals() const { return refusals_; }
 
@@ -57,6 +58,7 @@ class At89sTarget : public TargetModel {
   std::uint8_t lockBits_ = 0;  // bit i set: lock bit i+1 programmed
 
   bool resetHigh_ = false;
+  int restarts_ = 0;
   std::uint64_t resetRoseAt_ = 0;
   bool enabled_ = false;
 

@@ -32,6 +32,7 @@ constexpr std::uint64_t kCharCycles = static_cast<std::uint64_t>(simuno::SimUno:
 // system calls at that rate cost little next to the simulation itself.
 constexpr std::uint64_t kServiceCycles = 800;
 constexpr std::uint64_t kHostServiceCycles = 16000;
+constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 
 enum ExitCode { kStopped = 0, kUsage = 1, kCannotStart = 2, kTimeLimit = 3, kFirmwareCrashed = 4 };
 
@@ -44,7 +45,7 @@ class Bench {
         throttle_(simuno::SimUno::kClockHz, options.speed) {
     uno_.attachTarget(model_.get());
     uno_.onUartOutput([this](std::uint8_t byte) {
-      if (peerOpen_) {
+      if (toHost_.size() < kMaxQueuedOutput) {  // nobody reading: the rest is lost, as on a wire
         toHost_.push_back(byte);
       }
     });
@@ -101,20 +102,15 @@ class Bench {
  private:
   // A program opening the port restarts the Uno, as the DTR pulse does on the real board.
   void watchPeer() {
-    const bool open = pty_.peerOpen();
-    if (open && !peerOpen_) {
-      pty_.discardQueued();
+    if (pty_.takeOpenEvents()) {
+      pty_.discardUnreadOutput();
       toUno_.clear();
       toHost_.clear();
       uno_.reset();
     }
-    peerOpen_ = open;
   }
 
   void exchangeWithHost() {
-    if (!peerOpen_) {
-      return;
-    }
     std::uint8_t buffer[256];
     if (toUno_.size() < sizeof buffer) {
       const std::size_t count = pty_.read(buffer, sizeof buffer);
@@ -135,7 +131,6 @@ class Bench {
   std::unique_ptr<simuno::TargetModel> model_;
   simuno::PtyPort pty_;
   simuno::WallClockThrottle throttle_;
-  bool peerOpen_ = false;
   std::deque<std::uint8_t> toUno_;
   std::deque<std::uint8_t> toHost_;
 };

@@ -1,55 +1,58 @@
 #include "pty_port.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace simuno {
 
 PtyPort::PtyPort() {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("cannot open a pseudo-terminal");
   }
   slavePath_ = ptsname(master_);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  // Open the slave once: the settings stay with the pair, and only after a first close does
-  // the master report POLLHUP while nobody holds the slave.
-  const int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) {
+  slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) {
     throw std::runtime_error("cannot open " + slavePath_);
   }
   termios settings{};
-  tcgetattr(slave, &settings);
+  tcgetattr(slave_, &settings);
   cfmakeraw(&settings);
   cfsetspeed(&settings, B115200);
   settings.c_cflag |= CSTOPB | CLOCAL;
-  tcsetattr(slave, TCSANOW, &settings);
-  close(slave);
+  tcsetattr(slave_, TCSANOW, &settings);
+  // Watched only now, so the bench's own open is not taken for a program's.
+  watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch_ < 0 || inotify_add_watch(watch_, slavePath_.c_str(), IN_OPEN) < 0) {
+    throw std::runtime_error("cannot watch " + slavePath_);
+  }
 }
 
 PtyPort::~PtyPort() {
-  if (master_ >= 0) {
-    close(master_);
+  for (int fd : {watch_, slave_, master_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
 }
 
-bool PtyPort::peerOpen() const {
-  pollfd entry{master_, POLLIN, 0};
-  if (poll(&entry, 1, 0) < 0) {
-    return false;
+bool PtyPort::takeOpenEvents() {
+  alignas(inotify_event) char events[1024];
+  bool opened = false;
+  while (::read(watch_, events, sizeof events) > 0) {
+    opened = true;  // IN_OPEN is the only event watched
   }
-  return (entry.revents & POLLHUP) == 0;
+  return opened;
 }
 
 std::size_t PtyPort::read(std::uint8_t* buffer, std::size_t size) {
   const ssize_t count = ::read(master_, buffer, size);
-  return count > 0 ? static_cast<std::size_t>(count) : 0;  // EAGAIN, and EIO without a peer
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 std::size_t PtyPort::write(const std::uint8_t* data, std::size_t size) {
@@ -57,11 +60,6 @@ std::size_t PtyPort::write(const std::uint8_t* data, std::size_t size) {
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
-void PtyPort::discardQueued() {
-  tcflush(master_, TCIOFLUSH);
-  std::uint8_t scratch[256];
-  while (read(scratch, sizeof scratch) > 0) {
-  }
-}
+void PtyPort::discardUnreadOutput() { tcflush(slave_, TCIFLUSH); }
 
 }  // namespace simuno

@@ -1,8 +1,10 @@
 // The bench's end of the simulated Uno's serial port: a pseudo-terminal pair of its own.
 //
 // A pty has no DTR line, so a program opening the port cannot pulse the Uno's reset the way
-// the USB serial chip does. Instead the bench watches the master side: while no program has
-// the slave open, polling the master reports POLLHUP; when one opens it, the hang-up clears.
+// the USB serial chip does. The bench watches the slave device with inotify instead: every
+// open of it is an event, even when a program closes and reopens the port at once. The bench
+// keeps a slave descriptor of its own, so the master never sees a hang-up (reads would fail
+// with EIO) and stale output can be flushed before a new program reads it.
 #pragma once
 
 #include <cstddef>
@@ -21,17 +23,19 @@ class PtyPort {
 
   const std::string& slavePath() const { return slavePath_; }
 
-  // True while some program holds the slave open.
-  bool peerOpen() const;
+  // True if some program opened the port since the last call.
+  bool takeOpenEvents();
   // Reads what the peer sent, up to size bytes; 0 when there is nothing.
   std::size_t read(std::uint8_t* buffer, std::size_t size);
   // Writes as much as fits without blocking; returns the count written.
   std::size_t write(const std::uint8_t* data, std::size_t size);
-  // Throws away everything queued in both directions (a new peer must not see old bytes).
-  void discardQueued();
+  // Throws away output nobody has read yet, so a new program does not see it.
+  void discardUnreadOutput();
 
  private:
   int master_ = -1;
+  int slave_ = -1;
+  int watch_ = -1;
   std::string slavePath_;
 };
 

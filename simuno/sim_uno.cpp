@@ -21,6 +21,9 @@ namespace {
 // ATmega328P data-space addresses of the SPI registers.
 constexpr unsigned kSpcr = 0x4C;
 constexpr unsigned kSpsr = 0x4D;
+// UCSR0B and its receiver enable bit.
+constexpr unsigned kUcsr0b = 0xC1;
+constexpr std::uint8_t kRxen0 = 1 << 4;
 
 // Only simavr's errors reach stderr; its chatter would mix with the bench's own lines.
 void quietLogger(avr_t*, const int level, const char* format, va_list args) {
@@ -108,6 +111,8 @@ void SimUno::attachTarget(TargetModel* target) {
     driveMiso(bitbang_.miso());
   }
 }
+
+bool SimUno::uartAcceptsInput() const { return uartXon_ && (avr_->data[kUcsr0b] & kRxen0) != 0; }
 
 void SimUno::uartInput(std::uint8_t byte) { avr_raise_irq(uartIn_, byte); }
 

@@ -30,8 +30,9 @@ class SimUno {
   // The model on the shield; nullptr leaves the shield empty (MISO floats high).
   void attachTarget(TargetModel* target);
   void onUartOutput(std::function<void(std::uint8_t)> sink) { uartSink_ = std::move(sink); }
-  // UART0 receive side: false while the simulated UART's input queue is full.
-  bool uartAcceptsInput() const { return uartXon_; }
+  // UART0 receive side: false while the firmware has not enabled its receiver yet (just
+  // after a restart) or the simulated UART's input queue is full.
+  bool uartAcceptsInput() const;
   void uartInput(std::uint8_t byte);
 
   // Runs one instruction; false once the firmware has crashed or stopped.

@@ -1,0 +1,62 @@
+// Test firmware for the bench's bit-banged SPI path: on 'b' it puts an AT89S51/S52 into
+// programming mode through D10..D13 at about 45 kHz and answers, as hex, the programming
+// enable's fourth byte and the middle signature byte.
+#include <avr/io.h>
+#include <util/delay.h>
+
+static void put(uint8_t c) {
+  while (!(UCSR0A & _BV(UDRE0))) {
+  }
+  UDR0 = c;
+}
+
+static void put_hex(uint8_t value) {
+  static const char digits[] = "0123456789ABCDEF";
+  put(digits[value >> 4]);
+  put(digits[value & 0x0F]);
+}
+
+static uint8_t transfer(uint8_t out) {
+  uint8_t in = 0;
+  for (uint8_t i = 0; i < 8; ++i) {
+    if (out & 0x80) {
+      PORTB |= _BV(PB3);
+    } else {
+      PORTB &= ~_BV(PB3);
+    }
+    out <<= 1;
+    _delay_us(11);
+    PORTB |= _BV(PB5);
+    in = (uint8_t)((in << 1) | ((PINB >> PB4) & 1));
+    _delay_us(11);
+    PORTB &= ~_BV(PB5);
+  }
+  return in;
+}
+
+static uint8_t instruction(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  transfer(a);
+  transfer(b);
+  transfer(c);
+  return transfer(d);
+}
+
+int main(void) {
+  UCSR0A = _BV(U2X0);
+  UBRR0 = 16;
+  UCSR0C = _BV(USBS0) | _BV(UCSZ01) | _BV(UCSZ00);
+  UCSR0B = _BV(RXEN0) | _BV(TXEN0);
+  DDRB = _BV(PB2) | _BV(PB3) | _BV(PB5);
+  for (;;) {
+    while (!(UCSR0A & _BV(RXC0))) {
+    }
+    if (UDR0 != 'b') {
+      continue;
+    }
+    PORTB |= _BV(PB2);
+    _delay_ms(20);
+    put_hex(instruction(0xAC, 0x53, 0x00, 0x00));
+    put_hex(instruction(0x28, 0x01, 0x00, 0x00));
+    PORTB &= ~_BV(PB2);
+  }
+}

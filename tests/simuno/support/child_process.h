@@ -1,0 +1,39 @@
+// A program started by a test, with its stdout and stderr captured together. The destructor
+// kills it if it is still running, so a failing test never leaves one behind.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simuno_test {
+
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::vector<std::string>& argv);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // The first output line starting with prefix, waiting for it at most timeout.
+  std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
+  // The exit status (128 + signal when killed by one), or nullopt if still running at timeout.
+  std::optional<int> waitExit(std::chrono::milliseconds timeout);
+  void signal(int number);
+  // Everything the program wrote so far.
+  const std::string& output() const { return output_; }
+
+ private:
+  // Takes in what the pipe holds, waiting at most timeout for something to arrive.
+  void collect(std::chrono::milliseconds timeout);
+
+  pid_t pid_ = -1;
+  int pipe_ = -1;
+  std::optional<int> status_;
+  std::string output_;
+};
+
+}  // namespace simuno_test
