@@ -7,6 +7,7 @@
 #include "../tools/tool_operations.h"
 #include "commands.h"
 #include "messages_window.h"
+#include "modal_scope.h"
 #include "status_line.h"
 #include "tool_dialog.h"
 
@@ -145,6 +146,7 @@ void FrontApp::SetOperation(int command, Operation operation) {
 }
 
 void FrontApp::Dispatch(int command) {
+  if (ModalScope::Active()) return;
   auto it = operations_.find(command);
   if (it != operations_.end() && it->second) it->second();
 }
@@ -180,6 +182,7 @@ void FrontApp::ShowInfo(const std::string& text) {
                       fc::FMessageBox::ButtonType::Reject, fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
+  ModalScope modal;
   box.exec();
 }
 
@@ -188,6 +191,7 @@ bool FrontApp::AskWarning(const std::string& text) {
                       fc::FMessageBox::ButtonType::Cancel, fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
+  ModalScope modal;
   return box.exec() == fc::FMessageBox::ButtonType::Yes;
 }
 
@@ -198,6 +202,7 @@ std::string FrontApp::SelectHexFile() {
                          fc::FFileDialog::DialogType::Open, this};
   dialog.setText("Hex-File");
   std::string result;
+  ModalScope modal;
   if (dialog.exec() == fc::FDialog::ResultCode::Accept) {
     result = dialog.getSelectedFile().toString();
   }

@@ -1,6 +1,7 @@
 #include "tool_dialog.h"
 
 #include "commands.h"
+#include "modal_scope.h"
 
 namespace qf {
 
@@ -58,6 +59,7 @@ void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int lef
 }
 
 int ToolDialog::Run() {
+  ModalScope modal;
   const auto code = exec();
   const int command = static_cast<int>(code);
   // Esc and the close box end the run without a command of ours.
@@ -67,13 +69,17 @@ int ToolDialog::Run() {
 
 void ToolDialog::EndWith(int command) { done(static_cast<fc::FDialog::ResultCode>(command)); }
 
+void ToolDialog::PressDefault() {
+  if (defaultButton_ != nullptr) EndWith(defaultCommand_);
+}
+
 void ToolDialog::onKeyPress(fc::FKeyEvent* ev) {
   const fc::FKey key = ev->key();
   if ((key == fc::FKey::Enter || key == fc::FKey::Return) && defaultButton_ != nullptr) {
     const fc::FWidget* focus = fc::FWidget::getFocusWidget();
     if (focus == nullptr || !focus->isInstanceOf("FButton")) {
       ev->accept();
-      EndWith(defaultCommand_);
+      PressDefault();
       return;
     }
   }

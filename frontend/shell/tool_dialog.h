@@ -4,6 +4,7 @@
 #include <final/final.h>
 
 #include <string_view>
+#include <utility>
 
 namespace qf {
 
@@ -20,6 +21,8 @@ class ToolDialog : public finalcut::FDialog {
   int Run();
   // Ends the modal run with this command (the buttons' action).
   void EndWith(int command);
+  // Enter on anything but a button presses the default button.
+  void PressDefault();
 
  protected:
   // Places a control at a rectangle (left, top, right, bottom) given relative to the dialog's
@@ -35,5 +38,32 @@ class ToolDialog : public finalcut::FDialog {
   finalcut::FButton* defaultButton_ = nullptr;
   int defaultCommand_ = 0;
 };
+
+// A control whose Enter key presses its dialog's default button, as Enter does everywhere in
+// a dialog; the toolkit's controls would toggle, select or ignore it instead.
+template <typename Control>
+class EnterPressesDefault : public Control {
+ public:
+  template <typename... Args>
+  explicit EnterPressesDefault(ToolDialog& dialog, Args&&... args)
+      : Control(std::forward<Args>(args)...), dialog_(dialog) {}
+
+  void onKeyPress(finalcut::FKeyEvent* ev) override {
+    if (ev->key() == finalcut::FKey::Enter || ev->key() == finalcut::FKey::Return) {
+      ev->accept();
+      dialog_.PressDefault();
+      return;
+    }
+    Control::onKeyPress(ev);
+  }
+
+ private:
+  ToolDialog& dialog_;
+};
+
+using DialogListBox = EnterPressesDefault<finalcut::FListBox>;
+using DialogLineEdit = EnterPressesDefault<finalcut::FLineEdit>;
+using DialogCheckBox = EnterPressesDefault<finalcut::FCheckBox>;
+using DialogRadioButton = EnterPressesDefault<finalcut::FRadioButton>;
 
 }  // namespace qf

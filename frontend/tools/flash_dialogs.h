@@ -26,10 +26,10 @@ class DeviceFlashDialog final : public ToolDialog {
   std::string FileName() const;
 
  private:
-  finalcut::FListBox list_{this};
+  DialogListBox list_{*this, this};
   finalcut::FLabel devicesLabel_{"Devices", this};
   std::vector<std::unique_ptr<finalcut::FLabel>> notes_;
-  finalcut::FLineEdit file_{this};
+  DialogLineEdit file_{*this, this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};
@@ -44,7 +44,7 @@ class McsFlashDialog final : public ToolDialog {
   std::string FileName() const;
 
  private:
-  finalcut::FLineEdit file_{this};
+  DialogLineEdit file_{*this, this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};

@@ -12,11 +12,11 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
   for (const std::string& d : devices) list_.insert(fc::FString{d});
   const char* rowTexts[] = {"h Low", "h High", "h Extended", "h Lock"};
   for (int i = 0; i < 4; ++i) {
-    ticks_[i] = std::make_unique<fc::FCheckBox>(fc::FString{" "}, this);
+    ticks_[i] = std::make_unique<DialogCheckBox>(*this, fc::FString{" "}, this);
     Place(*ticks_[i], 2, 4 + i, 7, 5 + i);
   }
   for (int i = 0; i < 4; ++i) {
-    values_[i] = std::make_unique<fc::FLineEdit>(this);
+    values_[i] = std::make_unique<DialogLineEdit>(*this, this);
     Place(*values_[i], 7, 4 + i, 12, 5 + i);
     values_[i]->setMaxLength(2);
   }
@@ -64,7 +64,7 @@ ChoiceDialog::ChoiceDialog(const Layout& l, fc::FWidget* parent)
   // The group's frame takes a cell on every side of the buttons.
   Place(group_, l.groupLeft - 1, l.groupTop - 1, l.groupRight + 1, l.groupTop + rows + 1);
   for (int i = 0; i < rows; ++i) {
-    auto button = std::make_unique<fc::FRadioButton>(fc::FString{l.choices[i]}, &group_);
+    auto button = std::make_unique<DialogRadioButton>(*this, fc::FString{l.choices[i]}, &group_);
     button->setGeometry(fc::FPoint{1, i + 1},
                         fc::FSize{static_cast<std::size_t>(l.groupRight - l.groupLeft), 1});
     buttons_.push_back(std::move(button));

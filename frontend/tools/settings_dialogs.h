@@ -22,9 +22,9 @@ class FuseDialog final : public ToolDialog {
   void Store(FuseDialogData& data) const;
 
  private:
-  finalcut::FListBox list_{this};
-  std::array<std::unique_ptr<finalcut::FCheckBox>, 4> ticks_;
-  std::array<std::unique_ptr<finalcut::FLineEdit>, 4> values_;
+  DialogListBox list_{*this, this};
+  std::array<std::unique_ptr<DialogCheckBox>, 4> ticks_;
+  std::array<std::unique_ptr<DialogLineEdit>, 4> values_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
   finalcut::FButton read_{this};
   finalcut::FButton flash_{this};
@@ -51,7 +51,7 @@ class ChoiceDialog final : public ToolDialog {
 
  private:
   finalcut::FButtonGroup group_{this};
-  std::vector<std::unique_ptr<finalcut::FRadioButton>> buttons_;
+  std::vector<std::unique_ptr<DialogRadioButton>> buttons_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
   finalcut::FButton ok_{this};
 };

@@ -165,9 +165,54 @@ class FrontTestCase(unittest.TestCase):
     def config_file(self):
         return os.path.join(self.home, ".config", "quillforge", "quillforge.conf")
 
+    def write_settings(self, record):
+        os.makedirs(os.path.dirname(self.config_file), exist_ok=True)
+        with open(self.config_file, "wb") as f:
+            f.write(record)
+
+    def settings(self):
+        with open(self.config_file, "rb") as f:
+            return f.read()
+
 
 def unprivileged_user():
     """A user that file permissions apply to, when the tests run as root."""
     if os.geteuid() != 0:
         return None
     return pwd.getpwnam("nobody")
+
+
+def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_device=0,
+                avr_file="", pic_device=23, pic_file="", reserved=b"", port=0, clock=0,
+                clock_option=None, mcs_file=""):
+    """A settings record laid out field by field, as the front end stores it."""
+    rec = bytearray(1328)
+
+    def u32(at, value):
+        rec[at:at + 4] = (value & 0xFFFFFFFF).to_bytes(4, "little")
+
+    def text(at, value, capacity):
+        data = value.encode()[:capacity]
+        rec[at] = len(data)
+        rec[at + 1:at + 1 + len(data)] = data
+
+    u32(4, fuse_device)
+    u32(8, fuse_mask)
+    for at, value in zip((12, 15, 18, 21), fuses):
+        text(at, value, 2)
+    u32(28, avr_device)
+    text(32, avr_file, 255)
+    u32(292, pic_device)
+    text(296, pic_file, 255)
+    rec[552:552 + len(reserved)] = reserved
+    if clock_option is None:
+        clock_option = [" -B 1", " -B 5", " -B 10", " -B 20"][clock] if 0 <= clock < 4 else ""
+    text(808, clock_option, 255)
+    u32(1064, port)
+    u32(1068, clock)
+    text(1072, mcs_file, 255)
+    return bytes(rec)
+
+
+def read_text_field(record, at):
+    return record[at + 1:at + 1 + record[at]].decode()

@@ -1,0 +1,240 @@
+"""The AVR dialogs of the real front end, against a fake avrdude that records its arguments."""
+
+import os
+import unittest
+
+import qftest
+
+HEAD = ["-c", "stk500v2", "-V", "-b", "115200"]
+
+
+class AvrFlashDialogTest(qftest.FrontTestCase):
+
+    def test_write_and_read_pass_the_file_name_as_one_argument(self):
+        self.write_settings(qftest.make_record(avr_device=31, port=3, clock=2))
+        front = self.start()
+        front.set_fake("avrdude", out="avrdude: 1024 bytes of flash written\n")
+        front.key("F5")
+        screen = front.wait_for("Flashing AVR-File")
+        self.assertIn("ISP-Clock      :  -B 10", screen)
+        name = os.path.join(self.tmp, "my \"blink\" file.hex")
+        front.key("Tab")
+        front.type(name)
+        front.key("M-f")
+        front.wait_for("avrdude: 1024 bytes of flash written")
+        self.assertEqual(front.fake_calls("avrdude"),
+                         [HEAD + ["-p", "m328p", "-P", "/dev/ttyACM0", "-B", "10", "-U",
+                                  "flash:w:" + name]])
+        screen = front.wait_for("Flashing AVR-File")  # the dialog is back
+        self.assertIn("Flashing MCU", screen)
+
+        # Read into a file that does not exist yet: no question.
+        front.key("M-r")
+        front.wait_for("Reading MCU")
+        self.assertEqual(front.fake_calls("avrdude")[-1][-2:],
+                         ["-U", "flash:r:" + name + ":i"])
+
+        # Esc brings the dialog back at once; only Exit leaves it.
+        front.key("Escape")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
+        self.assertEqual(front.quit()[0], 0)
+        record = self.settings()
+        self.assertEqual(qftest.read_text_field(record, 32), name)
+        self.assertEqual(record[28], 31)
+
+    def test_read_into_existing_file_asks_first(self):
+        existing = os.path.join(self.tmp, "old.hex")
+        with open(existing, "w") as f:
+            f.write(":00000001FF\n")
+        self.write_settings(qftest.make_record(avr_file=existing))
+        front = self.start()
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-r")
+        screen = front.wait_for("already exists. Do you want")
+        self.assertIn("old.hex", screen)
+        self.assertIn("to overwrite it ?", screen)
+        self.assertNotIn(self.tmp, screen)  # the name without its directory
+        front.key("Escape")  # counts as Cancel
+        front.wait_gone("already exists")
+        front.wait_for("Flashing AVR-File")
+        self.assertEqual(front.fake_calls("avrdude"), [])
+
+        front.key("M-r")
+        front.wait_for("already exists. Do you want")
+        front.key("Enter")  # Yes has the focus
+        front.wait_for("Reading MCU")
+        self.assertEqual(len(front.fake_calls("avrdude")), 1)
+        front.key("M-e")
+        self.assertEqual(front.quit()[0], 0)
+
+    def test_damaged_device_index_shows_the_default_device(self):
+        self.write_settings(qftest.make_record(avr_device=5000, fuse_device=99))
+        front = self.start()
+        front.wait_for("out of range; the default is used")
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        self.assertIn("1200", front.fake_calls("avrdude")[0])
+        front.key("M-e")
+        front.key("F4")
+        front.wait_for("Fuse Settings")
+        front.key("M-r")
+        front.wait_for("Failure reading fuse bytes")
+        self.assertIn("m328p", front.fake_calls("avrdude")[1])
+
+
+class FuseDialogTest(qftest.FrontTestCase):
+
+    def test_bad_value_is_refused_before_anything_runs(self):
+        self.write_settings(qftest.make_record(fuse_mask=1, fuses=("G1", "0", "0", "0")))
+        front = self.start()
+        front.key("F4")
+        front.wait_for("Fuse Settings")
+        front.key("M-f")
+        front.wait_for("MCU. Do you want to continue ?")
+        front.key("Enter")
+        screen = front.wait_for("Value for Lo-Fuse is not")
+        self.assertIn("numerical", screen)
+        front.key("Enter")
+        front.wait_gone("Value for Lo-Fuse is not")
+        front.wait_for("Fuse Settings")
+        self.assertEqual(front.fake_calls("avrdude"), [])
+        front.key("Escape")  # Esc leaves the fuse dialog
+        front.wait_gone("Fuse Settings")
+        self.assertEqual(front.quit()[0], 0)
+
+    def test_cancel_on_the_warning_writes_nothing_and_yes_writes(self):
+        self.write_settings(qftest.make_record(fuse_mask=3, fuses=("FF", "de", "0", "0")))
+        front = self.start()
+        front.key("F4")
+        front.wait_for("Fuse Settings")
+        front.key("M-f")
+        front.wait_for("MCU. Do you want to continue ?")
+        front.key("Escape")
+        front.wait_gone("Do you want to continue")
+        front.wait_for("Fuse Settings")
+        self.assertEqual(front.fake_calls("avrdude"), [])
+
+        front.set_fake("avrdude", err="avrdude: ser_open(): can't open device\n", status=1)
+        front.key("M-f")
+        front.wait_for("MCU. Do you want to continue ?")
+        front.key("Enter")
+        front.wait_for("Setting fuses FAILED: avrdude ended with status 1")
+        self.assertEqual(front.fake_calls("avrdude"),
+                         [HEAD + ["-p", "m328p", "-B", "10", "-P", "/dev/ttyUSB0",
+                                  "-U", "lfuse:w:0xFF:m", "-U", "hfuse:w:0xde:m"]])
+        front.set_fake("avrdude", status=0)
+        front.key("M-f")
+        front.wait_for("MCU. Do you want to continue ?")
+        front.key("Enter")
+        front.wait_for("Setting Fuses done...")
+        front.key("M-e")
+        self.assertEqual(front.quit()[0], 0)
+
+    def test_read_fills_the_fields_and_a_failing_read_keeps_them(self):
+        front = self.start()
+        front.set_fake("avrdude", out="0xff\n0xde\n0x5\n0x3f\n",
+                       err="avrdude: AVR device initialized\n")
+        front.key("F4")
+        front.wait_for("Fuse Settings")
+        front.key("M-r")
+        front.wait_for("Reading fuse bytes finished successfully")
+        screen = front.wait_for("Fuse Settings")
+        for value, row in (("FF", "h Low"), ("DE", "h High"), ("5", "h Extended"),
+                           ("3F", "h Lock")):
+            line = next(l for l in screen.split("\n") if row in l)
+            self.assertIn(value, line.split(row)[0], row)
+
+        front.set_fake("avrdude", out="0x11\n", err="avrdude: error reading\n", status=1)
+        front.key("M-r")
+        front.wait_for("Failure reading fuse bytes")
+        screen = front.wait_for("Fuse Settings")
+        line = next(l for l in screen.split("\n") if "h High" in l)
+        self.assertIn("DE", line)  # never read: kept
+        front.key("M-e")
+        self.assertEqual(front.quit()[0], 1)
+        self.assertEqual(qftest.read_text_field(self.settings(), 12), "11")
+        self.assertEqual(qftest.read_text_field(self.settings(), 15), "DE")
+
+
+class SettingsDialogsTest(qftest.FrontTestCase):
+
+    def test_port_and_clock_choices_are_reported_and_kept(self):
+        front = self.start()
+        front.key("M-o")
+        front.key("p")
+        front.wait_for("If the Arduino-Uno is a china clone")
+        front.key("BTab")  # from OK back into the group, on the chosen button
+        front.key("Down", "Down", "Down", "Space")
+        front.key("Escape")  # Esc keeps the new choice
+        screen = front.wait_for("Arduino Uno Port is set to: /dev/ttyACM0")
+        self.assertIn("-" * 53, screen)
+
+        front.key("F8")
+        front.wait_for("ISP-Clk")
+        front.key("BTab")
+        front.key("Down", "Down", "Down", "Space")
+        front.key("Enter")
+        front.wait_for(" ISP-clockspeed set to :  -B 20")
+
+        front.key("F5")
+        front.wait_for("ISP-Clock      :  -B 20")
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        call = front.fake_calls("avrdude")[0]
+        self.assertEqual(call[call.index("-P") + 1], "/dev/ttyACM0")
+        self.assertEqual(call[call.index("-B") + 1], "20")
+        front.key("M-e")
+        self.assertEqual(front.quit()[0], 0)
+
+        again = self.start()
+        again.key("F4")
+        again.wait_for("Fuse Settings")
+        again.key("M-r")
+        again.wait_for("Failure reading fuse bytes")
+        call = again.fake_calls("avrdude")[-1]
+        self.assertEqual(call[call.index("-P") + 1], "/dev/ttyACM0")  # after a restart
+        self.assertEqual(call[call.index("-B") + 1], "10")  # fuses always use -B 10
+
+    def test_version_display_shows_standard_error_lines_only(self):
+        front = self.start()
+        front.set_fake("avrdude", out="AVRDUDE VERSION 0 (stdout)\n",
+                       err="avrdude Version 9.9 of the fake\nunrelated\n")
+        front.key("M-a")
+        front.key("v")
+        screen = front.wait_for("Version AVRDUDE:")
+        self.assertIn("avrdude Version 9.9 of the fake", screen)
+        self.assertNotIn("stdout", screen)
+        self.assertNotIn("unrelated", screen)
+
+
+class RealAvrdudeTest(qftest.FrontTestCase):
+    """Debian's avrdude, without fakes."""
+
+    fake_names = ()
+
+    def test_version_and_a_port_that_does_not_exist(self):
+        self.write_settings(qftest.make_record(port=2, avr_device=31,
+                                               avr_file=os.path.join(self.tmp, "x.hex")))
+        front = self.start()
+        front.key("M-a")
+        front.key("v")
+        front.wait_for("avrdude version 7.1")
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        front.wait_for("Flashing AVR-File", timeout=30)
+        front.key("M-e")
+        screen = front.wait_gone("Flashing AVR-File")
+        self.assertIn("avrdude", screen.split("Flashing MCU")[1])
+        status, _ = front.quit()
+        self.assertEqual(status, 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
