@@ -101,7 +101,7 @@ void AdapterLink::DrainInput() {
 void AdapterLink::WaitForAnswer() {
   if (!link_.WaitForInput(limits_.answer)) {
     ThrowIfLinkFailed();
-    throw AdapterError("the adapter did not answer within " +
+    throw AdapterError("the adapter did not echo the address within " +
                        std::to_string(limits_.answer.count()) + " ms");
   }
 }

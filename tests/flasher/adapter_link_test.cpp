@@ -162,7 +162,7 @@ TEST(WriteFlash, GivesUpWhenTheAnswerToTheEndAddressNeverComes) {
     adapter.WriteFlash(image, 0x000F, 52, out);
     FAIL() << "no error";
   } catch (const AdapterError& error) {
-    EXPECT_STREQ(error.what(), "the adapter did not answer within 3000 ms");
+    EXPECT_STREQ(error.what(), "the adapter did not echo the address within 3000 ms");
   }
   EXPECT_EQ(link.SentText(), "13000F");  // no data went out
 }

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterTrouble,
     ::testing::Values(
         FailureCase{"MuteDuringWrite", {"--mute-after-identify"}, "wr", "in.hex", 1,
-                    "Error: the adapter did not answer within 3000 ms"},
+                    "Error: the adapter did not echo the address within 3000 ms"},
         FailureCase{"UnpluggedDuringWrite", {"--hangup-after", "100"}, "wr", "in.hex", 1,
                     "Error: lost the connection to the adapter"},
         FailureCase{"MuteDuringRead", {"--mute-after-identify"}, "rd", "out.hex", 1,
