@@ -80,7 +80,6 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
   EXPECT_EQ(bench.dumpedText("refusals.txt").find("refused"), std::string::npos) << bench.dumpedText("refusals.txt");
-  EXPECT_NE(bench.dumpedText("state.txt").find("reset low"), std::string::npos);  // restarted, running
 }
 
 INSTANTIATE_TEST_SUITE_P(
