@@ -23,26 +23,45 @@ static uint8_t answer_buffer[FRAME_MAX_BODY];
 static uint16_t answer_length;
 #endif
 
+// Header bytes of a rejected header, read again in case one of them starts the real frame.
+static uint8_t replay[4];
+static uint8_t replay_count;
+static uint8_t replay_next;
+
+static bool next_raw(uint8_t *byte, uint16_t timeout_ticks) {
+  if (replay_next < replay_count) {
+    *byte = replay[replay_next++];
+    return true;
+  }
+  return serial_read(byte, timeout_ticks);
+}
+
 static bool read_byte(uint8_t *byte) {
-  if (!serial_read(byte, clock_ticks(BYTE_TIMEOUT_MS))) return false;
+  if (!next_raw(byte, clock_ticks(BYTE_TIMEOUT_MS))) return false;
   checksum ^= *byte;
   return true;
 }
 
 static bool read_header(void) {
   uint8_t byte;
-  checksum = 0;
   do {
-    while (!serial_read(&byte, clock_ticks(1000))) {
+    while (!next_raw(&byte, clock_ticks(1000))) {
     }
   } while (byte != FRAME_START);
   checksum = FRAME_START;
-  uint8_t size_high, size_low, token;
-  if (!read_byte(&sequence) || !read_byte(&size_high) || !read_byte(&size_low) ||
-      !read_byte(&token))
-    return false;
-  size = (uint16_t)size_high << 8 | size_low;
-  return token == FRAME_TOKEN && size >= 1 && size <= FRAME_MAX_BODY;
+  uint8_t header[4];
+  uint8_t count = 0;
+  while (count < 4 && read_byte(&header[count])) count++;
+  sequence = header[0];
+  size = (uint16_t)header[1] << 8 | header[2];
+  if (count == 4 && header[3] == FRAME_TOKEN && size >= 1 && size <= FRAME_MAX_BODY) return true;
+  // Not a frame: go on searching from the byte after this start byte, so a stray 1B right
+  // before a real frame does not swallow it.
+  // (Any earlier replay is used up by now: the header reads came after it.)
+  for (uint8_t i = 0; i < count; i++) replay[i] = header[i];
+  replay_count = count;
+  replay_next = 0;
+  return false;
 }
 
 static bool stream_next(uint8_t *byte) {

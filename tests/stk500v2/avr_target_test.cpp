@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -79,6 +80,8 @@ struct Identity {
   std::uint8_t lfuse, hfuse, efuse;
 };
 
+void PrintTo(const Identity& id, std::ostream* os) { *os << id.part; }
+
 class Identities : public testing::TestWithParam<Identity> {};
 
 TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
@@ -118,6 +121,8 @@ struct EnableCase {
   int spiMode;
   bool accepted;
 };
+
+void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.name; }
 
 class Enable : public testing::TestWithParam<EnableCase> {};
 

@@ -1,0 +1,206 @@
+// Debian's avrdude 7.1 against our firmware on the simulated Uno, with the AVR model on the
+// shield; the model's dumped memories show what really reached the chip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "intel_hex.h"
+#include "stk_bench.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using stk500v2_test::fromIntelHex;
+using stk500v2_test::runCommandLine;
+using stk500v2_test::StkBench;
+using stk500v2_test::TempFile;
+using stk500v2_test::toIntelHex;
+using stk500v2_test::ToolRun;
+
+// The front end's command head: "-V" (no verify) and two blanks before "-p".
+std::string frontEndHead(const std::string& part) { return "/usr/bin/avrdude -c stk500v2 -V -b 115200  -p " + part; }
+
+// The same without -V, so avrdude verifies what it wrote.
+std::string verifyingHead(const std::string& part) { return "/usr/bin/avrdude -c stk500v2 -b 115200 -p " + part; }
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::vector<std::uint8_t> bytes(count);
+  for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+// Bytes of a HEX file avrdude wrote, over count addresses; missing ones read as FF (avrdude
+// leaves out trailing FF).
+std::vector<std::uint8_t> hexBytes(const std::string& text, std::uint32_t from, std::size_t count) {
+  const auto bytes = fromIntelHex(text);
+  std::vector<std::uint8_t> out(count, 0xFF);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto found = bytes.find(from + static_cast<std::uint32_t>(i));
+    if (found != bytes.end()) out[i] = found->second;
+  }
+  return out;
+}
+
+std::vector<std::string> hexLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream text(output);
+  for (std::string line; std::getline(text, line);)
+    if (line.rfind("0x", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
+
+TEST(Flash, WritesAndVerifies32KiBThenReadsItBackEqual) {
+  StkBench uno("m328p", 200);
+  ASSERT_FALSE(uno.port().empty());
+  const auto image = randomBytes(32768, 1);
+  TempFile hex("image.hex", toIntelHex(0, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.port() + " -U flash:w:" + hex.path() + ":i", 90s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  EXPECT_NE(write.output.find("32768 bytes of flash verified"), std::string::npos) << describe(write);
+
+  TempFile back("back.hex");
+  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -P " + uno.port() + " -B 5 -U flash:r:" + back.path() + ":i", 60s);
+  ASSERT_EQ(read.exitStatus, 0) << describe(read);
+  EXPECT_EQ(hexBytes(back.read(), 0, image.size()), image);
+
+  ASSERT_TRUE(uno.stop());
+  EXPECT_EQ(uno.dumpedFile("flash.bin"), image);
+  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+}
+
+TEST(Eeprom, WritesVerifiesAndReadsBackTheWholeEeprom) {
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.port().empty());
+  const auto image = randomBytes(1024, 2);
+  TempFile hex("eeprom.hex", toIntelHex(0, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.port() + " -U eeprom:w:" + hex.path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  EXPECT_NE(write.output.find("1024 bytes of eeprom verified"), std::string::npos) << describe(write);
+
+  TempFile back("back.hex");
+  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -B 5 -P " + uno.port() + " -U eeprom:r:" + back.path() + ":i", 60s);
+  ASSERT_EQ(read.exitStatus, 0) << describe(read);
+  EXPECT_EQ(hexBytes(back.read(), 0, image.size()), image);
+
+  ASSERT_TRUE(uno.stop());
+  EXPECT_EQ(uno.dumpedFile("eeprom.bin"), image);
+  EXPECT_EQ(uno.dumpedFile("flash.bin"), std::vector<std::uint8_t>(32768, 0xFF));  // no erase
+}
+
+TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.port().empty());
+  const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.port() +
+                               " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h";
+  const ToolRun before = runCommandLine(readLine, 30s);
+  EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
+
+  const ToolRun write = runCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.port() +
+                                           " -U lfuse:w:0xE2:m -U hfuse:w:0xD1:m -U efuse:w:0xFD:m -U lock:w:0x3C:m ",
+                                       30s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+
+  const ToolRun after = runCommandLine(readLine, 30s);
+  EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
+  ASSERT_TRUE(uno.stop());
+  EXPECT_EQ(uno.dumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
+  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+}
+
+// -B as avrdude turns it into SCK_DURATION, and the SCK phase (in 16 MHz cycles) the model
+// must see: at most the frequency the value stands for, and not much slower.
+struct ClockCase {
+  const char* option;
+  std::uint64_t shortestPhase;  // 1.8432 MHz, 460.8 kHz, 115.2 kHz, 57.6 kHz, 7.3728 MHz/(24d+20)
+  std::uint64_t longestPhase;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << "-B " << c.option; }
+
+class IspClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
+  const ClockCase& c = GetParam();
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.port().empty());
+  std::vector<std::uint8_t> image = randomBytes(300, 3);
+  TempFile hex("small.hex", toIntelHex(0x1000, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.port() +
+                                           " -U flash:w:" + hex.path() + ":i -U lfuse:r:-:h",
+                                       60s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  EXPECT_EQ(hexLines(write.output), std::vector<std::string>{"0x62"}) << describe(write);
+  ASSERT_TRUE(uno.stop());
+  const auto flash = uno.dumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), 32768u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
+  std::uint64_t phase = 0;
+  std::istringstream(uno.dumpedText("sck.txt")) >> phase;
+  EXPECT_GE(phase, c.shortestPhase);
+  EXPECT_LE(phase, c.longestPhase);
+  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(B, IspClock,
+                         testing::Values(ClockCase{"1", 18, 32},     // hardware SPI, 250 kHz
+                                         ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
+                                         ClockCase{"10", 139, 160},  // 57.6 kHz
+                                         ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
+                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string("B") + info.param.option; });
+
+TEST(Signature, AvrdudeRefusesAWrongPart) {
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.port().empty());
+  const ToolRun run = runCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.port() + " -U lfuse:r:-:h", 30s);
+  EXPECT_NE(run.exitStatus, 0) << describe(run);
+  EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
+  EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
+  EXPECT_TRUE(hexLines(run.output).empty());
+}
+
+// The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
+// need the Load Extended Address instruction.
+struct PartCase {
+  const char* part;
+  std::uint32_t flashBytes;
+  std::uint32_t address;
+};
+
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.part; }
+
+class OtherPart : public testing::TestWithParam<PartCase> {};
+
+TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
+  const PartCase& c = GetParam();
+  StkBench uno(c.part);
+  ASSERT_FALSE(uno.port().empty());
+  const auto low = randomBytes(200, 4);
+  const auto high = randomBytes(512, 5);
+  std::string text = toIntelHex(0, low);
+  text = text.substr(0, text.size() - 12) + toIntelHex(c.address, high);  // one end record
+  TempFile hex("parts.hex", text);
+  const ToolRun write = runCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.port() + " -U flash:w:" + hex.path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  ASSERT_TRUE(uno.stop());
+  const auto flash = uno.dumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), c.flashBytes);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);
+  EXPECT_EQ(flash[c.address - 1], 0xFF);
+  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, OtherPart,
+                         testing::Values(PartCase{"t85", 8192, 0x1E00}, PartCase{"m2560", 262144, 0x3FE00}),
+                         [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.part); });
+
+}  // namespace
