@@ -18,7 +18,7 @@ class Front:
     """One quillforge run in a tmux server of its own (so tests can run in parallel)."""
 
     def __init__(self, home, fakes=None, env=None, width=120, height=30, fake_names=(),
-                 user=None):
+                 user=None, lend_port=None, extra_path=()):
         self.home = home
         self.fakes = fakes
         self.socket = "qf-%d-%d" % (os.getpid(), int(time.monotonic() * 1e6))
@@ -30,6 +30,8 @@ class Front:
                 if not os.path.exists(link):
                     os.symlink(FAKE_TOOL, link)
             path = fakes + ":" + path
+        for directory in extra_path:
+            path = directory + ":" + path
         full_env = {"HOME": home, "PATH": path, "TERM": "xterm-256color", "LANG": "C.UTF-8"}
         if fakes:
             full_env["QF_FAKE_DIR"] = fakes
@@ -38,8 +40,17 @@ class Front:
         prefix = ""
         if user is not None:
             prefix = "setpriv --reuid=%d --regid=%d --clear-groups " % (user.pw_uid, user.pw_gid)
+        program = shell_quote(BIN)
+        if lend_port:
+            # lend_port = (device, fixed path): the front end's port table holds fixed paths, so
+            # a test device is bound over one of them in a mount namespace of this run's own;
+            # the machine's own device stays as it is.
+            device, target = lend_port
+            script = "mount --bind %s %s && exec \"$@\"" % (shell_quote(device), shell_quote(target))
+            program = "unshare --mount --propagation private sh -c %s lend-port %s" % (
+                shell_quote(script), program)
         command = "env -i %s %s%s; echo %s$?; sleep 3600" % (
-            assignments, prefix, shell_quote(BIN), EXIT_MARK)
+            assignments, prefix, program, EXIT_MARK)
         subprocess.run(["tmux", "-L", self.socket, "new-session", "-d", "-x", str(width),
                         "-y", str(height), "-s", "main", command], check=True)
 

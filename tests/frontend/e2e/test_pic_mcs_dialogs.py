@@ -1,0 +1,163 @@
+"""The PIC and MCS-51 dialogs of the real front end."""
+
+import os
+import shutil
+import subprocess
+import unittest
+
+import qftest
+
+
+class PicDialogTest(qftest.FrontTestCase):
+
+    def test_write_read_and_overwrite_question(self):
+        led = os.path.join(self.tmp, "led file.hex")
+        self.write_settings(qftest.make_record(pic_device=11, pic_file=led, port=3))
+        front = self.start()
+        front.set_fake("ardpicprog", out="Device pic16f628a\nBurn done\n")
+        front.key("F6")
+        screen = front.wait_for("Flashing PIC-File")
+        self.assertIn("With the exception of a PIC16F84", screen)
+        self.assertIn("pic16f628a", screen)
+        front.key("M-f")
+        front.wait_for("Burn done")
+        self.assertEqual(front.fake_calls("ardpicprog"),
+                         [["--erase", "--burn", "--speed", "19200", "-d", "pic16f628a", "-p",
+                           "/dev/ttyACM0", "-i", led]])
+        front.wait_for("Flashing PIC-File")
+
+        with open(led, "w") as f:
+            f.write(":00000001FF\n")
+        front.key("M-r")
+        screen = front.wait_for("already exists. Do you want")
+        self.assertIn("led file.hex", screen)
+        front.key("Tab")  # to Cancel
+        front.key("Enter")
+        front.wait_gone("already exists")
+        self.assertEqual(len(front.fake_calls("ardpicprog")), 1)  # nothing ran
+
+        front.key("M-r")
+        front.wait_for("already exists. Do you want")
+        front.key("Enter")
+        front.wait_for("Reading MCU")
+        self.assertEqual(front.fake_calls("ardpicprog")[-1],
+                         ["--speed", "19200", "-d", "pic16f628a", "-p", "/dev/ttyACM0", "-o", led])
+
+        # Auto-detect (the last entry) drops the device option.
+        front.key("NPage", "NPage", "NPage")
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        self.assertEqual(front.fake_calls("ardpicprog")[-1][:5],
+                         ["--erase", "--burn", "--speed", "19200", "-p"])
+        front.key("Escape")
+        front.wait_for("Flashing PIC-File")  # Esc shows the dialog again
+        front.key("M-e")
+        front.wait_gone("Flashing PIC-File")
+        self.assertEqual(front.quit()[0], 0)
+        record = self.settings()
+        self.assertEqual(record[292], 23)
+        self.assertEqual(qftest.read_text_field(record, 296), led)
+
+    def test_damaged_index_shows_auto_detect(self):
+        self.write_settings(qftest.make_record(pic_device=77))
+        front = self.start()
+        front.key("F6")
+        front.wait_for("Flashing PIC-File")
+        front.key("Tab")
+        front.type("x.hex")
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        self.assertEqual(front.fake_calls("ardpicprog"),
+                         [["--erase", "--burn", "--speed", "19200", "-p", "/dev/ttyUSB0", "-i",
+                           "x.hex"]])
+
+
+class McsDialogTest(qftest.FrontTestCase):
+
+    def test_write_esc_and_persistence(self):
+        front = self.start()
+        front.set_fake("hexmuleide", out="waiting for sync. adapter...\n\nhexmule done, thank you\n")
+        front.key("F7")
+        front.wait_for("Flashing MCS-File")
+        front.key("M-f")  # an empty file name still runs the flasher
+        front.wait_for("hexmule done, thank you")
+        self.assertEqual(front.fake_calls("hexmuleide"), [["wr", "/dev/ttyUSB0", "nowait"]])
+        screen = front.wait_for("Flashing MCS-File")
+        self.assertIn("hexmuleide wr /dev/ttyUSB0  nowait", screen)
+
+        name = os.path.join(self.tmp, "blink.ihx")
+        front.type(name)  # the focus starts on the file name
+        front.key("Escape")
+        front.wait_for("Flashing MCS-File")  # back at once, the name kept
+        front.key("M-f")
+        front.wait_for("Flashing MCU")
+        self.assertEqual(front.fake_calls("hexmuleide")[-1], ["wr", "/dev/ttyUSB0", name, "nowait"])
+        front.key("M-e")
+        front.wait_gone("Flashing MCS-File")
+        self.assertEqual(front.quit()[0], 0)
+
+        again = self.start()
+        again.key("F7")
+        again.wait_for("Flashing MCS-File")
+        again.key("M-f")
+        again.wait_for("Flashing MCU")
+        self.assertEqual(again.fake_calls("hexmuleide")[-1], ["wr", "/dev/ttyUSB0", name, "nowait"])
+
+
+@unittest.skipUnless(os.environ.get("HEXMULEN_BIN") and os.environ.get("FAKE_MCS_ADAPTER_BIN"),
+                     "the flasher is not built")
+class RealFlasherTest(qftest.FrontTestCase):
+    """F7 runs the real hexmulen, found as hexmuleide on PATH, against the test adapter."""
+
+    fake_names = ()
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0 or not os.path.exists("/dev/ttyS0") or not shutil.which("unshare"):
+            self.skipTest("needs root and /dev/ttyS0 to lend the adapter a port path")
+        self.saved = os.path.join(self.tmp, "received.bin")
+        self.adapter = subprocess.Popen(
+            [os.environ["FAKE_MCS_ADAPTER_BIN"], "--signature", "52", "--save", self.saved,
+             "--time-limit", "120"], stdout=subprocess.PIPE, text=True)
+        line = self.adapter.stdout.readline().split()
+        self.assertEqual(line[0], "PTY")
+        self.pty = line[1]
+
+    def tearDown(self):
+        self.adapter.terminate()
+        self.adapter.wait(timeout=10)
+        self.adapter.stdout.close()
+        super().tearDown()
+
+    def test_f7_writes_through_the_flasher(self):
+        hexfile = os.path.join(self.tmp, "prog.ihx")
+        data = bytes(range(32))
+        with open(hexfile, "w") as f:
+            for at in (0, 16):
+                chunk = data[at:at + 16]
+                rec = bytes([16, 0, at, 0]) + chunk
+                f.write(":" + rec.hex().upper() + "%02X\n" % (-sum(rec) & 0xFF))
+            f.write(":00000001FF\n")
+        self.write_settings(qftest.make_record(port=6, mcs_file=hexfile))
+        bindir = os.path.dirname(os.environ["HEXMULEN_BIN"])
+        self.assertTrue(os.path.exists(os.path.join(bindir, "hexmuleide")))
+        # The port table has fixed paths: lend /dev/ttyS0's name to the adapter's pseudo-terminal
+        # in a mount namespace of the front end's own.
+        front = self.start(extra_path=(bindir,), lend_port=(self.pty, "/dev/ttyS0"))
+        front.key("F7")
+        front.wait_for("Flashing MCS-File")
+        front.key("M-f")
+        screen = front.wait_for("hexmule done, thank you", timeout=30)
+        self.assertIn("Device   : AT89S52", screen)
+        self.assertIn("writing flash (32 bytes)", screen)
+        front.key("M-e")
+        front.wait_gone("Flashing MCS-File")
+        self.assertEqual(front.quit()[0], 0)
+        self.adapter.terminate()
+        self.adapter.wait(timeout=10)
+        with open(self.saved, "rb") as f:
+            self.assertEqual(f.read()[:32], data)
+
+
+if __name__ == "__main__":
+    unittest.main()
