@@ -18,6 +18,9 @@ void WallClockThrottle::pace(std::uint64_t cycle) {
   const double ahead = due - wallSeconds();
   if (ahead > 0.001) {
     std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+  } else if (-ahead > mostBehind_) {
+    // A loaded host can hold the simulation back; the peer then sees a slower Uno.
+    mostBehind_ = -ahead;
   }
 }
 
@@ -29,9 +32,10 @@ std::string WallClockThrottle::summary(std::uint64_t cycle) const {
   const double simulated = static_cast<double>(cycle) / cpuHz_;
   const double wall = wallSeconds();
   const double cpu = processCpuSeconds();
-  char text[160];
-  std::snprintf(text, sizeof text, "sim %.3f s, wall %.3f s, speed ratio %.4f, cpu %.2f s (%.1f %%)", simulated,
-                wall, wall > 0 ? simulated / wall : 0.0, cpu, wall > 0 ? 100.0 * cpu / wall : 0.0);
+  char text[200];
+  std::snprintf(text, sizeof text, "sim %.3f s, wall %.3f s, speed ratio %.4f, behind by at most %.0f ms, cpu %.2f s (%.1f %%)",
+                simulated, wall, wall > 0 ? simulated / wall : 0.0, speed_ > 0 ? mostBehind_ * 1000 : 0.0, cpu,
+                wall > 0 ? 100.0 * cpu / wall : 0.0);
   return text;
 }
 

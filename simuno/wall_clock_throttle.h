@@ -20,7 +20,7 @@ class WallClockThrottle {
   void pace(std::uint64_t cycle);
   // Wall seconds since construction.
   double wallSeconds() const;
-  // "sim 12.000 s, wall 12.004 s, speed ratio 0.9997, cpu 2.41 s (20.1 %)"
+  // "sim 12.000 s, wall 12.004 s, speed ratio 0.9997, behind by at most 3 ms, cpu 2.41 s (20.1 %)"
   std::string summary(std::uint64_t cycle) const;
 
  private:
@@ -28,6 +28,7 @@ class WallClockThrottle {
   double cpuHz_;
   double speed_;
   Clock::time_point start_;
+  double mostBehind_ = 0;  // wall seconds the simulation lagged its schedule, at worst
 };
 
 // CPU seconds (user + system) this process has used.
