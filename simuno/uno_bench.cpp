@@ -1,0 +1,107 @@
+#include "uno_bench.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "target_factory.h"
+
+namespace simuno {
+namespace {
+
+// One character at 115200 baud with a start bit, 8 data bits and 2 stop bits.
+constexpr std::uint64_t kCharCycles = static_cast<std::uint64_t>(SimUno::kClockHz * 11 / 115200);
+// The UART input is fed every 50 us of simulated time. The pty and the wall clock are
+// looked at every millisecond: often enough for the host's 1 ms receive time-outs, and
+// system calls at that rate cost little next to the simulation itself.
+constexpr std::uint64_t kServiceCycles = 800;
+constexpr std::uint64_t kHostServiceCycles = 16000;
+constexpr std::size_t kMaxQueuedOutput = 1 << 16;
+
+}  // namespace
+
+UnoBench::UnoBench(const BenchOptions& options)
+    : options_(options),
+      uno_(options.firmware),
+      model_(makeTargetModel(options.target)),
+      throttle_(SimUno::kClockHz, options.speed) {
+  uno_.attachTarget(model_.get());
+  uno_.onUartOutput([this](std::uint8_t byte) {
+    if (toHost_.size() < kMaxQueuedOutput) {  // nobody reading: the rest is lost, as on a wire
+      toHost_.push_back(byte);
+    }
+  });
+}
+
+BenchEnd UnoBench::run(const volatile std::sig_atomic_t& stopRequested) {
+  std::uint64_t nextService = 0;
+  std::uint64_t nextHostService = 0;
+  std::uint64_t nextCharIn = 0;
+  for (;;) {
+    if (!uno_.step()) {
+      std::cerr << "simuno: firmware " << (uno_.crashed() ? "crashed" : "stopped") << '\n';
+      return BenchEnd::FirmwareCrashed;
+    }
+    const std::uint64_t now = uno_.cycle();
+    if (now < nextService) {
+      continue;
+    }
+    nextService = now + kServiceCycles;
+    if (stopRequested) {
+      return BenchEnd::Stopped;
+    }
+    if (now >= nextHostService) {
+      nextHostService = now + kHostServiceCycles;
+      watchPeer();
+      exchangeWithHost();
+      throttle_.pace(now);
+      if (throttle_.wallSeconds() > options_.maxSeconds) {
+        std::cerr << "simuno: time limit of " << options_.maxSeconds << " s reached\n";
+        return BenchEnd::TimeLimit;
+      }
+    }
+    if (!toUno_.empty() && now >= nextCharIn && uno_.uartAcceptsInput()) {
+      uno_.uartInput(toUno_.front());
+      toUno_.pop_front();
+      nextCharIn = now + kCharCycles;  // no faster than the wire carries them
+    }
+  }
+}
+
+void UnoBench::finish() {
+  if (model_ && !options_.dumpDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options_.dumpDir, error);
+    if (!model_->dumpMemories(options_.dumpDir)) {
+      std::cerr << "simuno: cannot write the target's memories to " << options_.dumpDir << '\n';
+    }
+  }
+  std::cerr << "simuno: " << throttle_.summary(uno_.cycle()) << '\n';
+}
+
+// A program opening the port restarts the Uno, as the DTR pulse does on the real board.
+void UnoBench::watchPeer() {
+  if (pty_.takeOpenEvents()) {
+    pty_.discardUnreadOutput();
+    toUno_.clear();
+    toHost_.clear();
+    uno_.reset();
+  }
+}
+
+void UnoBench::exchangeWithHost() {
+  std::uint8_t buffer[256];
+  if (toUno_.size() < sizeof buffer) {
+    const std::size_t count = pty_.read(buffer, sizeof buffer);
+    toUno_.insert(toUno_.end(), buffer, buffer + count);
+  }
+  if (!toHost_.empty()) {
+    std::size_t count = 0;
+    for (; count < toHost_.size() && count < sizeof buffer; ++count) {
+      buffer[count] = toHost_[count];
+    }
+    const std::size_t written = pty_.write(buffer, count);
+    toHost_.erase(toHost_.begin(), toHost_.begin() + static_cast<std::ptrdiff_t>(written));
+  }
+}
+
+}  // namespace simuno
