@@ -93,11 +93,14 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   SetOperation(cmIspClock, [this] { IspClockDialog(); });
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
   // switching have nothing to act on; F5 and F6 belong to the dialogs.)
-  auto closeKey = std::make_unique<fc::FStatusKey>(fc::FKey::Meta_f3, fc::FString{}, &statusLine_);
-  closeKey->addCallback("activate", [this] {
-    if (messages_ != nullptr) messages_->close();
-  });
-  bars_.push_back(std::move(closeKey));
+  // xterm's terminal description calls Alt+F3 "F51".
+  for (const fc::FKey key : {fc::FKey::Meta_f3, fc::FKey::F51}) {
+    auto closeKey = std::make_unique<fc::FStatusKey>(key, fc::FString{}, &statusLine_);
+    closeKey->addCallback("activate", [this] {
+      if (messages_ != nullptr && !ModalScope::Active()) messages_->close();
+    });
+    bars_.push_back(std::move(closeKey));
+  }
 }
 
 FrontApp::~FrontApp() = default;
@@ -198,13 +201,20 @@ bool FrontApp::AskWarning(const std::string& text) {
 std::string FrontApp::SelectHexFile() {
   char cwd[PATH_MAX];
   const bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
-  fc::FFileDialog dialog{fc::FString{"."}, fc::FString{"*.hex;*.ihx"},
+  // One pattern for both "*.hex" and "*.ihx": the toolkit matches a single pattern.
+  fc::FFileDialog dialog{fc::FString{"."}, fc::FString{"*.[hi][eh]x"},
                          fc::FFileDialog::DialogType::Open, this};
   dialog.setText("Hex-File");
   std::string result;
   ModalScope modal;
   if (dialog.exec() == fc::FDialog::ResultCode::Accept) {
+    // The dialog gives the name alone; the path is that of the folder it showed last.
     result = dialog.getSelectedFile().toString();
+    if (!result.empty() && result.front() != '/') {
+      std::string folder = dialog.getPath().toString();
+      if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+      result = folder + result;
+    }
   }
   if (haveCwd && ::chdir(cwd) != 0) {
     // The directory went away meanwhile; nothing to restore to.

@@ -238,3 +238,30 @@ class RealAvrdudeTest(qftest.FrontTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SelectHexFileTest(qftest.FrontTestCase):
+
+    def test_file_dialog_lists_hex_files_of_the_current_files_directory(self):
+        folder = os.path.join(self.tmp, "work")
+        os.makedirs(folder)
+        for name in ("a.hex", "b.ihx", "c.txt"):
+            open(os.path.join(folder, name), "w").close()
+        self.write_settings(qftest.make_record(avr_file=os.path.join(folder, "a.hex")))
+        front = self.start()
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-s")
+        screen = front.wait_for("b.ihx")
+        self.assertIn("Hex-File", screen)
+        self.assertIn("a.hex", screen)
+        self.assertNotIn("c.txt", screen)
+        front.key("Tab")
+        front.key("Down", "Down")
+        front.key("Enter")
+        front.wait_gone("Hex-File")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-e")
+        self.assertEqual(front.quit()[0], 0)
+        self.assertEqual(qftest.read_text_field(self.settings(), 32),
+                         os.path.join(folder, "b.ihx"))

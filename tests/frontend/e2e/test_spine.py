@@ -78,6 +78,10 @@ class SpineTest(qftest.FrontTestCase):
         screen = front.wait_for("- Messages -")
         self.assertEqual(screen.split("\n")[21].split()[:3], ["seq", "1", "20"])  # from the top
 
+        front.key("M-F3")  # Alt+F3 closes it too
+        front.wait_gone("- Messages -")
+        front.key("F12")
+        front.wait_for("- Messages -")
         front.key("F12")  # a second F12 replaces the window, again from the first line
         screen = front.wait_for("- Messages -")
         self.assertEqual(screen.count("- Messages -"), 1)
