@@ -5,20 +5,21 @@
 namespace qf {
 
 void MessageLog::AddMessage(std::string_view text) {
-  std::string line(text.substr(0, kMaxTextLength));
+  text = text.substr(0, kMaxTextLength);
   if (Count() < kSlots) {
-    lines_.push_back(std::move(line));
+    lines_.emplace_back(text);
     return;
   }
   if (omitted_ == 0) {
     // The notice takes a slot of its own: drop the two oldest lines for it and the new one.
     lines_.erase(lines_.begin(), lines_.begin() + 2);
     omitted_ = 2;
-    lines_.push_back(std::move(line));
+    lines_.emplace_back(text);
     return;
   }
-  // Full with a notice: overwrite the oldest line in place (ring) to keep adding O(1).
-  lines_[first_] = std::move(line);
+  // Full with a notice: overwrite the oldest line in place (a ring, reusing its storage), so
+  // a tool printing millions of lines costs no allocation per line.
+  lines_[first_].assign(text);
   first_ = (first_ + 1) % lines_.size();
   ++omitted_;
 }

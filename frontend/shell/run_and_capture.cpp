@@ -13,9 +13,14 @@ void RunAndCapture(const CommandLine& command, MessageLog& log, int& lastExitSta
                    const std::function<void(std::string_view)>& onLine) {
   LineSplitter splitter([&log, &onLine](std::string_view line) {
     if (onLine) onLine(line);
+    if (line.empty()) return;
+    if (line.find('\xE2') == std::string_view::npos) {
+      log.AddMessage(line);  // no typographic quote can be in it
+      return;
+    }
     std::string text(line);
     ReplaceQuotes(text);
-    if (!text.empty()) log.AddMessage(text);
+    log.AddMessage(text);
   });
   const auto words = command.Words();
   const RunResult result = RunProcess(words, OutputMode::Merged,

@@ -1,5 +1,8 @@
 #include "text_helpers.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qf {
 
 std::string UpperText(std::string_view text) {
@@ -25,6 +28,17 @@ void ReplaceAll(std::string& text, std::string_view from, char to) {
   for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos)) {
     text.replace(pos, from.size(), 1, to);
   }
+}
+
+// The first CR or LF at or after pos. Two memchr scans beat a per-character test by far.
+std::size_t FindLineEnd(std::string_view text, std::size_t pos) {
+  const char* begin = text.data() + pos;
+  const std::size_t length = text.size() - pos;
+  const void* lf = std::memchr(begin, '\n', length);
+  const std::size_t lfAt = lf ? static_cast<const char*>(lf) - begin : length;
+  const void* cr = std::memchr(begin, '\r', lfAt);
+  const std::size_t at = cr ? static_cast<const char*>(cr) - begin : lfAt;
+  return at == length ? std::string_view::npos : pos + at;
 }
 
 bool IsHexDigit(char c) {
@@ -58,17 +72,26 @@ std::string DirectoryPart(std::string_view path) {
 }
 
 void LineSplitter::Feed(std::string_view chunk) {
-  for (char c : chunk) {
-    if (c == '\n' && lastWasCr_) {
-      lastWasCr_ = false;  // second half of CR LF: the line already ended
-      continue;
+  std::size_t pos = 0;
+  if (lastWasCr_ && !chunk.empty() && chunk.front() == '\n') ++pos;  // rest of a split CR LF
+  lastWasCr_ = false;
+  while (pos < chunk.size()) {
+    // Take the run up to the next line end in one piece: output arrives in large chunks.
+    const std::size_t end = FindLineEnd(chunk, pos);
+    const std::size_t stop = end == std::string_view::npos ? chunk.size() : end;
+    if (pending_.size() < maxLength_) {
+      pending_.append(chunk.substr(pos, std::min(stop - pos, maxLength_ - pending_.size())));
     }
-    lastWasCr_ = (c == '\r');
-    if (c == '\n' || c == '\r') {
-      sink_(pending_);
-      pending_.clear();
-    } else if (pending_.size() < maxLength_) {
-      pending_.push_back(c);
+    if (end == std::string_view::npos) break;
+    sink_(pending_);
+    pending_.clear();
+    pos = end + 1;
+    if (chunk[end] == '\r') {
+      if (pos == chunk.size()) {
+        lastWasCr_ = true;
+      } else if (chunk[pos] == '\n') {
+        ++pos;
+      }
     }
   }
 }
