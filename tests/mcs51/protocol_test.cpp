@@ -1,8 +1,11 @@
 // The firmware's answers, per chip on the shield, seen through the bench's serial port.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_process.h"
 #include "serial_client.h"
@@ -45,6 +48,60 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, Answers,
                                          ChipCase{"at89s8253", "73", "3000"}, ChipCase{"at89s2051", "23", "0800"},
                                          ChipCase{"at89s4051", "43", "1000"}),
                          [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.target); });
+
+// A host that does not pace: erase, end address and data in one go. The characters wait in
+// the firmware's receive ring while it erases, and the writes then follow each other as
+// closely as the firmware allows, so its own waits for the chip must be long enough.
+struct BurstCase {
+  const char* target;
+  unsigned bytes;
+  const char* size;  // the chip's size as '7' sends it
+};
+
+class Burst : public testing::TestWithParam<BurstCase> {};
+
+TEST_P(Burst, UnpacedWriteLandsWhole) {
+  const BurstCase& c = GetParam();
+  simuno_test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  ASSERT_FALSE(bench.port().empty());
+  simuno_test::SerialClient port(bench.port());
+  port.send("8");
+  ASSERT_EQ(port.receive(2, 2s).size(), 2u);
+  // Twice with different data: the second write must replace the first, which takes the erase.
+  std::vector<std::uint8_t> data;
+  for (unsigned pass = 0; pass < 2; ++pass) {
+    data.clear();
+    std::string digits;
+    for (unsigned i = 0; i < c.bytes; ++i) {
+      data.push_back(static_cast<std::uint8_t>(i * (pass ? 37 : 91) + 11));
+      char text[4];
+      std::snprintf(text, sizeof text, "%02X", data.back());
+      digits += text;
+    }
+    char end[8];
+    std::snprintf(end, sizeof end, "%04X", c.bytes - 1);
+    port.send(std::string("13") + end + "6" + digits);
+    EXPECT_EQ(port.receive(1 + 4 + digits.size(), 5s), "1" + std::string(end) + digits);
+    // The last write is under way when the echo ends; the read-back comes after it.
+    port.send("7");
+    EXPECT_EQ(port.receive(4 + digits.size(), 5s).substr(4), digits);
+    port.send("4");  // answered after the rest of the chip: the read-back is over
+    const std::string rest = port.receive(2 * std::stoul(c.size, nullptr, 16) - digits.size() + 1, 10s);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back(), '4');
+  }
+  ASSERT_EQ(bench.stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.dumpedFlash();
+  ASSERT_GE(flash.size(), data.size());
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+  EXPECT_EQ(bench.dumpedText("refusals.txt").find("refused"), std::string::npos) << bench.dumpedText("refusals.txt");
+}
+
+// At most 40 bytes: with the command characters that fills two thirds of the receive ring.
+INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
+                         testing::Values(BurstCase{"at89s51", 32, "1000"}, BurstCase{"at89s2051", 40, "0800"},
+                                         BurstCase{"at89s8253", 40, "3000"}),
+                         [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.target); });
 
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   simuno_test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
