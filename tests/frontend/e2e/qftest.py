@@ -97,7 +97,9 @@ class Front:
         """Sends keys one at a time; the toolkit drops escape sequences sent in a burst."""
         for k in keys:
             subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
-            self.settle()
+            # A lone Esc is told from the start of an Alt key by a time-out in the toolkit; the
+            # next key must not arrive within it, or the two are read as one.
+            self.settle(quiet=0.5 if k == "Escape" else 0.15)
 
     def type(self, text):
         subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-l", text],
