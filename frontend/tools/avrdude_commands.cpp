@@ -43,10 +43,10 @@ CommandLine FuseReadCommand(std::string_view partId, std::string_view port) {
   return c;
 }
 
-CommandLine FirmwareInstallCommand(std::string_view port) {
+CommandLine FirmwareInstallCommand(std::string_view port, std::string_view imagePath) {
   CommandLine c;
-  c.Fixed("avrdude -c arduino -p m328p -P ").Value(port).Fixed(
-      " -b 115200 -V -U flash:w:/tmp/quillforge.hex:i");
+  c.Fixed("avrdude -c arduino -p m328p -P ").Value(port).Fixed(" -b 115200 -V -U flash:w:")
+      .Value(imagePath).Fixed(":i");
   return c;
 }
 

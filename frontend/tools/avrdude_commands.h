@@ -17,7 +17,8 @@ CommandLine AvrFlashWriteCommand(std::string_view partId, std::string_view port,
 CommandLine AvrFlashReadCommand(std::string_view partId, std::string_view port,
                                 std::string_view clockOption, std::string_view fileName);
 CommandLine FuseReadCommand(std::string_view partId, std::string_view port);
-CommandLine FirmwareInstallCommand(std::string_view port);
+// imagePath: where the firmware image was written.
+CommandLine FirmwareInstallCommand(std::string_view port, std::string_view imagePath);
 CommandLine AvrdudeVersionCommand();
 
 // The fuse write, or the first line of the message for the first ticked value that is not one

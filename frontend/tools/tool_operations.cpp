@@ -2,6 +2,7 @@
 
 #include "avr_jobs.h"
 #include "device_tables.h"
+#include "firmware_installer.h"
 #include "flash_dialogs.h"
 #include "hex_file_selection.h"
 #include "pic_mcs_jobs.h"
@@ -136,6 +137,9 @@ void RegisterToolOperations(FrontApp& front) {
   front.SetOperation(cmMcsFlash, [&front] { McsFlashOperation(front); });
   front.SetOperation(cmPortSetting, [&front] { PortOperation(front); });
   front.SetOperation(cmAvrdudeVersion, [&front] { ShowAvrdudeVersion(front); });
+  front.SetOperation(cmInstallStk, [&front] { InstallFirmware(front, FirmwareKind::Stk); });
+  front.SetOperation(cmInstallMcs, [&front] { InstallFirmware(front, FirmwareKind::Mcs); });
+  front.SetOperation(cmInstallPic, [&front] { InstallFirmware(front, FirmwareKind::Pic); });
 }
 
 }  // namespace qf

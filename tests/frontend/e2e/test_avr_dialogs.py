@@ -265,3 +265,32 @@ class SelectHexFileTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
         self.assertEqual(qftest.read_text_field(self.settings(), 32),
                          os.path.join(folder, "b.ihx"))
+
+
+class FirmwareMenuTest(qftest.FrontTestCase):
+
+    def test_install_asks_for_the_jumper_then_runs_avrdude(self):
+        front = self.start(env={"QUILLFORGE_TEST_RUN": "echo earlier line"})
+        front.wait_for("earlier line")
+        front.key("F10", "Right", "Right", "Down")
+        front.wait_for("AVR Flasher (STK500v2)")
+        front.key("Enter")
+        front.wait_for("Remove Jumper JP3 to")
+        front.key("Tab")  # Cancel
+        front.key("Enter")
+        front.wait_gone("Remove Jumper JP3 to")
+        self.assertEqual(front.fake_calls("avrdude"), [])
+
+        front.key("F10", "Right", "Right", "Down")
+        front.wait_for("MCS Flasher")
+        front.key("m")
+        front.wait_for("Remove Jumper JP3 to")
+        front.key("Enter")
+        screen = front.wait_for("Installing new firmware: quillforge as a MCS51 programmer")
+        self.assertIn("earlier line", screen)  # the installer appends
+        call = front.fake_calls("avrdude")[0]
+        self.assertEqual(call[:7], ["-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b"])
+        image = call[-1][len("flash:w:"):-len(":i")]
+        self.assertTrue(image.startswith("/tmp/quillforge-"))
+        self.assertFalse(os.path.exists(image))  # removed after the run
+        self.assertEqual(front.quit()[0], 0)

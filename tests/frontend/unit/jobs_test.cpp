@@ -12,7 +12,9 @@
 
 #include "shell/job_host.h"
 #include "shell/tool_job.h"
+#include "firmware/firmware_images.h"
 #include "tools/avr_jobs.h"
+#include "tools/firmware_installer.h"
 #include "tools/hex_file_selection.h"
 #include "tools/pic_mcs_jobs.h"
 #include "tools/settings_reports.h"
@@ -270,6 +272,53 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
   SelectHexFileInto(spy, name);
   EXPECT_EQ(name, "/elsewhere/new.hex");  // too long to keep: refused with a message
   EXPECT_EQ(spy.infos.size(), 1u);
+}
+
+TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
+  const std::string copy = (dir_ / "copied.hex").string();
+  // Keeps a copy of the file it is given, and where it ran.
+  Tool("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
+                  "cp \"$f\" '" + copy + "'; echo \"file $f\";; esac; done; echo \"cwd $PWD\"");
+  host_.state.Current.Record.PortIndex = 3;
+  host_.state.Log.AddMessage("an earlier job");
+
+  host_.answer = false;
+  InstallFirmware(host_, FirmwareKind::Mcs);
+  EXPECT_EQ(host_.warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
+  EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
+  EXPECT_FALSE(Ran("avrdude"));
+
+  const auto image = FirmwareImage(FirmwareKind::Mcs);
+  if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
+  host_.answer = true;
+  const std::string before = fs::current_path();
+  InstallFirmware(host_, FirmwareKind::Mcs);
+  const Lines log = host_.Log();
+  ASSERT_GE(log.size(), 6u);
+  EXPECT_EQ(log[0], "an earlier job");  // appended, not cleared
+  ASSERT_EQ(log[1].rfind("Creating temorary file: /tmp/quillforge-", 0), 0u) << log[1];
+  const std::string path = log[1].substr(std::string("Creating temorary file: ").size());
+  EXPECT_EQ(log[2], "Installing new firmware: quillforge as a MCS51 programmer");
+  EXPECT_EQ(log[3], "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:" + path + ":i");
+  EXPECT_EQ(log[4], "file " + path);
+  EXPECT_EQ(log[5], "cwd " + fs::path(path).parent_path().string());  // avrdude ran there
+
+  std::string expected;
+  for (std::string_view record : image) expected.append(record).append("\n");
+  std::ifstream in(copy, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  EXPECT_EQ(written.str(), expected);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(fs::path(path).parent_path()));
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
+  InstallFirmware(host_, FirmwareKind::Pic);
+  EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
+                                "build holds no such firmware"}));
+  EXPECT_FALSE(Ran("avrdude"));
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(ToolCommands, DisplayTextAndArguments) {
        "avrdude -c stk500v2 -V -b 115200  -p t85 -B 10 -P /dev/ttyACM0 "
        "-U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h",
        {}},
-      {"firmware", FirmwareInstallCommand("/dev/ttyACM0"),
+      {"firmware", FirmwareInstallCommand("/dev/ttyACM0", "/tmp/quillforge.hex"),
        "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:/tmp/quillforge.hex:i",
        {}},
       {"version", AvrdudeVersionCommand(), "avrdude --version", {}},
