@@ -77,6 +77,9 @@ static uint8_t bitbang(uint8_t out) {
 }
 
 uint8_t isp_transfer(uint8_t out) {
+  // Outside programming mode the lines are not ours (and the SPI unit, being off, would never
+  // finish a transfer): what an idle MISO gives.
+  if (!attached) return 0xFF;
   if (!use_hardware) return bitbang(out);
   SPDR = out;
   while (!(SPSR & _BV(SPIF))) {
