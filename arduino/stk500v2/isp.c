@@ -6,14 +6,16 @@
 
 #include "board.h"
 
-// Cycles of the bit-banged loop outside the delay calls, per half period (measured on the
-// simulated Uno with avr-gcc -Os; only ever makes the clock slower, never faster).
-#define BITBANG_OVERHEAD_CYCLES 8u
+// Cycles each SCK phase of the bit-banged loop spends outside its delay call (counted in the
+// avr-gcc 5.4 -Os code: SCK high 8, SCK low 14 or 15). Interrupts only lengthen a phase.
+#define HIGH_OVERHEAD_CYCLES 8u
+#define LOW_OVERHEAD_CYCLES 14u
 
 static bool attached;
 static bool use_hardware;
 static uint8_t hardware_spcr;
-static uint16_t half_period_loops;  // _delay_loop_2 counts, 4 cycles each
+static uint16_t high_loops;  // _delay_loop_2 counts, 4 cycles each
+static uint16_t low_loops;
 
 static uint16_t half_period_cycles(uint8_t duration) {
   switch (duration) {
@@ -29,6 +31,11 @@ static uint16_t half_period_cycles(uint8_t duration) {
   }
 }
 
+// Loop count making a phase of at least cycles long.
+static uint16_t delay_loops(uint16_t cycles, uint16_t overhead) {
+  return cycles > overhead + 4 ? (cycles - overhead + 3) / 4 : 1;
+}
+
 void isp_set_sck_duration(uint8_t duration) {
   if (duration <= 1) {
     use_hardware = true;
@@ -37,8 +44,8 @@ void isp_set_sck_duration(uint8_t duration) {
   } else {
     use_hardware = false;
     uint16_t cycles = half_period_cycles(duration);
-    uint16_t busy = cycles > BITBANG_OVERHEAD_CYCLES ? cycles - BITBANG_OVERHEAD_CYCLES : 1;
-    half_period_loops = (busy + 3) / 4;
+    high_loops = delay_loops(cycles, HIGH_OVERHEAD_CYCLES);
+    low_loops = delay_loops(cycles, LOW_OVERHEAD_CYCLES);
   }
   if (attached) isp_attach();  // switch clocks at once
 }
@@ -66,11 +73,11 @@ static uint8_t bitbang(uint8_t out) {
     else
       PORTB &= ~BOARD_MOSI;
     out <<= 1;
-    _delay_loop_2(half_period_loops);
+    _delay_loop_2(low_loops);
     PORTB |= BOARD_SCK;
     in <<= 1;
     if (PINB & BOARD_MISO) in |= 1;
-    _delay_loop_2(half_period_loops);
+    _delay_loop_2(high_loops);
     PORTB &= ~BOARD_SCK;
   }
   return in;
