@@ -16,54 +16,47 @@ namespace qf {
 
 namespace {
 
-// The flash dialogs come back after every job until "Exit". Each showing is a new dialog,
-// so none is on the screen while a job runs.
-void AvrFlashOperation(FrontApp& front) {
-  auto& data = front.State().Current.Record.AvrFlash;
+// The AVR and PIC flash dialogs come back after every job until "Exit". Each showing is a new
+// dialog, so none is on the screen while a job runs.
+void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std::string>& devices,
+                      const std::vector<DeviceFlashDialog::Note>& notes,
+                      std::uint32_t shownIndex(std::uint32_t), std::uint32_t& deviceIndex,
+                      std::string& fileName, void write(JobHost&), void read(JobHost&)) {
   for (;;) {
     int command;
     {
-      // Text 4 shows the clock the commands will use; it cannot change while the dialog is open.
-      const std::string clock = "ISP-Clock      : " + front.State().Current.Record.IspClockOption;
-      DeviceFlashDialog dialog("Flashing AVR-File", BuildAvrDeviceList(),
-                               {{7, clock.c_str()},
-                                {9, "To change the ISP - clockspeed "},
-                                {10, "leave this dialog and press F8"}},
-                               &front);
-      dialog.Load(ValidAvrIndex(data.DeviceIndex, kDefaultAvrFlashDevice),
-                  data.FileName);
+      DeviceFlashDialog dialog(title, devices, notes, &front);
+      dialog.Load(shownIndex(deviceIndex), fileName);
       command = dialog.Run();
-      data.DeviceIndex = dialog.DeviceIndex();
-      data.FileName = dialog.FileName();
+      deviceIndex = dialog.DeviceIndex();
+      fileName = dialog.FileName();
     }
-    if (command == cmFlashHex) WriteAvrFlash(front);
-    if (command == cmReadFlash) ReadAvrFlash(front);
-    if (command == cmSelectHex) SelectHexFileInto(front, data.FileName);
+    if (command == cmFlashHex) write(front);
+    if (command == cmReadFlash) read(front);
+    if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
 }
 
+void AvrFlashOperation(FrontApp& front) {
+  auto& data = front.State().Current.Record.AvrFlash;
+  // The clock the commands will use; F8 cannot change it while the dialog is open.
+  const std::string clock = "ISP-Clock      : " + front.State().Current.Record.IspClockOption;
+  DeviceFlashCycle(front, "Flashing AVR-File", BuildAvrDeviceList(),
+                   {{7, clock.c_str()},
+                    {9, "To change the ISP - clockspeed "},
+                    {10, "leave this dialog and press F8"}},
+                   [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
+                   data.DeviceIndex, data.FileName, WriteAvrFlash, ReadAvrFlash);
+}
+
 void PicFlashOperation(FrontApp& front) {
   auto& data = front.State().Current.Record.Pic;
-  for (;;) {
-    int command;
-    {
-      DeviceFlashDialog dialog("Flashing PIC-File", BuildPicDeviceList(),
-                               {{5, "With the exception of a PIC16F84 "},
-                                {6, "you can select auto-detect for  "},
-                                {7, "programming the device"}},
-                               &front);
-      dialog.Load(ValidPicIndex(data.DeviceIndex),
-                  data.FileName);
-      command = dialog.Run();
-      data.DeviceIndex = dialog.DeviceIndex();
-      data.FileName = dialog.FileName();
-    }
-    if (command == cmFlashHex) WritePic(front);
-    if (command == cmReadFlash) ReadPic(front);
-    if (command == cmSelectHex) SelectHexFileInto(front, data.FileName);
-    if (command == cmOK) return;
-  }
+  DeviceFlashCycle(front, "Flashing PIC-File", BuildPicDeviceList(),
+                   {{5, "With the exception of a PIC16F84 "},
+                    {6, "you can select auto-detect for  "},
+                    {7, "programming the device"}},
+                   ValidPicIndex, data.DeviceIndex, data.FileName, WritePic, ReadPic);
 }
 
 void McsFlashOperation(FrontApp& front) {
