@@ -2,39 +2,36 @@
 
 #include <avr/io.h>
 
-#define PIN_RESET PB2 /* D10 */
-#define PIN_MOSI PB3  /* D11 */
-#define PIN_MISO PB4  /* D12 */
-#define PIN_SCK PB5   /* D13 */
+#include "arduino/common/shield.h"
 
 void isp_init(void) {
   // Reset is an output from the start: it is also the SPI unit's SS pin, which must not be an
   // input in master mode.
-  PORTB &= ~_BV(PIN_RESET);
-  DDRB |= _BV(PIN_RESET);
+  PORTB &= ~SHIELD_RESET;
+  DDRB |= SHIELD_RESET;
   isp_release();
 }
 
 void isp_reset(bool high) {
   if (high) {
-    PORTB |= _BV(PIN_RESET);
+    PORTB |= SHIELD_RESET;
   } else {
-    PORTB &= ~_BV(PIN_RESET);
+    PORTB &= ~SHIELD_RESET;
   }
 }
 
 void isp_connect(uint8_t spi_mode) {
   // SCK stays low (CPOL 0) from here to the first transfer.
-  PORTB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI));
-  DDRB |= _BV(PIN_SCK) | _BV(PIN_MOSI);
+  PORTB &= ~(SHIELD_SCK | SHIELD_MOSI);
+  DDRB |= SHIELD_SCK | SHIELD_MOSI;
   SPSR = 0;
   SPCR = _BV(SPE) | _BV(MSTR) | _BV(SPR1) | _BV(SPR0) | (spi_mode ? _BV(CPHA) : 0);
 }
 
 void isp_release(void) {
   SPCR = 0;
-  DDRB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI) | _BV(PIN_MISO));
-  PORTB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI) | _BV(PIN_MISO));
+  DDRB &= ~(SHIELD_SCK | SHIELD_MOSI | SHIELD_MISO);
+  PORTB &= ~(SHIELD_SCK | SHIELD_MOSI | SHIELD_MISO);
 }
 
 uint8_t isp_transfer(uint8_t value) {

@@ -1,6 +1,6 @@
 #include "frame.h"
 
-#include "board.h"
+#include "overlap.h"
 #include "clock.h"
 #include "serial.h"
 

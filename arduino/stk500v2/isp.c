@@ -4,7 +4,7 @@
 #include <stdbool.h>
 #include <util/delay_basic.h>
 
-#include "board.h"
+#include "arduino/common/shield.h"
 
 // Cycles each SCK phase of the bit-banged loop spends outside its delay call (counted in the
 // avr-gcc 5.4 -Os code: SCK high 8, SCK low 14 or 15). Interrupts only lengthen a phase.
@@ -51,8 +51,8 @@ void isp_set_sck_duration(uint8_t duration) {
 }
 
 void isp_attach(void) {
-  PORTB &= ~(BOARD_MOSI | BOARD_SCK);
-  DDRB = (DDRB | BOARD_MOSI | BOARD_SCK) & ~BOARD_MISO;
+  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK);
+  DDRB = (DDRB | SHIELD_MOSI | SHIELD_SCK) & ~SHIELD_MISO;
   SPSR = 0;
   SPCR = use_hardware ? hardware_spcr : 0;
   attached = true;
@@ -61,24 +61,24 @@ void isp_attach(void) {
 void isp_detach(void) {
   attached = false;
   SPCR = 0;
-  DDRB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
-  PORTB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
+  DDRB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
+  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
 }
 
 static uint8_t bitbang(uint8_t out) {
   uint8_t in = 0;
   for (uint8_t bit = 0; bit < 8; bit++) {
     if (out & 0x80)
-      PORTB |= BOARD_MOSI;
+      PORTB |= SHIELD_MOSI;
     else
-      PORTB &= ~BOARD_MOSI;
+      PORTB &= ~SHIELD_MOSI;
     out <<= 1;
     _delay_loop_2(low_loops);
-    PORTB |= BOARD_SCK;
+    PORTB |= SHIELD_SCK;
     in <<= 1;
-    if (PINB & BOARD_MISO) in |= 1;
+    if (PINB & SHIELD_MISO) in |= 1;
     _delay_loop_2(high_loops);
-    PORTB &= ~BOARD_SCK;
+    PORTB &= ~SHIELD_SCK;
   }
   return in;
 }

@@ -2,7 +2,8 @@
 
 #include <string.h>
 
-#include "board.h"
+#include "arduino/common/shield.h"
+#include "overlap.h"
 #include "clock.h"
 #include "isp.h"
 
@@ -30,10 +31,10 @@ void target_set_reset_polarity(uint8_t polarity) { reset_active_low = polarity; 
 static void drive_reset(bool asserted) {
   // PORT before DDR, so the line never shows a glitch when it turns into an output.
   if (asserted == reset_active_low)
-    PORTB &= ~BOARD_RESET;
+    PORTB &= ~SHIELD_RESET;
   else
-    PORTB |= BOARD_RESET;
-  DDRB |= BOARD_RESET;
+    PORTB |= SHIELD_RESET;
+  DDRB |= SHIELD_RESET;
 }
 
 static void wait_us_100(void) {

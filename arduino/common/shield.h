@@ -1,0 +1,12 @@
+// The programmer shield's target lines on the Uno, the same for every programmer firmware (all
+// four on port B of the ATmega328P).
+#pragma once
+
+#include <avr/io.h>
+
+#define SHIELD_RESET _BV(PB2) /* D10: target reset; also the SPI unit's SS pin */
+#define SHIELD_MOSI _BV(PB3)  /* D11 */
+#define SHIELD_MISO _BV(PB4)  /* D12 */
+#define SHIELD_SCK _BV(PB5)   /* D13 */
+
+#define SHIELD_SPI_LINES (SHIELD_MOSI | SHIELD_MISO | SHIELD_SCK)
