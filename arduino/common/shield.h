@@ -3,6 +3,7 @@
 #pragma once
 
 #include <avr/io.h>
+#include <stdbool.h>
 
 #define SHIELD_RESET _BV(PB2) /* D10: target reset; also the SPI unit's SS pin */
 #define SHIELD_MOSI _BV(PB3)  /* D11 */
@@ -10,3 +11,12 @@
 #define SHIELD_SCK _BV(PB5)   /* D13 */
 
 #define SHIELD_SPI_LINES (SHIELD_MOSI | SHIELD_MISO | SHIELD_SCK)
+
+// Drives the reset line to level (PORT before DDR, so it never glitches on the way out).
+static inline void shield_drive_reset(bool high) {
+  if (high)
+    PORTB |= SHIELD_RESET;
+  else
+    PORTB &= ~SHIELD_RESET;
+  DDRB |= SHIELD_RESET;
+}

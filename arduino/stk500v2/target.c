@@ -28,32 +28,25 @@ static void settle_unless_overlapping(void) {
 
 void target_set_reset_polarity(uint8_t polarity) { reset_active_low = polarity; }
 
-static void drive_reset(bool asserted) {
-  // PORT before DDR, so the line never shows a glitch when it turns into an output.
-  if (asserted == reset_active_low)
-    PORTB &= ~SHIELD_RESET;
-  else
-    PORTB |= SHIELD_RESET;
-  DDRB |= SHIELD_RESET;
-}
+static void drive_reset(bool asserted) { shield_drive_reset(asserted != reset_active_low); }
 
-static void wait_us_100(void) {
-  uint16_t deadline = clock_now() + 2;  // 64..128 us
-  while (!clock_reached(deadline)) {
-  }
-}
-
-// A short inactive pulse restarts the target's serial programming logic.
+// A short inactive pulse restarts the target's serial programming logic. It lasts 128 to
+// 192 us: the datasheet asks for two target clocks, and the slowest AVR clock (the 128 kHz
+// oscillator divided by 8) has 125 us in two.
 static void pulse_reset(void) {
   drive_reset(false);
-  wait_us_100();
+  uint16_t deadline = clock_now() + 3;
+  while (!clock_reached(deadline)) {
+  }
   drive_reset(true);
 }
 
 bool target_enter(const target_enter_params *p) {
   target_settle();
-  isp_attach();
+  // Reset first: D10 is also the SPI unit's SS pin, and while it is a floating input that
+  // reads low, enabling the unit as master would drop it into slave mode.
   drive_reset(true);
+  isp_attach();
   // SCK may not have been low when reset was asserted: the pulse makes the target start over.
   pulse_reset();
   clock_wait_ms(p->stab_delay_ms > RESET_SETTLE_MS ? p->stab_delay_ms : RESET_SETTLE_MS);
@@ -64,6 +57,7 @@ bool target_enter(const target_enter_params *p) {
       if (i && p->byte_delay_ms) clock_wait_ms(p->byte_delay_ms);
       reply[i] = isp_transfer(p->command[i]);
     }
+    if (isp_failed()) return false;
     if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value)
       return true;
     pulse_reset();
