@@ -20,3 +20,10 @@ static inline void shield_drive_reset(bool high) {
     PORTB &= ~SHIELD_RESET;
   DDRB |= SHIELD_RESET;
 }
+
+// Lets go of the reset line. DDR before PORT: a line driven high passes through the weak
+// pull-up, never through a driven low, which would reset an AVR target.
+static inline void shield_release_reset(void) {
+  DDRB &= ~SHIELD_RESET;
+  PORTB &= ~SHIELD_RESET;
+}

@@ -171,6 +171,9 @@ static bool set_parameter(uint8_t id, uint8_t value) {
 
 static void sign_on(void) {
   if (!request_complete()) return;
+  // A new host session: one cut off before its LEAVE (a killed avrdude) ends here, so the
+  // target runs again.
+  target_release();
   answer_begin(3 + sizeof signature - 1);
   answer_put(CMD_SIGN_ON);
   answer_put(STATUS_CMD_OK);

@@ -13,6 +13,7 @@
 typedef enum { PENDING_NONE, PENDING_DELAY, PENDING_BUSY_POLL, PENDING_VALUE_POLL } pending_kind;
 
 static uint8_t reset_active_low = 1;
+static bool holding;  // reset is driven by us
 static pending_kind pending;
 static uint16_t pending_deadline;
 static uint8_t pending_command[4];
@@ -28,7 +29,23 @@ static void settle_unless_overlapping(void) {
 
 void target_set_reset_polarity(uint8_t polarity) { reset_active_low = polarity; }
 
-static void drive_reset(bool asserted) { shield_drive_reset(asserted != reset_active_low); }
+static void drive_reset(bool asserted) {
+  shield_drive_reset(asserted != reset_active_low);
+  holding = true;
+}
+
+// Lets go of every target line: MOSI, SCK and MISO first, then reset, driven inactive for
+// hold_ms so the target leaves reset on a clean edge, then floating. Between programming
+// runs nothing on the shield is driven: the target's own reset circuit, a button or another
+// programmer never fights the Uno.
+static void release(uint8_t hold_ms) {
+  isp_detach();
+  if (!holding) return;
+  drive_reset(false);
+  clock_wait_ms(hold_ms);
+  shield_release_reset();
+  holding = false;
+}
 
 // A short inactive pulse restarts the target's serial programming logic. It lasts 128 to
 // 192 us: the datasheet asks for two target clocks, and the slowest AVR clock (the 128 kHz
@@ -57,21 +74,25 @@ bool target_enter(const target_enter_params *p) {
       if (i && p->byte_delay_ms) clock_wait_ms(p->byte_delay_ms);
       reply[i] = isp_transfer(p->command[i]);
     }
-    if (isp_failed()) return false;
+    if (isp_failed()) break;
     if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value)
       return true;
     pulse_reset();
     clock_wait_ms(p->cmdexe_delay_ms > RESET_SETTLE_MS ? p->cmdexe_delay_ms : RESET_SETTLE_MS);
   }
+  release(0);
   return false;
 }
 
 void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
   target_settle();
   clock_wait_ms(pre_delay_ms);
-  drive_reset(false);
-  clock_wait_ms(post_delay_ms);
-  isp_detach();
+  release(post_delay_ms);
+}
+
+void target_release(void) {
+  target_settle();
+  release(0);
 }
 
 void target_instruction(const uint8_t command[4], uint8_t reply[4]) {

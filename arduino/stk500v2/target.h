@@ -22,11 +22,16 @@ typedef struct {
   uint8_t command[4];       // the programming-enable instruction
 } target_enter_params;
 
-// Resets the target into serial programming mode. False if it never answered in sync.
+// Resets the target into serial programming mode. False if it never answered in sync; the
+// lines are then released again.
 bool target_enter(const target_enter_params *params);
 
-// Waits for a pending write, releases reset and lets go of the ISP lines.
+// Waits for a pending write, lets go of the ISP lines, then of reset (held inactive for
+// post_delay_ms first): every shield line floats.
 void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms);
+
+// The same at once, for a session that was cut off without LEAVE.
+void target_release(void);
 
 // Sends one instruction and returns the 4 bytes received.
 void target_instruction(const uint8_t command[4], uint8_t reply[4]);
