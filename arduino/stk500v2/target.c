@@ -1,31 +1,14 @@
 #include "target.h"
 
-#include <string.h>
-
 #include "arduino/common/shield.h"
-#include "overlap.h"
 #include "clock.h"
 #include "isp.h"
 
 // The datasheet's minimum between reset and the first programming-enable instruction.
 #define RESET_SETTLE_MS 20
 
-typedef enum { PENDING_NONE, PENDING_DELAY, PENDING_BUSY_POLL, PENDING_VALUE_POLL } pending_kind;
-
 static uint8_t reset_active_low = 1;
 static bool holding;  // reset is driven by us
-static pending_kind pending;
-static uint16_t pending_deadline;
-static uint8_t pending_command[4];
-static uint8_t pending_expected;
-static bool settle_failed;  // a wait that already ran failed; reported by the next settle
-
-// Without overlap every write is waited for as soon as it is issued.
-static void settle_unless_overlapping(void) {
-#if !STK_OVERLAP
-  settle_failed = !target_settle();
-#endif
-}
 
 void target_set_reset_polarity(uint8_t polarity) { reset_active_low = polarity; }
 
@@ -59,7 +42,6 @@ static void pulse_reset(void) {
 }
 
 bool target_enter(const target_enter_params *p) {
-  target_settle();
   // Reset first: D10 is also the SPI unit's SS pin, and while it is a floating input that
   // reads low, enabling the unit as master would drop it into slave mode.
   drive_reset(true);
@@ -85,15 +67,11 @@ bool target_enter(const target_enter_params *p) {
 }
 
 void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
-  target_settle();
   clock_wait_ms(pre_delay_ms);
   release(post_delay_ms);
 }
 
-void target_release(void) {
-  target_settle();
-  release(0);
-}
+void target_release(void) { release(0); }
 
 void target_instruction(const uint8_t command[4], uint8_t reply[4]) {
   for (uint8_t i = 0; i < 4; i++) reply[i] = isp_transfer(command[i]);
@@ -105,55 +83,22 @@ uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position) {
   return position >= 1 && position <= 4 ? reply[position - 1] : 0;
 }
 
-void target_pending_delay(uint8_t ms) {
-  pending = PENDING_DELAY;
-  pending_deadline = clock_now() + clock_ticks(ms);
-  settle_unless_overlapping();
+// Sends command until the fourth byte of its answer, masked, equals expected.
+static bool poll(const uint8_t command[4], uint8_t mask, uint8_t expected, uint8_t timeout_ms) {
+  uint16_t deadline = clock_now() + clock_ticks(timeout_ms);
+  for (;;) {
+    // Taken before the poll, so the last poll always comes after the time is up.
+    bool late = clock_reached(deadline);
+    if ((target_instruction_reply(command, 4) & mask) == expected) return true;
+    if (late || isp_failed()) return false;
+  }
 }
 
-void target_pending_busy_poll(uint8_t timeout_ms) {
-  pending = PENDING_BUSY_POLL;
-  pending_deadline = clock_now() + clock_ticks(timeout_ms);
-  settle_unless_overlapping();
-}
-
-void target_pending_value_poll(const uint8_t read_command[4], uint8_t expected,
-                               uint8_t timeout_ms) {
-  pending = PENDING_VALUE_POLL;
-  memcpy(pending_command, read_command, 4);
-  pending_expected = expected;
-  pending_deadline = clock_now() + clock_ticks(timeout_ms);
-  settle_unless_overlapping();
-}
-
-static bool ready_now(void) {
+bool target_wait_ready(uint8_t timeout_ms) {
   static const uint8_t poll_busy[4] = {0xF0, 0x00, 0x00, 0x00};
-  switch (pending) {
-    case PENDING_BUSY_POLL:
-      return (target_instruction_reply(poll_busy, 4) & 1) == 0;
-    case PENDING_VALUE_POLL:
-      return target_instruction_reply(pending_command, 4) == pending_expected;
-    default:
-      return false;
-  }
+  return poll(poll_busy, 0x01, 0x00, timeout_ms);
 }
 
-bool target_settle(void) {
-  pending_kind kind = pending;
-  bool ok = !settle_failed;
-  settle_failed = false;
-  if (kind == PENDING_DELAY) {
-    while (!clock_reached(pending_deadline)) {
-    }
-  } else if (kind != PENDING_NONE) {
-    for (;;) {
-      if (ready_now()) break;
-      if (clock_reached(pending_deadline)) {
-        ok = ok && ready_now();
-        break;
-      }
-    }
-  }
-  pending = PENDING_NONE;
-  return ok;
+bool target_wait_value(const uint8_t read_command[4], uint8_t expected, uint8_t timeout_ms) {
+  return poll(read_command, 0xFF, expected, timeout_ms);
 }
