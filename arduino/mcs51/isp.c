@@ -3,6 +3,7 @@
 #include <avr/io.h>
 
 #include "arduino/common/shield.h"
+#include "arduino/common/watchdog.h"
 
 void isp_init(void) {
   // Reset is an output from the start: it is also the SPI unit's SS pin, which must not be an
@@ -35,6 +36,7 @@ void isp_release(void) {
 }
 
 uint8_t isp_transfer(uint8_t value) {
+  watchdog_feed();
   SPDR = value;
   while (!(SPSR & _BV(SPIF))) {
   }

@@ -4,6 +4,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "arduino/common/watchdog.h"
 #include "at89s.h"
 #include "isp.h"
 #include "serial.h"
@@ -155,6 +156,7 @@ int main(void) {
   isp_init();
   ticks_init();
   serial_init();
+  watchdog_start();
   sei();
   for (;;) {
     int16_t command = held_command;
@@ -162,6 +164,12 @@ int main(void) {
     if (command < 0) {
       command = serial_read(0xFFFF);
     }
+#ifdef WATCHDOG_TEST_STALL
+    if (command == WATCHDOG_TEST_STALL) {
+      for (;;) {  // test builds only: a firmware that stops making progress
+      }
+    }
+#endif
     switch (command) {
       case '1':
         erase();

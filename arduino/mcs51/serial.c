@@ -3,6 +3,7 @@
 #include <avr/interrupt.h>
 #include <avr/io.h>
 
+#include "arduino/common/watchdog.h"
 #include "ticks.h"
 
 #define RX_SIZE 128  // power of two
@@ -32,6 +33,7 @@ void serial_init(void) {
 int16_t serial_read(uint16_t timeout_ms) {
   const uint16_t start = ticks_ms();
   while (rx_head == rx_tail) {
+    watchdog_feed();  // waiting for the host is progress
     if ((uint16_t)(ticks_ms() - start) >= timeout_ms) {
       return -1;
     }

@@ -5,6 +5,7 @@
 #include <util/delay_basic.h>
 
 #include "arduino/common/shield.h"
+#include "arduino/common/watchdog.h"
 #include "clock.h"
 
 // Cycles each SCK phase of the bit-banged loop spends outside its delay call (counted in the
@@ -111,5 +112,6 @@ uint8_t isp_transfer(uint8_t out) {
   // Outside programming mode the lines are not ours (and the SPI unit, being off, would never
   // finish a transfer): what an idle MISO gives. The same once the unit has failed.
   if (!attached || failed) return 0xFF;
+  watchdog_feed();
   return use_hardware ? hardware(out) : bitbang(out);
 }

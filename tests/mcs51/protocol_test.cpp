@@ -116,4 +116,25 @@ TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   EXPECT_EQ(bench.Stop(), 0);
 }
 
+// A firmware that stops making progress restarts through the watchdog and answers again,
+// with no power cycle. A test build stalls on '!'.
+TEST(Mcs51, StalledFirmwareRestartsAndAnswersAgain) {
+  qf::test::BenchProcess bench(MCS51_STALL_FIRMWARE, "at89s52", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s), "52");
+  port.Send("!8");
+  EXPECT_EQ(port.Receive(1, 300ms), "");
+  // The watchdog bites about 2 s after the last feed; what came before is lost with the
+  // restart, so ask again until the answer comes.
+  std::string answer;
+  for (int attempt = 0; attempt < 30 && answer.empty(); ++attempt) {
+    port.Send("8");
+    answer = port.Receive(2, 500ms);
+  }
+  EXPECT_EQ(answer, "52");
+  EXPECT_EQ(bench.Stop(), 0);
+}
+
 }  // namespace
