@@ -27,3 +27,16 @@ static inline void shield_release_reset(void) {
   DDRB &= ~SHIELD_RESET;
   PORTB &= ~SHIELD_RESET;
 }
+
+// MOSI and SCK driven low, MISO an input with its pull-up (an empty socket then reads FF, not
+// noise). The SPI unit must be off, or the reset line driven (SS), before this.
+static inline void shield_take_spi_lines(void) {
+  PORTB = (PORTB & ~(SHIELD_MOSI | SHIELD_SCK)) | SHIELD_MISO;
+  DDRB = (DDRB | SHIELD_MOSI | SHIELD_SCK) & ~SHIELD_MISO;
+}
+
+// MOSI, SCK and MISO floating, no pull-up. The SPI unit must be off first.
+static inline void shield_release_spi_lines(void) {
+  DDRB &= ~SHIELD_SPI_LINES;
+  PORTB &= ~SHIELD_SPI_LINES;
+}

@@ -6,33 +6,28 @@
 #include "arduino/common/watchdog.h"
 
 void isp_init(void) {
-  // Reset is an output from the start: it is also the SPI unit's SS pin, which must not be an
-  // input in master mode.
-  PORTB &= ~SHIELD_RESET;
-  DDRB |= SHIELD_RESET;
+  // Every line floats until a command needs the chip.
   isp_release();
+  shield_release_reset();
 }
 
-void isp_reset(bool high) {
-  if (high) {
-    PORTB |= SHIELD_RESET;
-  } else {
-    PORTB &= ~SHIELD_RESET;
-  }
-}
+void isp_reset(bool high) { shield_drive_reset(high); }
+
+void isp_release_reset(void) { shield_release_reset(); }
 
 void isp_connect(uint8_t spi_mode) {
-  // SCK stays low (CPOL 0) from here to the first transfer.
-  PORTB &= ~(SHIELD_SCK | SHIELD_MOSI);
-  DDRB |= SHIELD_SCK | SHIELD_MOSI;
+  // Reset is driven by now: as an input that reads low, D10 (the unit's SS pin) would put the
+  // unit into slave mode the moment it is enabled as master. SCK stays low (CPOL 0) from here
+  // to the first transfer.
+  SPCR = 0;
+  shield_take_spi_lines();
   SPSR = 0;
   SPCR = _BV(SPE) | _BV(MSTR) | _BV(SPR1) | _BV(SPR0) | (spi_mode ? _BV(CPHA) : 0);
 }
 
 void isp_release(void) {
   SPCR = 0;
-  DDRB &= ~(SHIELD_SCK | SHIELD_MOSI | SHIELD_MISO);
-  PORTB &= ~(SHIELD_SCK | SHIELD_MOSI | SHIELD_MISO);
+  shield_release_spi_lines();
 }
 
 uint8_t isp_transfer(uint8_t value) {
