@@ -103,6 +103,47 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
                                          BurstCase{"at89s8253", 40, "3000"}),
                          [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.target); });
 
+// A stream that ends early right after the last byte of a page: that page must be written
+// at its own base, not at the next one's.
+struct PageEndCase {
+  const char* target;
+  unsigned pageBytes;
+};
+
+class StreamEnd : public testing::TestWithParam<PageEndCase> {};
+
+TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
+  const PageEndCase& c = GetParam();
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
+  std::vector<std::uint8_t> data;
+  std::string digits;
+  for (unsigned i = 0; i < c.pageBytes; ++i) {
+    data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", data.back());
+    digits += text;
+  }
+  // The end address lies two pages on; a character that is no hex digit ends the stream.
+  port.Send("300FF6" + digits + "x");
+  EXPECT_EQ(port.Receive(4 + digits.size(), 5s), "00FF" + digits);
+  port.Send("4");  // answered once the page is written
+  EXPECT_EQ(port.Receive(1, 2s), "4");
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), 2u * c.pageBytes);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+  EXPECT_TRUE(std::all_of(flash.begin() + c.pageBytes, flash.begin() + 2 * c.pageBytes,
+                          [](std::uint8_t byte) { return byte == 0xFF; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
+                         testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
+                         [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.target); });
+
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
   ASSERT_FALSE(bench.Port().empty());
