@@ -12,6 +12,9 @@
 
 // The host paces every character; this long a silence inside a command means it is gone.
 #define CHAR_TIMEOUT_MS 3000
+// A flasher that went away in the middle of a run (killed) leaves the chip held in
+// programming mode; after this long without a command the chip is let run again.
+#define IDLE_RELEASE_MS 5000
 #define MAX_PAGE 64
 
 static const at89s_chip *chip;    // identified by the last '8', or on first need
@@ -174,7 +177,12 @@ int main(void) {
     int16_t command = held_command;
     held_command = -1;
     if (command < 0) {
-      command = serial_read(0xFFFF);
+      command = serial_read(programming ? IDLE_RELEASE_MS : 0xFFFF);
+    }
+    if (command < 0 && programming) {
+      at89s_run();
+      programming = false;
+      continue;
     }
 #ifdef WATCHDOG_TEST_STALL
     if (command == WATCHDOG_TEST_STALL) {
