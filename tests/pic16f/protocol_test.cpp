@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
-#include "serial_client.h"
+#include "tests/support/bench_process.h"
+#include "tests/support/serial_client.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 // Reads until the text ends with suffix or timeout passes.
-std::string ReadUntil(simuno_test::SerialClient& port, const std::string& suffix, std::chrono::milliseconds timeout) {
+std::string ReadUntil(qf::test::SerialClient& port, const std::string& suffix, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string text;
   while (text.size() < suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -27,7 +27,7 @@ std::string ReadUntil(simuno_test::SerialClient& port, const std::string& suffix
     if (left.count() <= 0) {
       break;
     }
-    text += port.receive(1, left);
+    text += port.Receive(1, left);
   }
   return text;
 }
@@ -60,17 +60,17 @@ struct ProtocolCase {
 class Protocol : public testing::TestWithParam<ProtocolCase> {};
 
 TEST_P(Protocol, AnswersExactly) {
-  simuno_test::BenchProcess bench(PIC16F_FIRMWARE, "none", 40);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
+  qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 40);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
   for (const Exchange& e : GetParam().exchanges) {
-    port.send(e.send);
+    port.Send(e.send);
     const std::string got = e.answer.empty() ? "" : ReadUntil(port, e.answer, 6s);
     EXPECT_EQ(got, e.answer) << "after sending " << testing::PrintToString(e.send);
     // Nothing follows the answer (one answer per line, no banner, no echo).
-    EXPECT_EQ(port.receive(1, 300ms), "") << "after sending " << testing::PrintToString(e.send);
+    EXPECT_EQ(port.Receive(1, 300ms), "") << "after sending " << testing::PrintToString(e.send);
   }
-  EXPECT_EQ(bench.stop(), 0);
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 const std::string kLong64 = "PROGRAM_PIC_VERSION" + std::string(45, ' ');
@@ -153,18 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });
 
 TEST(Pic16f, HelpEndsWithDotLine) {
-  simuno_test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
-  port.send("help\n");
+  qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("help\n");
   const std::string text = ReadUntil(port, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.ends_with("\r\n.\r\n")) << text;
   for (const char* command : {"DEVICE", "SETDEVICE", "DEVICES", "READBIN", "WRITEBIN", "ERASE", "PWROFF"}) {
     EXPECT_NE(text.find(command), std::string::npos) << command;
   }
-  port.send("PROGRAM_PIC_VERSION\n");
+  port.Send("PROGRAM_PIC_VERSION\n");
   EXPECT_EQ(ReadUntil(port, kVersion, 2s), kVersion);
-  EXPECT_EQ(bench.stop(), 0);
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 // Names of the front end's PIC list, read from its source so the two cannot drift apart.
@@ -187,10 +187,10 @@ std::vector<std::string> FrontEndPicNames() {
 TEST(Pic16f, DevicesCoversTheFrontEndList) {
   const std::vector<std::string> expected = FrontEndPicNames();
   ASSERT_GT(expected.size(), 20u);
-  simuno_test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
-  port.send("devices\n");
+  qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("devices\n");
   const std::string text = ReadUntil(port, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.starts_with("OK\r\n")) << text;
   std::set<std::string> listed;
@@ -214,11 +214,11 @@ TEST(Pic16f, DevicesCoversTheFrontEndList) {
   }
   // Each listed name is accepted by SETDEVICE.
   for (const std::string& name : listed) {
-    port.send("SETDEVICE " + name + "\n");
+    port.Send("SETDEVICE " + name + "\n");
     const std::string answer = ReadUntil(port, "\r\n.\r\n", 3s);
     EXPECT_TRUE(answer.starts_with("OK\r\nDeviceName: " + name + "\r\n")) << answer;
   }
-  EXPECT_EQ(bench.stop(), 0);
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 }  // namespace
