@@ -117,7 +117,8 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
 }
 
 // -B as avrdude turns it into SCK_DURATION, and the SCK phase (in 16 MHz cycles) the model
-// must see: at most the frequency the value stands for, and not much slower.
+// must see: at most the frequency the value stands for, and not much slower (-B 1: more
+// than two clocks of a factory-fresh 1 MHz target).
 struct ClockCase {
   const char* option;
   std::uint64_t shortestPhase;  // 1.8432 MHz, 460.8 kHz, 115.2 kHz, 57.6 kHz, 7.3728 MHz/(24d+20)
@@ -151,7 +152,7 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
-                         testing::Values(ClockCase{"1", 18, 32},     // hardware SPI, 250 kHz
+                         testing::Values(ClockCase{"1", 64, 64},     // hardware SPI, 125 kHz
                                          ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
                                          ClockCase{"10", 139, 160},  // 57.6 kHz
                                          ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
