@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/bench_process.h"
 #include "tests/support/child_process.h"
-#include "hex_file.h"
+#include "tests/support/intel_hex.h"
 
 namespace {
 
@@ -17,6 +21,34 @@ using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 
 const std::string kFirmware = MCS51_FIRMWARE ".elf";
+
+// size bytes of varied content, the same for the same seed.
+std::vector<std::uint8_t> makeImage(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint8_t& byte : bytes) {
+    byte = static_cast<std::uint8_t>(random());
+  }
+  return bytes;
+}
+
+bool writeHexFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path);
+  file << qf::test::ToIntelHex(0, bytes);
+  return file.good();
+}
+
+// The bytes of a HEX file from address 0 up to its last data byte, gaps FF; empty if a record
+// is malformed.
+std::vector<std::uint8_t> readHexFile(const std::string& path) {
+  std::ifstream file(path);
+  const auto bytes = qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  std::vector<std::uint8_t> image(bytes.empty() ? 0 : bytes.rbegin()->first + 1, 0xFF);
+  for (const auto& [address, value] : bytes) {
+    image[address] = value;
+  }
+  return image;
+}
 
 struct FlasherRun {
   int status = -1;
@@ -50,9 +82,9 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
   BenchProcess bench(kFirmware, c.target, 120);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
-  const std::vector<std::uint8_t> image = mcs51_test::makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
+  const std::vector<std::uint8_t> image = makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, image));
+  ASSERT_TRUE(writeHexFile(imagePath, image));
 
   const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 90s);
   EXPECT_EQ(write.status, 0) << write.output;
@@ -64,11 +96,11 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
     const std::string readPath = bench.DumpDir() + "/read.hex";
     const FlasherRun read = runHexmulen({"rd", bench.Port(), readPath}, 60s);
     EXPECT_EQ(read.status, 0) << read.output;
-    const auto readBytes = mcs51_test::readHexFile(readPath);
-    ASSERT_TRUE(readBytes.has_value());
+    const std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+    ASSERT_FALSE(readBytes.empty());
     std::vector<std::uint8_t> expected = image;
-    expected.resize(std::max(readBytes->size(), image.size()), 0xFF);
-    EXPECT_TRUE(*readBytes == expected) << "read-back differs from the written image";
+    expected.resize(std::max(readBytes.size(), image.size()), 0xFF);
+    EXPECT_TRUE(readBytes == expected) << "read-back differs from the written image";
   }
 
   ASSERT_EQ(bench.Stop(), 0);
@@ -107,7 +139,7 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
   BenchProcess bench(kFirmware, "none");
   ASSERT_FALSE(bench.Port().empty());
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, mcs51_test::makeImage(256, 1)));
+  ASSERT_TRUE(writeHexFile(imagePath, makeImage(256, 1)));
   const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 30s);
   EXPECT_EQ(write.status, 1) << write.output;
   EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qf::test::FromIntelHex;
-using qf::test::runCommandLine;
+using qf::test::RunCommandLine;
 using qf::test::StkBench;
 using qf::test::TempFile;
 using qf::test::ToIntelHex;
@@ -58,58 +58,64 @@ std::vector<std::string> hexLines(const std::string& output) {
 
 std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
 
-TEST(Flash, WritesAndVerifies32KiBThenReadsItBackEqual) {
+// A whole memory of the m328p written with verification, then read back as the front end
+// reads; the other memory must come out untouched.
+struct MemoryCase {
+  const char* memory;      // avrdude's name, and the model's dump file name before ".bin"
+  std::size_t bytes;
+  const char* otherMemory;
+  std::size_t otherBytes;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.memory; }
+
+class WholeMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
+  const MemoryCase& c = GetParam();
   StkBench uno("m328p", 200);
   ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(32768, 1);
+  const auto image = randomBytes(c.bytes, static_cast<unsigned>(c.bytes));
+  const std::string memory = c.memory;
   TempFile hex("image.hex", ToIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 90s);
+  const ToolRun write =
+      RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_NE(write.output.find("32768 bytes of flash verified"), std::string::npos) << describe(write);
+  EXPECT_NE(write.output.find(std::to_string(c.bytes) + " bytes of " + memory + " verified"), std::string::npos)
+      << describe(write);
 
   TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U flash:r:" + back.Path() + ":i", 60s);
+  const ToolRun read =
+      RunCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U " + memory + ":r:" + back.Path() + ":i", 60s);
   ASSERT_EQ(read.exitStatus, 0) << describe(read);
   EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
 
   ASSERT_TRUE(uno.Stop());
-  EXPECT_EQ(uno.dumpedFile("flash.bin"), image);
+  EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
+  EXPECT_EQ(uno.DumpedFile(std::string(c.otherMemory) + ".bin"), std::vector<std::uint8_t>(c.otherBytes, 0xFF));
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
-TEST(Eeprom, WritesVerifiesAndReadsBackTheWholeEeprom) {
-  StkBench uno("m328p");
-  ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(1024, 2);
-  TempFile hex("eeprom.hex", ToIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_NE(write.output.find("1024 bytes of eeprom verified"), std::string::npos) << describe(write);
-
-  TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
-  ASSERT_EQ(read.exitStatus, 0) << describe(read);
-  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
-
-  ASSERT_TRUE(uno.Stop());
-  EXPECT_EQ(uno.dumpedFile("eeprom.bin"), image);
-  EXPECT_EQ(uno.dumpedFile("flash.bin"), std::vector<std::uint8_t>(32768, 0xFF));  // no erase
-}
+INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
+                         testing::Values(MemoryCase{"flash", 32768, "eeprom", 1024},
+                                         // No erase before an EEPROM write: flash stays as it was.
+                                         MemoryCase{"eeprom", 1024, "flash", 32768}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.memory); });
 
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h";
-  const ToolRun before = runCommandLine(readLine, 30s);
+  const ToolRun before = RunCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
 
-  const ToolRun write = runCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                            " -U lfuse:w:0xE2:m -U hfuse:w:0xD1:m -U efuse:w:0xFD:m -U lock:w:0x3C:m ",
                                        30s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
 
-  const ToolRun after = runCommandLine(readLine, 30s);
+  const ToolRun after = RunCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
@@ -135,13 +141,13 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   ASSERT_FALSE(uno.Port().empty());
   std::vector<std::uint8_t> image = randomBytes(300, 3);
   TempFile hex("small.hex", ToIntelHex(0x1000, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
                                            " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
                                        60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   EXPECT_EQ(hexLines(write.output), std::vector<std::string>{"0x62"}) << describe(write);
   ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.dumpedFile("flash.bin");
+  const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
   std::uint64_t phase = 0;
@@ -161,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = runCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+  const ToolRun run = RunCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
   EXPECT_NE(run.exitStatus, 0) << describe(run);
   EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
   EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
@@ -173,7 +179,7 @@ TEST(Signature, AvrdudeRefusesAWrongPart) {
 TEST(NoTarget, AvrdudeEndsWithAClearError) {
   StkBench uno("none");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = runCommandLine(frontEndHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+  const ToolRun run = RunCommandLine(frontEndHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
   EXPECT_EQ(run.exitStatus, 1) << describe(run);
   EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
   EXPECT_TRUE(hexLines(run.output).empty());
@@ -200,10 +206,10 @@ TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   std::string text = ToIntelHex(0, low);
   text = text.substr(0, text.size() - 12) + ToIntelHex(c.address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = runCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  const ToolRun write = RunCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.dumpedFile("flash.bin");
+  const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), c.flashBytes);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);
