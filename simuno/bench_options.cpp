@@ -22,7 +22,8 @@ std::string benchUsage() {
   }
   return "usage: simuno --fw FIRMWARE.elf|.hex [--target " + targets +
          "]\n"
-         "              [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n";
+         "              [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
+         "              [--socket full|empty] [--vpp on|off]\n";
 }
 
 std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& args, std::string& error) {
@@ -58,6 +59,10 @@ std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& ar
       }
     } else if (arg == "--dump") {
       options.dumpDir = value;
+    } else if (arg == "--socket" && (value == "full" || value == "empty")) {
+      options.socketEmpty = value == "empty";
+    } else if (arg == "--vpp" && (value == "on" || value == "off")) {
+      options.vppSupply = value == "on";
     } else {
       error = "unknown option: " + arg + "\n" + benchUsage();
       return std::nullopt;

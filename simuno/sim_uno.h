@@ -39,6 +39,8 @@ class SimUno {
   bool step();
   bool crashed() const;
   std::uint64_t cycle() const;
+  // The simulated MCU, for shield wiring that needs pins of its own (pic_shield_wiring.h).
+  avr_t* Core() const { return avr_; }
   // The reset a program opening the serial port gives a real Uno.
   void reset();
 

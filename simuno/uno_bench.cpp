@@ -22,9 +22,10 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.firmware),
-      model_(makeTargetModel(options.target)),
+      model_(makeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
       throttle_(SimUno::kClockHz, options.speed) {
   uno_.attachTarget(model_.get());
+  picWiring_ = WirePicShield(uno_, model_.get());
   uno_.onUartOutput([this](std::uint8_t byte) {
     if (toHost_.size() < kMaxQueuedOutput) {  // nobody reading: the rest is lost, as on a wire
       toHost_.push_back(byte);
@@ -85,6 +86,9 @@ void UnoBench::watchPeer() {
     toUno_.clear();
     toHost_.clear();
     uno_.reset();
+    if (picWiring_) {
+      picWiring_->UnoRestarted();
+    }
   }
 }
 

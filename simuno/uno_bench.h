@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_options.h"
+#include "simuno/pic_shield_wiring.h"
 #include "pty_port.h"
 #include "sim_uno.h"
 #include "target_model.h"
@@ -36,6 +37,7 @@ class UnoBench {
   BenchOptions options_;
   SimUno uno_;
   std::unique_ptr<TargetModel> model_;
+  std::unique_ptr<PicShieldWiring> picWiring_;  // only with a PIC on the shield
   PtyPort pty_;
   WallClockThrottle throttle_;
   std::deque<std::uint8_t> toUno_;

@@ -84,7 +84,7 @@ TEST(Bench, EndsItselfAtTheTimeLimit) {
 TEST(Bench, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string>> cases = {
       {"--target", "at89s52"},                        // no firmware
-      {"--fw", kElf, "--target", "pic16f628"},        // unknown model
+      {"--fw", kElf, "--target", "pic16f887a"},       // unknown model (names no chip)
       {"--fw", kElf, "--speed", "fast"},              // not a number
       {"--fw", kElf, "--max-seconds", "0"},           // no time at all
       {"--fw", "/nonexistent.elf", "--target", "none"}};  // cannot load
