@@ -1,6 +1,7 @@
 #include "simuno/pic_shield_wiring.h"
 
 #include <iostream>
+#include <utility>
 
 extern "C" {
 #include <avr_ioport.h>
@@ -26,10 +27,18 @@ PicShieldWiring::PicShieldWiring(avr_t* avr, PicShield& shield) : avr_(avr), shi
   avr_irq_t* portC = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('C'), 0);
   avr_irq_t* portD = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), 0);
   dataPin_ = portD + IOPORT_IRQ_PIN7;
-  avr_irq_register_notify(portC + IOPORT_IRQ_REG_PORT, PortCWritten, this);
-  avr_irq_register_notify(portD + IOPORT_IRQ_REG_PORT, PortDWritten, this);
-  avr_irq_register_notify(portC + IOPORT_IRQ_DIRECTION_ALL, DirectionCWritten, this);
-  avr_irq_register_notify(portD + IOPORT_IRQ_DIRECTION_ALL, DirectionDWritten, this);
+  const std::pair<avr_irq_t*, avr_irq_notify_t> hooks[] = {
+      {portC + IOPORT_IRQ_REG_PORT, PortCWritten},
+      {portD + IOPORT_IRQ_REG_PORT, PortDWritten},
+      {portC + IOPORT_IRQ_DIRECTION_ALL, DirectionCWritten},
+      {portD + IOPORT_IRQ_DIRECTION_ALL, DirectionDWritten},
+  };
+  for (const auto& [irq, notify] : hooks) {
+    // A restart clears the registers without telling the IRQs; filtered, the first write
+    // after it that repeats the old value would go unseen.
+    avr_irq_set_flags(irq, avr_irq_get_flags(irq) & ~IRQ_FLAG_FILTERED);
+    avr_irq_register_notify(irq, notify, this);
+  }
   ReadRegisters();
   Update();
 }
