@@ -41,7 +41,7 @@ bool PicShield::DataPinLevel() const {
   return chip_ ? chip_->DataLevel() : DataLineLevel(data_, std::nullopt, heldData_);
 }
 
-bool PicShield::dumpMemories(const std::string& dir) const {
+bool PicShield::DumpMemories(const std::string& dir) const {
   if (chip_) {
     return chip_->DumpMemories(dir);
   }

@@ -15,7 +15,7 @@
 
 #include "simuno/pic_chip.h"
 #include "simuno/pic_target.h"
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
@@ -42,12 +42,12 @@ class PicShield : public TargetModel {
   const PicTarget* Chip() const { return chip_.get(); }
   std::string Label() const;
 
-  void resetLine(bool, std::uint64_t) override {}
-  std::uint8_t nextMisoByte(std::uint64_t) override { return 0xFF; }
-  void mosiByte(std::uint8_t, const SpiByteTiming&) override {}
+  void ResetLine(bool, std::uint64_t) override {}
+  std::uint8_t NextMisoByte(std::uint64_t) override { return 0xFF; }
+  void MosiByte(std::uint8_t, const SpiByteTiming&) override {}
   // The chip's files (PicTarget::DumpMemories); for an empty socket only state.txt
   // ("socket empty") and an empty refusals.txt.
-  bool dumpMemories(const std::string& dir) const override;
+  bool DumpMemories(const std::string& dir) const override;
 
  private:
   std::unique_ptr<PicTarget> chip_;

@@ -10,7 +10,7 @@ extern "C" {
 #include <sim_irq.h>
 }
 
-#include "sim_uno.h"
+#include "simuno/sim_uno.h"
 
 namespace simuno {
 namespace {

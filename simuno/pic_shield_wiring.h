@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "simuno/pic_shield.h"
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 struct avr_t;
 struct avr_irq_t;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
-#include "serial_client.h"
+#include "tests/support/bench_process.h"
+#include "tests/support/serial_client.h"
 
 namespace {
 
@@ -28,23 +28,23 @@ class PicShieldOnBench : public testing::TestWithParam<Case> {};
 
 TEST_P(PicShieldOnBench, ProbeReadsTheDeviceId) {
   const Case& c = GetParam();
-  simuno_test::BenchProcess bench(PIC_PROBE_FIRMWARE, c.target, 60, c.options);
-  ASSERT_FALSE(bench.port().empty()) << bench.process().output();
+  qf::test::BenchProcess bench(PIC_PROBE_FIRMWARE, c.target, 60, c.options);
+  ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   {
-    simuno_test::SerialClient port(bench.port());
-    port.send(c.key);
-    EXPECT_EQ(port.receive(4, 3s), c.answer);
+    qf::test::SerialClient port(bench.Port());
+    port.Send(c.key);
+    EXPECT_EQ(port.Receive(4, 3s), c.answer);
   }
-  EXPECT_EQ(bench.stop(), 0);
-  const std::string refusals = bench.dumpedText("refusals.txt");
+  EXPECT_EQ(bench.Stop(), 0);
+  const std::string refusals = bench.DumpedText("refusals.txt");
   if (*c.refusal) {
     EXPECT_NE(refusals.find(c.refusal), std::string::npos) << refusals;
     // The bench prints them as they happen, too.
-    EXPECT_NE(bench.process().output().find(std::string("simuno: ") + c.target + ": cycle "), std::string::npos);
+    EXPECT_NE(bench.Process().Output().find(std::string("simuno: ") + c.target + ": cycle "), std::string::npos);
   } else {
     EXPECT_EQ(refusals, "");
   }
-  EXPECT_NE(bench.dumpedText("state.txt").find(c.state), std::string::npos) << bench.dumpedText("state.txt");
+  EXPECT_NE(bench.DumpedText("state.txt").find(c.state), std::string::npos) << bench.DumpedText("state.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,54 @@
+#include "tests/support/serial_client.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qf::test {
+
+SerialClient::SerialClient(const std::string& path) {
+  fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd_) {
+    return;
+  }
+  termios settings{};
+  tcgetattr(fd_.Get(), &settings);
+  cfmakeraw(&settings);
+  cfsetspeed(&settings, B115200);
+  settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
+  tcsetattr(fd_.Get(), TCSANOW, &settings);
+}
+
+
+void SerialClient::Send(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t count = write(fd_.Get(), text.data() + done, text.size() - done);
+    if (count <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+}
+
+std::string SerialClient::Receive(std::size_t count, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  while (text.size() < count) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd entry{fd_.Get(), POLLIN, 0};
+    if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    char buffer[256];
+    const ssize_t got = read(fd_.Get(), buffer, std::min(sizeof buffer, count - text.size()));
+    if (got <= 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+}  // namespace qf::test
