@@ -26,6 +26,10 @@ struct PicCycle {
   std::uint32_t dataUs = 0;
 };
 
+// The power-up order the family's programming document describes. VPP first is accepted on
+// every family: the VDD-first documents only describe MCLR rising with VDD already on and
+// forbid nothing else, and an autodetecting programmer cannot know the family beforehand.
+// VDD first is refused where the document allows VPP first only.
 enum class EntryOrder : std::uint8_t { VppFirst, VddFirst, Either };
 
 // Which supply has to go first when the chip is switched off (Any: no rule).

@@ -229,9 +229,7 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
   const bool vppFirst = vddChanged;
   std::string why;
   if (vppFirst) {
-    if (family_.entry == EntryOrder::VddFirst) {
-      why = "VPP reached MCLR before VDD came up; this family enters program mode with VDD already on";
-    } else if (vddRoseAt_ - vppRoseAt_ < NsToCycles(family_.vppToVddMinNs)) {
+    if (vddRoseAt_ - vppRoseAt_ < NsToCycles(family_.vppToVddMinNs)) {
       why = "VDD came up " + Micros(vddRoseAt_ - vppRoseAt_) + " after VPP; it needs at least " +
             Micros(NsToCycles(family_.vppToVddMinNs));
     }

@@ -366,8 +366,9 @@ TEST(PicTarget, EntersProgramModeOnlyInTheOrderItsFamilyAllows) {
       {"pic12f675", false, 10, 0x3FFF, "only with VPP first"},
       {"pic16f628", false, 10, 0x3FFF, "only with VPP first"},
       {"pic16f84a", false, 10, 0x3FFF, nullptr},
-      {"pic16f84a", true, 10, 0x3FFF, "with VDD already on"},
-      {"pic16f877a", true, 10, 0x3FFF, "with VDD already on"},
+      {"pic16f84a", true, 10, 0x3FFF, nullptr},  // not the documented order, not forbidden
+      {"pic16f877a", true, 1, 0x3FFF, nullptr},
+      {"pic16f88", true, 10, 0x3FFF, nullptr},
       {"pic16f88", false, 200, 0x3FFF, nullptr},
       {"pic16f88", false, 300, 0x3FFF, "the limit is 250 us"},
       {"pic16f690", false, 10, 0x3FFF, nullptr},
