@@ -1,6 +1,7 @@
 #include "frontend/ui/front_app.h"
 
 #include "common/scoped_working_directory.h"
+#include "frontend/firmware/firmware_images.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/messages_window.h"
 #include "frontend/ui/modal_scope.h"
@@ -24,14 +25,21 @@ struct MenuDef {
   std::vector<MenuEntry> entries;  // a null text is a separator line
 };
 
+// One entry per firmware of the build's list.
+std::vector<MenuEntry> FirmwareEntries() {
+  std::vector<MenuEntry> entries;
+  for (const Firmware& firmware : Firmwares()) {
+    entries.push_back({firmware.MenuText, fc::FKey::None,
+                       cmInstallFirmware + static_cast<int>(firmware.Kind)});
+  }
+  return entries;
+}
+
 const std::vector<MenuDef>& Menus() {
   static const std::vector<MenuDef> menus = {
       {"~F~ile", {{"E~x~it", fc::FKey::Meta_x, cmQuit}}},
       {"P~or~t", {{"~P~ort Setting  ", fc::FKey::None, cmPortSetting}}},
-      {"~F~irmwares",
-       {{"~A~VR Flasher (STK500v2) ", fc::FKey::None, cmInstallStk},
-        {"~M~CS Flasher  ", fc::FKey::None, cmInstallMcs},
-        {"~P~ic16F Flasher  ", fc::FKey::None, cmInstallPic}}},
+      {"~F~irmwares", FirmwareEntries()},
       {"~A~VR programmer",
        {{"F~u~ses                ", fc::FKey::F4, cmFuses},
         {"~F~lash: Read/Write    ", fc::FKey::F5, cmAvrFlash},

@@ -14,10 +14,10 @@ int Hex(std::string_view text, std::size_t at, std::size_t digits) {
 // Every image the installer writes is a clean Intel HEX file: data records from 0x0000
 // upwards without gaps, 16 bytes each but the last, only types 00 and 01, the end record last.
 TEST(FirmwareImages, FollowTheImageRules) {
-  for (FirmwareKind kind : {FirmwareKind::Stk, FirmwareKind::Mcs, FirmwareKind::Pic}) {
-    const auto image = FirmwareImage(kind);
+  for (const Firmware& firmware : Firmwares()) {
+    const auto image = firmware.Records;
     if (image.empty()) continue;  // not part of this build
-    const int k = static_cast<int>(kind);
+    const int k = static_cast<int>(firmware.Kind);
     ASSERT_GE(image.size(), 2u) << k;
     EXPECT_EQ(image.back(), ":00000001FF") << k;
     int next = 0;
@@ -39,6 +39,15 @@ TEST(FirmwareImages, FollowTheImageRules) {
     }
     // Machine code for the Uno: it starts with the interrupt vector table (jmp instructions).
     EXPECT_EQ(image.front().substr(9, 4), "0C94") << k;
+  }
+}
+
+TEST(FirmwareImages, ListedInKindOrder) {
+  ASSERT_EQ(Firmwares().size(), static_cast<std::size_t>(kFirmwareCount));
+  for (int i = 0; i < kFirmwareCount; ++i) {
+    const Firmware& firmware = Firmwares()[i];
+    EXPECT_EQ(static_cast<int>(firmware.Kind), i);
+    EXPECT_EQ(FirmwareImage(firmware.Kind).data(), firmware.Records.data()) << i;
   }
 }
 

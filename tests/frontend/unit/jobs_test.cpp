@@ -60,11 +60,10 @@ class FakeHost : public JobHost {
   }
 };
 
-FirmwareToInstall Firmware(FirmwareKind kind) {
-  const char* lines[] = {"Installing new firmware: quillforge as a AVR STK500v2 programmer",
-                         "Installing new firmware: quillforge as a MCS51 programmer",
-                         "Installing new firmware: quillforge as a PIC16F programmer"};
-  return {lines[static_cast<int>(kind)], FirmwareImage(kind)};
+// What the Firmwares menu hands the installer.
+FirmwareToInstall ToInstall(FirmwareKind kind) {
+  const Firmware& firmware = Firmwares()[static_cast<int>(kind)];
+  return {firmware.InstallLine, firmware.Records};
 }
 
 // Tools are shell scripts in a folder put first on PATH.
@@ -293,7 +292,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   host_.state.Log.AddMessage("an earlier job");
 
   host_.answer = false;
-  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
+  InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
   EXPECT_EQ(host_.warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
@@ -302,7 +301,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   host_.answer = true;
   const std::string before = fs::current_path();
-  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
+  InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
   const Lines log = host_.Log();
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(log[0], "an earlier job");  // appended, not cleared
@@ -325,7 +324,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
 }
 
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
-  InstallFirmware(host_, Firmware(FirmwareKind::Pic));
+  InstallFirmware(host_, ToInstall(FirmwareKind::Pic));
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
   EXPECT_FALSE(Ran("avrdude"));
