@@ -23,7 +23,7 @@ qf_firmware(Stk stk500v2 "~A~VR Flasher (STK500v2) "
             "Installing new firmware: quillforge as a AVR STK500v2 programmer")
 qf_firmware(Mcs mcs51 "~M~CS Flasher  "
             "Installing new firmware: quillforge as a MCS51 programmer")
-qf_firmware(Pic "" "~P~ic16F Flasher  "
+qf_firmware(Pic pic16f "~P~ic16F Flasher  "
             "Installing new firmware: quillforge as a PIC16F programmer")
 
 # The firmwares that are built: their folders, in list order.

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
-#include "child_process.h"
+#include "tests/support/bench_process.h"
+#include "tests/support/child_process.h"
 #include "hex_file.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using simuno_test::BenchProcess;
+using qf::test::BenchProcess;
 
 const std::string kFirmware = MCS51_FIRMWARE ".elf";
 
@@ -26,9 +26,9 @@ struct FlasherRun {
 FlasherRun runHexmulen(const std::vector<std::string>& args, std::chrono::seconds timeout) {
   std::vector<std::string> argv{HEXMULEN};
   argv.insert(argv.end(), args.begin(), args.end());
-  simuno_test::ChildProcess flasher(argv);
-  const auto status = flasher.waitExit(timeout);
-  return {status.value_or(-1), flasher.output()};
+  qf::test::ChildProcess flasher(argv);
+  const auto status = flasher.WaitExit(timeout);
+  return {status.value_or(-1), flasher.Output()};
 }
 
 std::string lineStartingWith(const std::string& text, const std::string& prefix) {
@@ -49,20 +49,20 @@ class Write : public testing::TestWithParam<WriteCase> {};
 TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
   BenchProcess bench(kFirmware, c.target, 120);
-  ASSERT_FALSE(bench.port().empty()) << bench.process().output();
+  ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   const std::vector<std::uint8_t> image = mcs51_test::makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
-  const std::string imagePath = bench.dumpDir() + "/image.hex";
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, image));
 
-  const FlasherRun write = runHexmulen({"wr", bench.port(), imagePath}, 90s);
+  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 90s);
   EXPECT_EQ(write.status, 0) << write.output;
   EXPECT_NE(write.output.find(c.deviceLine), std::string::npos) << write.output;
   EXPECT_NE(write.output.find("hexmule done, thank you"), std::string::npos) << write.output;
   RecordProperty("flashing_time", lineStartingWith(write.output, "Flashing time"));
 
   if (c.readBack) {
-    const std::string readPath = bench.dumpDir() + "/read.hex";
-    const FlasherRun read = runHexmulen({"rd", bench.port(), readPath}, 60s);
+    const std::string readPath = bench.DumpDir() + "/read.hex";
+    const FlasherRun read = runHexmulen({"rd", bench.Port(), readPath}, 60s);
     EXPECT_EQ(read.status, 0) << read.output;
     const auto readBytes = mcs51_test::readHexFile(readPath);
     ASSERT_TRUE(readBytes.has_value());
@@ -71,15 +71,15 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
     EXPECT_TRUE(*readBytes == expected) << "read-back differs from the written image";
   }
 
-  ASSERT_EQ(bench.stop(), 0);
-  const std::vector<std::uint8_t> flash = bench.dumpedFlash();
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "target differs from the image";
   EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(image.size()), flash.end(),
                           [](std::uint8_t byte) { return byte == 0xFF; }));
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
-  EXPECT_EQ(bench.dumpedText("refusals.txt").find("refused"), std::string::npos) << bench.dumpedText("refusals.txt");
+  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,26 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Hexmulen, ResRestartsTheTarget) {
   BenchProcess bench(kFirmware, "at89s52");
-  ASSERT_FALSE(bench.port().empty());
-  const FlasherRun reset = runHexmulen({"res", bench.port()}, 30s);
+  ASSERT_FALSE(bench.Port().empty());
+  const FlasherRun reset = runHexmulen({"res", bench.Port()}, 30s);
   EXPECT_EQ(reset.status, 0) << reset.output;
   EXPECT_NE(reset.output.find("done, thank you"), std::string::npos) << reset.output;
-  ASSERT_EQ(bench.stop(), 0);
+  ASSERT_EQ(bench.Stop(), 0);
   // Identification leaves the chip held in reset for programming; only the restart lets it run.
-  const std::string state = bench.dumpedText("state.txt");
+  const std::string state = bench.DumpedText("state.txt");
   EXPECT_NE(state.find("reset low"), std::string::npos) << state;
 }
 
 TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
   BenchProcess bench(kFirmware, "none");
-  ASSERT_FALSE(bench.port().empty());
-  const std::string imagePath = bench.dumpDir() + "/image.hex";
+  ASSERT_FALSE(bench.Port().empty());
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, mcs51_test::makeImage(256, 1)));
-  const FlasherRun write = runHexmulen({"wr", bench.port(), imagePath}, 30s);
+  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 30s);
   EXPECT_EQ(write.status, 1) << write.output;
   EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
   EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
-  EXPECT_EQ(bench.stop(), 0);
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
-#include "serial_client.h"
+#include "tests/support/bench_process.h"
+#include "tests/support/serial_client.h"
 
 namespace {
 
@@ -24,23 +24,23 @@ class Answers : public testing::TestWithParam<ChipCase> {};
 
 TEST_P(Answers, IdentifyEchoAndReadSize) {
   const ChipCase& c = GetParam();
-  simuno_test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
-  port.send("8");
-  EXPECT_EQ(port.receive(2, 2s), c.identity);
-  port.send("30A5f");  // lower-case digits are taken too, and echoed as sent
-  EXPECT_EQ(port.receive(4, 2s), "0A5f");
-  port.send("7");
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  EXPECT_EQ(port.Receive(2, 2s), c.identity);
+  port.Send("30A5f");  // lower-case digits are taken too, and echoed as sent
+  EXPECT_EQ(port.Receive(4, 2s), "0A5f");
+  port.Send("7");
   // Size, then the first byte of the erased chip.
-  EXPECT_EQ(port.receive(6, 3s), std::string(c.size) + "FF");
-  port.send("4");
+  EXPECT_EQ(port.Receive(6, 3s), std::string(c.size) + "FF");
+  port.Send("4");
   // The rest of the chip's bytes come first; the restart's answer follows them.
-  const std::string rest = port.receive(2 * std::stoul(c.size, nullptr, 16) - 2 + 1, 10s);
+  const std::string rest = port.Receive(2 * std::stoul(c.size, nullptr, 16) - 2 + 1, 10s);
   EXPECT_EQ(rest.find_first_not_of('F'), rest.size() - 1);
   EXPECT_EQ(rest.back(), '4');
-  EXPECT_EQ(bench.stop(), 0);
-  EXPECT_EQ(bench.dumpedText("refusals.txt").find("refused"), std::string::npos);
+  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mcs51, Answers,
@@ -62,11 +62,11 @@ class Burst : public testing::TestWithParam<BurstCase> {};
 
 TEST_P(Burst, UnpacedWriteLandsWhole) {
   const BurstCase& c = GetParam();
-  simuno_test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
-  port.send("8");
-  ASSERT_EQ(port.receive(2, 2s).size(), 2u);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
   // Twice with different data: the second write must replace the first, which takes the erase.
   std::vector<std::uint8_t> data;
   for (unsigned pass = 0; pass < 2; ++pass) {
@@ -80,21 +80,21 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
     }
     char end[8];
     std::snprintf(end, sizeof end, "%04X", c.bytes - 1);
-    port.send(std::string("13") + end + "6" + digits);
-    EXPECT_EQ(port.receive(1 + 4 + digits.size(), 5s), "1" + std::string(end) + digits);
+    port.Send(std::string("13") + end + "6" + digits);
+    EXPECT_EQ(port.Receive(1 + 4 + digits.size(), 5s), "1" + std::string(end) + digits);
     // The last write is under way when the echo ends; the read-back comes after it.
-    port.send("7");
-    EXPECT_EQ(port.receive(4 + digits.size(), 5s).substr(4), digits);
-    port.send("4");  // answered after the rest of the chip: the read-back is over
-    const std::string rest = port.receive(2 * std::stoul(c.size, nullptr, 16) - digits.size() + 1, 10s);
+    port.Send("7");
+    EXPECT_EQ(port.Receive(4 + digits.size(), 5s).substr(4), digits);
+    port.Send("4");  // answered after the rest of the chip: the read-back is over
+    const std::string rest = port.Receive(2 * std::stoul(c.size, nullptr, 16) - digits.size() + 1, 10s);
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), '4');
   }
-  ASSERT_EQ(bench.stop(), 0);
-  const std::vector<std::uint8_t> flash = bench.dumpedFlash();
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
-  EXPECT_EQ(bench.dumpedText("refusals.txt").find("refused"), std::string::npos) << bench.dumpedText("refusals.txt");
+  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
 }
 
 // At most 40 bytes: with the command characters that fills two thirds of the receive ring.
@@ -104,16 +104,16 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
                          [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.target); });
 
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
-  simuno_test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
-  ASSERT_FALSE(bench.port().empty());
-  simuno_test::SerialClient port(bench.port());
-  port.send("8");
-  EXPECT_EQ(port.receive(1, 1500ms), "");
-  port.send("7");
-  EXPECT_EQ(port.receive(1, 1500ms), "");
-  port.send("4");  // restarting works without a chip
-  EXPECT_EQ(port.receive(1, 2s), "4");
-  EXPECT_EQ(bench.stop(), 0);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  EXPECT_EQ(port.Receive(1, 1500ms), "");
+  port.Send("7");
+  EXPECT_EQ(port.Receive(1, 1500ms), "");
+  port.Send("4");  // restarting works without a chip
+  EXPECT_EQ(port.Receive(1, 2s), "4");
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 }  // namespace

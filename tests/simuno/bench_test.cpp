@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
-#include "child_process.h"
-#include "serial_client.h"
+#include "tests/support/bench_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/serial_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using simuno_test::BenchProcess;
-using simuno_test::SerialClient;
+using qf::test::BenchProcess;
+using qf::test::SerialClient;
 
 const std::string kElf = MCS51_FIRMWARE ".elf";
 const std::string kHex = MCS51_FIRMWARE ".hex";
@@ -23,16 +23,16 @@ class FirmwareFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(FirmwareFile, RunsWithTheModelOnHardwareSpiAndDumpsOnSigterm) {
   BenchProcess bench(GetParam(), "at89s52");
-  ASSERT_FALSE(bench.port().empty()) << bench.process().output();
+  ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   {
-    SerialClient port(bench.port());
-    ASSERT_TRUE(port.isOpen());
-    port.send("8");
-    EXPECT_EQ(port.receive(2, 3s), "52");
+    SerialClient port(bench.Port());
+    ASSERT_TRUE(port.IsOpen());
+    port.Send("8");
+    EXPECT_EQ(port.Receive(2, 3s), "52");
   }
-  EXPECT_EQ(bench.stop(), 0);
-  EXPECT_EQ(bench.dumpedFlash().size(), 8192u);
-  EXPECT_NE(bench.process().output().find("speed ratio"), std::string::npos) << bench.process().output();
+  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedFlash().size(), 8192u);
+  EXPECT_NE(bench.Process().Output().find("speed ratio"), std::string::npos) << bench.Process().Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, FirmwareFile, testing::Values(kElf, kHex),
@@ -42,23 +42,23 @@ INSTANTIATE_TEST_SUITE_P(Bench, FirmwareFile, testing::Values(kElf, kHex),
 
 TEST(Bench, OpeningThePortRestartsTheFirmware) {
   BenchProcess bench(kElf, "at89s52");
-  ASSERT_FALSE(bench.port().empty());
+  ASSERT_FALSE(bench.Port().empty());
   {
-    SerialClient port(bench.port());
-    port.send("8");
-    ASSERT_EQ(port.receive(2, 3s), "52");
-    port.send("1");
-    ASSERT_EQ(port.receive(1, 3s), "1");
-    port.send("30001");  // a two-byte stream, remembered by the running firmware
-    ASSERT_EQ(port.receive(4, 3s), "0001");
+    SerialClient port(bench.Port());
+    port.Send("8");
+    ASSERT_EQ(port.Receive(2, 3s), "52");
+    port.Send("1");
+    ASSERT_EQ(port.Receive(1, 3s), "1");
+    port.Send("30001");  // a two-byte stream, remembered by the running firmware
+    ASSERT_EQ(port.Receive(4, 3s), "0001");
   }
-  SerialClient port(bench.port());
+  SerialClient port(bench.Port());
   // Restarted, the firmware has forgotten the end address: the stream stops after one byte
   // and 'B' 'B' are no command.
-  port.send("6AABB");
-  EXPECT_EQ(port.receive(4, 2s), "AA");
-  EXPECT_EQ(bench.stop(), 0);
-  const std::vector<std::uint8_t> flash = bench.dumpedFlash();
+  port.Send("6AABB");
+  EXPECT_EQ(port.Receive(4, 2s), "AA");
+  EXPECT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_EQ(flash.size(), 8192u);
   EXPECT_EQ(flash[0], 0xAA);
   EXPECT_EQ(flash[1], 0xFF);
@@ -66,19 +66,19 @@ TEST(Bench, OpeningThePortRestartsTheFirmware) {
 
 TEST(Bench, BitBangedSpiReachesTheModel) {
   BenchProcess bench(PROBE_FIRMWARE, "at89s52");
-  ASSERT_FALSE(bench.port().empty());
-  SerialClient port(bench.port());
-  port.send("b");
-  EXPECT_EQ(port.receive(4, 3s), "6952");  // enable echo, then the S52's signature byte
-  EXPECT_EQ(bench.stop(), 0);
-  EXPECT_EQ(bench.dumpedText("refusals.txt"), "");
+  ASSERT_FALSE(bench.Port().empty());
+  SerialClient port(bench.Port());
+  port.Send("b");
+  EXPECT_EQ(port.Receive(4, 3s), "6952");  // enable echo, then the S52's signature byte
+  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
 }
 
 TEST(Bench, EndsItselfAtTheTimeLimit) {
   BenchProcess bench(kElf, "at89s51", 1);
-  ASSERT_FALSE(bench.port().empty());
-  EXPECT_EQ(bench.process().waitExit(10s), 3);
-  EXPECT_EQ(bench.dumpedFlash().size(), 4096u);
+  ASSERT_FALSE(bench.Port().empty());
+  EXPECT_EQ(bench.Process().WaitExit(10s), 3);
+  EXPECT_EQ(bench.DumpedFlash().size(), 4096u);
 }
 
 TEST(Bench, RefusesBadCommandLines) {
@@ -91,11 +91,11 @@ TEST(Bench, RefusesBadCommandLines) {
   for (const auto& args : cases) {
     std::vector<std::string> argv{SIMUNO_BENCH};
     argv.insert(argv.end(), args.begin(), args.end());
-    simuno_test::ChildProcess bench(argv);
-    const auto status = bench.waitExit(10s);
+    qf::test::ChildProcess bench(argv);
+    const auto status = bench.WaitExit(10s);
     ASSERT_TRUE(status.has_value()) << args.back();
     EXPECT_NE(*status, 0) << args.back();
-    EXPECT_EQ(bench.output().find("PTY "), std::string::npos) << args.back();
+    EXPECT_EQ(bench.Output().find("PTY "), std::string::npos) << args.back();
   }
 }
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "intel_hex.h"
+#include "tests/support/intel_hex.h"
 #include "stk_bench.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using stk500v2_test::fromIntelHex;
-using stk500v2_test::runCommandLine;
-using stk500v2_test::StkBench;
-using stk500v2_test::TempFile;
-using stk500v2_test::toIntelHex;
-using stk500v2_test::ToolRun;
+using qf::test::FromIntelHex;
+using qf::test::runCommandLine;
+using qf::test::StkBench;
+using qf::test::TempFile;
+using qf::test::ToIntelHex;
+using qf::test::ToolRun;
 
 // The front end's command head: "-V" (no verify) and two blanks before "-p".
 std::string frontEndHead(const std::string& part) { return "/usr/bin/avrdude -c stk500v2 -V -b 115200  -p " + part; }
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
 // Bytes of a HEX file avrdude wrote, over count addresses; missing ones read as FF (avrdude
 // leaves out trailing FF).
 std::vector<std::uint8_t> hexBytes(const std::string& text, std::uint32_t from, std::size_t count) {
-  const auto bytes = fromIntelHex(text);
+  const auto bytes = FromIntelHex(text);
   std::vector<std::uint8_t> out(count, 0xFF);
   for (std::size_t i = 0; i < count; ++i) {
     const auto found = bytes.find(from + static_cast<std::uint32_t>(i));
@@ -60,60 +60,60 @@ std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output
 
 TEST(Flash, WritesAndVerifies32KiBThenReadsItBackEqual) {
   StkBench uno("m328p", 200);
-  ASSERT_FALSE(uno.port().empty());
+  ASSERT_FALSE(uno.Port().empty());
   const auto image = randomBytes(32768, 1);
-  TempFile hex("image.hex", toIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.port() + " -U flash:w:" + hex.path() + ":i", 90s);
+  TempFile hex("image.hex", ToIntelHex(0, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 90s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   EXPECT_NE(write.output.find("32768 bytes of flash verified"), std::string::npos) << describe(write);
 
   TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -P " + uno.port() + " -B 5 -U flash:r:" + back.path() + ":i", 60s);
+  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U flash:r:" + back.Path() + ":i", 60s);
   ASSERT_EQ(read.exitStatus, 0) << describe(read);
-  EXPECT_EQ(hexBytes(back.read(), 0, image.size()), image);
+  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
 
-  ASSERT_TRUE(uno.stop());
+  ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.dumpedFile("flash.bin"), image);
-  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
 TEST(Eeprom, WritesVerifiesAndReadsBackTheWholeEeprom) {
   StkBench uno("m328p");
-  ASSERT_FALSE(uno.port().empty());
+  ASSERT_FALSE(uno.Port().empty());
   const auto image = randomBytes(1024, 2);
-  TempFile hex("eeprom.hex", toIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.port() + " -U eeprom:w:" + hex.path() + ":i", 60s);
+  TempFile hex("eeprom.hex", ToIntelHex(0, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   EXPECT_NE(write.output.find("1024 bytes of eeprom verified"), std::string::npos) << describe(write);
 
   TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -B 5 -P " + uno.port() + " -U eeprom:r:" + back.path() + ":i", 60s);
+  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
   ASSERT_EQ(read.exitStatus, 0) << describe(read);
-  EXPECT_EQ(hexBytes(back.read(), 0, image.size()), image);
+  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
 
-  ASSERT_TRUE(uno.stop());
+  ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.dumpedFile("eeprom.bin"), image);
   EXPECT_EQ(uno.dumpedFile("flash.bin"), std::vector<std::uint8_t>(32768, 0xFF));  // no erase
 }
 
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
-  ASSERT_FALSE(uno.port().empty());
-  const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.port() +
+  ASSERT_FALSE(uno.Port().empty());
+  const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h";
   const ToolRun before = runCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
 
-  const ToolRun write = runCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.port() +
+  const ToolRun write = runCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                            " -U lfuse:w:0xE2:m -U hfuse:w:0xD1:m -U efuse:w:0xFD:m -U lock:w:0x3C:m ",
                                        30s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
 
   const ToolRun after = runCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
-  ASSERT_TRUE(uno.stop());
-  EXPECT_EQ(uno.dumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
-  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+  ASSERT_TRUE(uno.Stop());
+  EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
 // -B as avrdude turns it into SCK_DURATION, and the SCK phase (in 16 MHz cycles) the model
@@ -131,23 +131,23 @@ class IspClock : public testing::TestWithParam<ClockCase> {};
 TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   const ClockCase& c = GetParam();
   StkBench uno("m328p");
-  ASSERT_FALSE(uno.port().empty());
+  ASSERT_FALSE(uno.Port().empty());
   std::vector<std::uint8_t> image = randomBytes(300, 3);
-  TempFile hex("small.hex", toIntelHex(0x1000, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.port() +
-                                           " -U flash:w:" + hex.path() + ":i -U lfuse:r:-:h",
+  TempFile hex("small.hex", ToIntelHex(0x1000, image));
+  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
+                                           " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
                                        60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   EXPECT_EQ(hexLines(write.output), std::vector<std::string>{"0x62"}) << describe(write);
-  ASSERT_TRUE(uno.stop());
+  ASSERT_TRUE(uno.Stop());
   const auto flash = uno.dumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
   std::uint64_t phase = 0;
-  std::istringstream(uno.dumpedText("sck.txt")) >> phase;
+  std::istringstream(uno.DumpedText("sck.txt")) >> phase;
   EXPECT_GE(phase, c.shortestPhase);
   EXPECT_LE(phase, c.longestPhase);
-  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
 
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
-  ASSERT_FALSE(uno.port().empty());
-  const ToolRun run = runCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.port() + " -U lfuse:r:-:h", 30s);
+  ASSERT_FALSE(uno.Port().empty());
+  const ToolRun run = runCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
   EXPECT_NE(run.exitStatus, 0) << describe(run);
   EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
   EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
@@ -182,21 +182,21 @@ class OtherPart : public testing::TestWithParam<PartCase> {};
 TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   const PartCase& c = GetParam();
   StkBench uno(c.part);
-  ASSERT_FALSE(uno.port().empty());
+  ASSERT_FALSE(uno.Port().empty());
   const auto low = randomBytes(200, 4);
   const auto high = randomBytes(512, 5);
-  std::string text = toIntelHex(0, low);
-  text = text.substr(0, text.size() - 12) + toIntelHex(c.address, high);  // one end record
+  std::string text = ToIntelHex(0, low);
+  text = text.substr(0, text.size() - 12) + ToIntelHex(c.address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = runCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.port() + " -U flash:w:" + hex.path() + ":i", 60s);
+  const ToolRun write = runCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  ASSERT_TRUE(uno.stop());
+  ASSERT_TRUE(uno.Stop());
   const auto flash = uno.dumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), c.flashBytes);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);
   EXPECT_EQ(flash[c.address - 1], 0xFF);
-  EXPECT_EQ(uno.dumpedText("refusals.txt"), "");
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OtherPart,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "serial_client.h"
+#include "tests/support/serial_client.h"
 #include "stk_bench.h"
 
 namespace {
@@ -42,30 +42,30 @@ void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
 
 class Framing : public testing::TestWithParam<FramingCase> {
  protected:
-  static void SetUpTestSuite() { uno_ = new stk500v2_test::StkBench("m328p", 60); }
+  static void SetUpTestSuite() { uno_ = new qf::test::StkBench("m328p", 60); }
   static void TearDownTestSuite() {
     delete uno_;
     uno_ = nullptr;
   }
-  static stk500v2_test::StkBench* uno_;
+  static qf::test::StkBench* uno_;
 };
 
-stk500v2_test::StkBench* Framing::uno_ = nullptr;
+qf::test::StkBench* Framing::uno_ = nullptr;
 
 TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
   const FramingCase& c = GetParam();
-  ASSERT_FALSE(uno_->port().empty());
-  simuno_test::SerialClient port(uno_->port());  // opening restarts the firmware
-  ASSERT_TRUE(port.isOpen());
-  port.send(text(c.request));
+  ASSERT_FALSE(uno_->Port().empty());
+  qf::test::SerialClient port(uno_->Port());  // opening restarts the firmware
+  ASSERT_TRUE(port.IsOpen());
+  port.Send(text(c.request));
   if (c.answer.empty()) {
     // No answer, and the line stays quiet long enough for the firmware to give up the request.
-    EXPECT_EQ(port.receive(1, 300ms), "");
+    EXPECT_EQ(port.Receive(1, 300ms), "");
   } else {
-    EXPECT_EQ(port.receive(c.answer.size(), 2s), text(c.answer));  // extra bytes spoil the next answer
+    EXPECT_EQ(port.Receive(c.answer.size(), 2s), text(c.answer));  // extra bytes spoil the next answer
   }
-  port.send(text(frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
-  EXPECT_EQ(port.receive(9, 2s), text(frame(0x07, {0x03, 0x00, 0x03})));
+  port.Send(text(frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
+  EXPECT_EQ(port.Receive(9, 2s), text(frame(0x07, {0x03, 0x00, 0x03})));
 }
 
 const Bytes kPage16 = Bytes(16, 0xA5);

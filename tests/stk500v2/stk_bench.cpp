@@ -7,17 +7,17 @@
 #include <iterator>
 #include <sstream>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
-namespace stk500v2_test {
+namespace qf::test {
 
 StkBench::StkBench(const std::string& part, double maxSeconds)
     : bench_(STK500V2_FIRMWARE ".elf", part, maxSeconds) {}
 
-bool StkBench::stop() { return bench_.stop() == 0; }
+bool StkBench::Stop() { return bench_.Stop() == 0; }
 
 std::vector<std::uint8_t> StkBench::dumpedFile(const std::string& name) const {
-  std::ifstream file(bench_.dumpDir() + "/" + name, std::ios::binary);
+  std::ifstream file(bench_.DumpDir() + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -25,10 +25,10 @@ ToolRun runCommandLine(const std::string& commandLine, std::chrono::seconds limi
   std::vector<std::string> argv;
   std::istringstream words(commandLine);
   for (std::string word; words >> word;) argv.push_back(word);
-  simuno_test::ChildProcess tool(argv);
+  qf::test::ChildProcess tool(argv);
   ToolRun run;
-  run.exitStatus = tool.waitExit(limit);
-  run.output = tool.output();
+  run.exitStatus = tool.WaitExit(limit);
+  run.output = tool.Output();
   return run;  // a tool still running is killed by ChildProcess
 }
 
@@ -44,9 +44,9 @@ TempFile::~TempFile() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string TempFile::read() const {
+std::string TempFile::Read() const {
   std::ifstream file(path_, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace stk500v2_test
+}  // namespace qf::test

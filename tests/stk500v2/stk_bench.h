@@ -8,24 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "bench_process.h"
+#include "tests/support/bench_process.h"
 
-namespace stk500v2_test {
+namespace qf::test {
 
 // A bench with the firmware built by this project and the named AVR model (m328p, t85, m2560).
 class StkBench {
  public:
   explicit StkBench(const std::string& part, double maxSeconds = 120);
 
-  const std::string& port() const { return bench_.port(); }
-  simuno_test::BenchProcess& bench() { return bench_; }
+  const std::string& Port() const { return bench_.Port(); }
+  qf::test::BenchProcess& Bench() { return bench_; }
   // SIGTERM; true once the bench has ended with its memories dumped.
-  bool stop();
+  bool Stop();
   std::vector<std::uint8_t> dumpedFile(const std::string& name) const;
-  std::string dumpedText(const std::string& name) const { return bench_.dumpedText(name); }
+  std::string DumpedText(const std::string& name) const { return bench_.DumpedText(name); }
 
  private:
-  simuno_test::BenchProcess bench_;
+  qf::test::BenchProcess bench_;
 };
 
 struct ToolRun {
@@ -43,12 +43,12 @@ class TempFile {
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-  std::string read() const;
+  const std::string& Path() const { return path_; }
+  std::string Read() const;
 
  private:
   std::string dir_;
   std::string path_;
 };
 
-}  // namespace stk500v2_test
+}  // namespace qf::test

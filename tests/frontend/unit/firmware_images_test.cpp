@@ -55,8 +55,10 @@ TEST(FirmwareImages, ThisBuildHoldsTheProgrammersItCompiles) {
 #ifdef QF_HAVE_FIRMWARES
   EXPECT_FALSE(FirmwareImage(FirmwareKind::Stk).empty());
   EXPECT_FALSE(FirmwareImage(FirmwareKind::Mcs).empty());
+  EXPECT_FALSE(FirmwareImage(FirmwareKind::Pic).empty());
+#else
+  for (const Firmware& firmware : Firmwares()) EXPECT_TRUE(firmware.Records.empty());
 #endif
-  EXPECT_TRUE(FirmwareImage(FirmwareKind::Pic).empty());
 }
 
 }  // namespace

@@ -352,8 +352,9 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(fs::current_path(), before);
 }
 
+// A build without the AVR firmwares holds no images; the PIC entry once had none in any build.
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
-  InstallFirmware(host_, ToInstall(FirmwareKind::Pic));
+  InstallFirmware(host_, {ToInstall(FirmwareKind::Pic).InstallLine, {}});
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
   EXPECT_FALSE(Ran("avrdude"));

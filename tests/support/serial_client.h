@@ -4,22 +4,23 @@
 #include <chrono>
 #include <string>
 
-namespace simuno_test {
+#include "common/unique_fd.h"
+
+namespace qf::test {
 
 class SerialClient {
  public:
-  explicit SerialClient(const std::string& path);  // check isOpen()
-  ~SerialClient();
+  explicit SerialClient(const std::string& path);  // check IsOpen()
   SerialClient(const SerialClient&) = delete;
   SerialClient& operator=(const SerialClient&) = delete;
 
-  bool isOpen() const { return fd_ >= 0; }
-  void send(const std::string& text);
+  bool IsOpen() const { return fd_.Valid(); }
+  void Send(const std::string& text);
   // Up to count characters, returning early once count have arrived or timeout has passed.
-  std::string receive(std::size_t count, std::chrono::milliseconds timeout);
+  std::string Receive(std::size_t count, std::chrono::milliseconds timeout);
 
  private:
-  int fd_ = -1;
+  qf::UniqueFd fd_;
 };
 
-}  // namespace simuno_test
+}  // namespace qf::test

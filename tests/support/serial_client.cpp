@@ -1,35 +1,30 @@
-#include "serial_client.h"
+#include "tests/support/serial_client.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-namespace simuno_test {
+namespace qf::test {
 
 SerialClient::SerialClient(const std::string& path) {
-  fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
+  fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!fd_) {
     return;
   }
   termios settings{};
-  tcgetattr(fd_, &settings);
+  tcgetattr(fd_.Get(), &settings);
   cfmakeraw(&settings);
   cfsetspeed(&settings, B115200);
   settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
-  tcsetattr(fd_, TCSANOW, &settings);
+  tcsetattr(fd_.Get(), TCSANOW, &settings);
 }
 
-SerialClient::~SerialClient() {
-  if (fd_ >= 0) {
-    close(fd_);
-  }
-}
 
-void SerialClient::send(const std::string& text) {
+void SerialClient::Send(const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    const ssize_t count = write(fd_, text.data() + done, text.size() - done);
+    const ssize_t count = write(fd_.Get(), text.data() + done, text.size() - done);
     if (count <= 0) {
       return;
     }
@@ -37,17 +32,17 @@ void SerialClient::send(const std::string& text) {
   }
 }
 
-std::string SerialClient::receive(std::size_t count, std::chrono::milliseconds timeout) {
+std::string SerialClient::Receive(std::size_t count, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string text;
   while (text.size() < count) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd entry{fd_, POLLIN, 0};
+    pollfd entry{fd_.Get(), POLLIN, 0};
     if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
       break;
     }
     char buffer[256];
-    const ssize_t got = read(fd_, buffer, std::min(sizeof buffer, count - text.size()));
+    const ssize_t got = read(fd_.Get(), buffer, std::min(sizeof buffer, count - text.size()));
     if (got <= 0) {
       break;
     }
@@ -56,4 +51,4 @@ std::string SerialClient::receive(std::size_t count, std::chrono::milliseconds t
   return text;
 }
 
-}  // namespace simuno_test
+}  // namespace qf::test

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <stdexcept>
 
-namespace simuno_test {
+namespace qf::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   int fds[2];
@@ -31,8 +31,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     _exit(127);
   }
   close(fds[1]);
-  pipe_ = fds[0];
-  fcntl(pipe_, F_SETFL, O_NONBLOCK);
+  pipe_.Reset(fds[0]);
+  fcntl(pipe_.Get(), F_SETFL, O_NONBLOCK);
 }
 
 ChildProcess::~ChildProcess() {
@@ -40,24 +40,21 @@ ChildProcess::~ChildProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (pipe_ >= 0) {
-    close(pipe_);
-  }
 }
 
-void ChildProcess::collect(std::chrono::milliseconds timeout) {
-  pollfd entry{pipe_, POLLIN, 0};
+void ChildProcess::Collect(std::chrono::milliseconds timeout) {
+  pollfd entry{pipe_.Get(), POLLIN, 0};
   if (poll(&entry, 1, static_cast<int>(timeout.count())) <= 0) {
     return;
   }
   char buffer[4096];
   ssize_t count;
-  while ((count = read(pipe_, buffer, sizeof buffer)) > 0) {
+  while ((count = read(pipe_.Get(), buffer, sizeof buffer)) > 0) {
     output_.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
-std::optional<std::string> ChildProcess::waitForLine(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     std::size_t start = 0;
@@ -67,34 +64,34 @@ std::optional<std::string> ChildProcess::waitForLine(const std::string& prefix, 
       }
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || waitExit(std::chrono::milliseconds(0))) {
+    if (left.count() <= 0 || WaitExit(std::chrono::milliseconds(0))) {
       return std::nullopt;
     }
-    collect(std::min(left, std::chrono::milliseconds(50)));
+    Collect(std::min(left, std::chrono::milliseconds(50)));
   }
 }
 
-std::optional<int> ChildProcess::waitExit(std::chrono::milliseconds timeout) {
+std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      collect(std::chrono::milliseconds(0));
+      Collect(std::chrono::milliseconds(0));
       break;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       return std::nullopt;
     }
-    collect(std::chrono::milliseconds(20));  // returns early when output arrives
+    Collect(std::chrono::milliseconds(20));  // returns early when output arrives
   }
   return status_;
 }
 
-void ChildProcess::signal(int number) {
+void ChildProcess::Signal(int number) {
   if (!status_) {
     kill(pid_, number);
   }
 }
 
-}  // namespace simuno_test
+}  // namespace qf::test

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "common/temp_folder.h"
+#include "tests/support/child_process.h"
 
-namespace simuno_test {
+namespace qf::test {
 
 class BenchProcess {
  public:
@@ -20,20 +21,20 @@ class BenchProcess {
                const std::vector<std::string>& extraArgs = {});
   ~BenchProcess();
 
-  const std::string& port() const { return port_; }
-  const std::string& dumpDir() const { return dumpDir_; }
+  const std::string& Port() const { return port_; }
+  const std::string& DumpDir() const { return dumpDir_.Path(); }
   // SIGTERM, then the exit status (nullopt if the bench did not end within timeout).
-  std::optional<int> stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  ChildProcess& process() { return *process_; }
+  std::optional<int> Stop(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  ChildProcess& Process() { return *process_; }
 
-  // Files of the dump, read after stop().
-  std::vector<std::uint8_t> dumpedFlash() const;
-  std::string dumpedText(const std::string& name) const;
+  // Files of the dump, read after Stop().
+  std::vector<std::uint8_t> DumpedFlash() const;
+  std::string DumpedText(const std::string& name) const;
 
  private:
-  std::string dumpDir_;
+  qf::TempFolder dumpDir_{"simuno-test"};
   std::unique_ptr<ChildProcess> process_;
   std::string port_;
 };
 
-}  // namespace simuno_test
+}  // namespace qf::test

@@ -1,10 +1,10 @@
-#include "intel_hex.h"
+#include "tests/support/intel_hex.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-namespace stk500v2_test {
+namespace qf::test {
 namespace {
 
 std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
@@ -23,7 +23,7 @@ std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t*
 
 }  // namespace
 
-std::string toIntelHex(std::uint32_t address, const std::vector<std::uint8_t>& data) {
+std::string ToIntelHex(std::uint32_t address, const std::vector<std::uint8_t>& data) {
   std::string text;
   std::uint32_t upper = 0;
   for (std::size_t at = 0; at < data.size();) {
@@ -41,7 +41,7 @@ std::string toIntelHex(std::uint32_t address, const std::vector<std::uint8_t>& d
   return text + ":00000001FF\n";
 }
 
-std::map<std::uint32_t, std::uint8_t> fromIntelHex(const std::string& text) {
+std::map<std::uint32_t, std::uint8_t> FromIntelHex(const std::string& text) {
   std::map<std::uint32_t, std::uint8_t> bytes;
   std::istringstream lines(text);
   std::string line;
@@ -75,4 +75,4 @@ std::map<std::uint32_t, std::uint8_t> fromIntelHex(const std::string& text) {
   return bytes;
 }
 
-}  // namespace stk500v2_test
+}  // namespace qf::test

@@ -1,6 +1,4 @@
 // The AVR target model driven directly, byte by byte, as the bench would drive it.
-#include "avr_target.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+
+#include "simuno/avr_target.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ class Wire {
   void wait(double ms) { cycle_ += static_cast<std::uint64_t>(ms * kCyclesPerMs); }
 
   std::uint8_t transfer(std::uint8_t value) {
-    const std::uint8_t miso = target_.nextMisoByte(cycle_);
+    const std::uint8_t miso = target_.NextMisoByte(cycle_);
     simuno::SpiByteTiming timing;
     timing.startCycle = cycle_;
     timing.endCycle = cycle_ + 15 * halfPeriod_;
     timing.shortestHalfPeriod = halfPeriod_;
     timing.spiMode = spiMode_;
-    target_.mosiByte(value, timing);
+    target_.MosiByte(value, timing);
     cycle_ += 16 * halfPeriod_ + 8;
     return miso;
   }
@@ -42,30 +42,30 @@ class Wire {
 
   // Reset low, the datasheet's 20 ms, Programming Enable; true if 53 came back.
   bool enter() {
-    target_.resetLine(false, cycle_);
+    target_.ResetLine(false, cycle_);
     wait(20);
     return send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53;
   }
 
-  void leave() { target_.resetLine(true, cycle_); }
+  void leave() { target_.ResetLine(true, cycle_); }
 
   void writeFlashPage(std::uint32_t byteAddress, std::uint8_t fill) {
     const std::uint32_t word = byteAddress / 2;
-    if (target_.part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
-    for (std::uint32_t i = 0; i < target_.part().flashPageBytes; ++i)
+    if (target_.Part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+    for (std::uint32_t i = 0; i < target_.Part().flashPageBytes; ++i)
       send(i & 1 ? 0x48 : 0x40, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
     send(0x4C, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
   }
 
-  std::uint8_t readFlash(std::uint32_t byteAddress) {
+  std::uint8_t ReadFlash(std::uint32_t byteAddress) {
     const std::uint32_t word = byteAddress / 2;
-    if (target_.part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+    if (target_.Part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
     return read(byteAddress & 1 ? 0x28 : 0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
   }
 
   void setHalfPeriod(std::uint64_t cycles) { halfPeriod_ = cycles; }
   void setSpiMode(int mode) { spiMode_ = mode; }
-  std::uint64_t cycle() const { return cycle_; }
+  std::uint64_t Cycle() const { return cycle_; }
 
  private:
   simuno::AvrTarget& target_;
@@ -86,7 +86,7 @@ class Identities : public testing::TestWithParam<Identity> {};
 
 TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
   const Identity& id = GetParam();
-  simuno::AvrTarget target(*simuno::findAvrPart(id.part));
+  simuno::AvrTarget target(*simuno::FindAvrPart(id.part));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
   for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.read(0x30, 0x00, i), id.signature[i]);
@@ -94,7 +94,7 @@ TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
   EXPECT_EQ(wire.read(0x58, 0x08, 0x00), id.hfuse);
   EXPECT_EQ(wire.read(0x50, 0x08, 0x00), id.efuse);
   EXPECT_EQ(wire.read(0x58, 0x00, 0x00), 0xFF);
-  EXPECT_EQ(wire.read(0x38, 0x00, 0x00), target.part().calibration);
+  EXPECT_EQ(wire.read(0x38, 0x00, 0x00), target.Part().calibration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Identities,
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, Identities,
                                          Identity{"m2560", {0x1E, 0x98, 0x01}, 0x62, 0x99, 0xFF}));
 
 TEST(AvrTarget, EachByteEchoesTheOneBefore) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
   const auto reply = wire.send(0x30, 0x00, 0x01, 0x00);
@@ -128,7 +128,7 @@ class Enable : public testing::TestWithParam<EnableCase> {};
 
 TEST_P(Enable, NeedsTwentyMillisecondsModeZeroAndAnSckWithinTheTargetClock) {
   const EnableCase& c = GetParam();
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   if (c.lowFuse != 0x62) {
     ASSERT_TRUE(wire.enter());
@@ -136,13 +136,13 @@ TEST_P(Enable, NeedsTwentyMillisecondsModeZeroAndAnSckWithinTheTargetClock) {
     wire.wait(5);
     wire.leave();
   }
-  target.resetLine(false, wire.cycle());
+  target.ResetLine(false, wire.Cycle());
   wire.wait(c.msAfterReset);
   wire.setHalfPeriod(c.halfPeriod);
   wire.setSpiMode(c.spiMode);
   EXPECT_EQ(wire.send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53, c.accepted);
-  EXPECT_EQ(target.programmingEnabled(), c.accepted);
-  EXPECT_EQ(target.refusals().empty(), c.accepted);
+  EXPECT_EQ(target.ProgrammingEnabled(), c.accepted);
+  EXPECT_EQ(target.Refusals().empty(), c.accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,15 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EnableCase>& info) { return std::string(info.param.name); });
 
 TEST(AvrTarget, InstructionsBeforeProgrammingEnableAndAfterResetAreIgnored) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
-  target.resetLine(false, wire.cycle());
+  target.ResetLine(false, wire.Cycle());
   wire.wait(20);
   wire.send(0xAC, 0x80, 0x00, 0x00);
-  ASSERT_EQ(target.refusals().size(), 1u);
+  ASSERT_EQ(target.Refusals().size(), 1u);
   ASSERT_TRUE(wire.send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53);
   wire.leave();
-  EXPECT_FALSE(target.programmingEnabled());
+  EXPECT_FALSE(target.ProgrammingEnabled());
   EXPECT_EQ(wire.send(0x30, 0x00, 0x00, 0x00)[3], 0xFF);  // reset high: the chip is not listening
 }
 
@@ -179,68 +179,68 @@ TEST(AvrTarget, InstructionsBeforeProgrammingEnableAndAfterResetAreIgnored) {
 class PageWrite : public testing::TestWithParam<const char*> {};
 
 TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
-  simuno::AvrTarget target(*simuno::findAvrPart(GetParam()));
+  simuno::AvrTarget target(*simuno::FindAvrPart(GetParam()));
   Wire wire(target);
   wire.setHalfPeriod(32);
   ASSERT_TRUE(wire.enter());
-  const std::uint32_t page = target.part().flashPageBytes;
-  const std::uint32_t at = target.part().flashBytes - 2 * page;  // above 128 KiB on the 2560
+  const std::uint32_t page = target.Part().flashPageBytes;
+  const std::uint32_t at = target.Part().flashBytes - 2 * page;  // above 128 KiB on the 2560
   wire.writeFlashPage(at, 0x10);
   EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 1);
   const std::uint32_t word = at / 2;  // the extended address is still loaded
   EXPECT_EQ(wire.read(0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)), 0xFF);  // busy
   wire.send(0xAC, 0xA0, 0x00, 0x00);    // refused while busy
-  ASSERT_EQ(target.refusals().size(), 1u);
-  EXPECT_NE(target.refusals()[0].find("busy"), std::string::npos);
+  ASSERT_EQ(target.Refusals().size(), 1u);
+  EXPECT_NE(target.Refusals()[0].find("busy"), std::string::npos);
   wire.wait(4.5);
   EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 0);
-  for (std::uint32_t i = 0; i < page; ++i) ASSERT_EQ(wire.readFlash(at + i), static_cast<std::uint8_t>(0x10 + i)) << i;
-  EXPECT_EQ(target.flash()[at - 1], 0xFF);
-  EXPECT_EQ(target.flash()[at + page], 0xFF);
-  EXPECT_EQ(target.lowFuse(), 0x62);
+  for (std::uint32_t i = 0; i < page; ++i) ASSERT_EQ(wire.ReadFlash(at + i), static_cast<std::uint8_t>(0x10 + i)) << i;
+  EXPECT_EQ(target.Flash()[at - 1], 0xFF);
+  EXPECT_EQ(target.Flash()[at + page], 0xFF);
+  EXPECT_EQ(target.LowFuse(), 0x62);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, PageWrite, testing::Values("m328p", "t85", "m2560"));
 
 TEST(AvrTarget, FlashWithoutEraseOnlyClearsBitsAndChipEraseRestoresIt) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
-  target.flash()[0] = 0x0F;
-  target.eeprom()[5] = 0x12;
+  target.Flash()[0] = 0x0F;
+  target.Eeprom()[5] = 0x12;
   wire.send(0xAC, 0xE0, 0x00, 0xFC);
   wire.wait(4.5);
   wire.send(0x40, 0x00, 0x00, 0xF1);
   wire.send(0x4C, 0x00, 0x00, 0x00);
   wire.wait(4.5);
-  EXPECT_EQ(target.flash()[0], 0x01);
-  EXPECT_EQ(target.lockByte(), 0xFC);
+  EXPECT_EQ(target.Flash()[0], 0x01);
+  EXPECT_EQ(target.LockByte(), 0xFC);
   wire.send(0xAC, 0x80, 0x00, 0x00);
   wire.wait(8);
   EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 1);
   wire.wait(1);
-  EXPECT_EQ(target.flash()[0], 0xFF);
-  EXPECT_EQ(target.eeprom()[5], 0xFF);
-  EXPECT_EQ(target.lockByte(), 0xFF);
+  EXPECT_EQ(target.Flash()[0], 0xFF);
+  EXPECT_EQ(target.Eeprom()[5], 0xFF);
+  EXPECT_EQ(target.LockByte(), 0xFF);
 }
 
 TEST(AvrTarget, EesaveKeepsTheEepromOverAChipErase) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
-  target.eeprom()[5] = 0x12;
+  target.Eeprom()[5] = 0x12;
   wire.send(0xAC, 0xA8, 0x00, 0xD1);  // EESAVE programmed
   wire.wait(4.5);
   wire.send(0xAC, 0x80, 0x00, 0x00);
   wire.wait(9);
-  EXPECT_EQ(target.eeprom()[5], 0x12);
+  EXPECT_EQ(target.Eeprom()[5], 0x12);
 }
 
 TEST(AvrTarget, EepromPageWritesOnlyTheLoadedBytesAndByteWritesStandAlone) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
-  target.eeprom()[0x3FC] = 0x00;
+  target.Eeprom()[0x3FC] = 0x00;
   wire.send(0xC1, 0x00, 0x01, 0xA1);
   wire.send(0xC1, 0x00, 0x03, 0xA3);
   wire.send(0xC2, 0x03, 0xFC, 0x00);
@@ -252,11 +252,11 @@ TEST(AvrTarget, EepromPageWritesOnlyTheLoadedBytesAndByteWritesStandAlone) {
   wire.send(0xC0, 0x00, 0x07, 0x5A);
   wire.wait(3.6);
   EXPECT_EQ(wire.read(0xA0, 0x00, 0x07), 0x5A);
-  EXPECT_TRUE(target.refusals().empty());
+  EXPECT_TRUE(target.Refusals().empty());
 }
 
 TEST(AvrTarget, FuseWritesKeepUnusedExtendedBitsAtOne) {
-  simuno::AvrTarget target(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
   wire.send(0xAC, 0xA0, 0x00, 0xFF);
@@ -268,21 +268,21 @@ TEST(AvrTarget, FuseWritesKeepUnusedExtendedBitsAtOne) {
 }
 
 TEST(AvrTarget, ExtendedAddressOnlyExistsOnTheBigPart) {
-  simuno::AvrTarget small(*simuno::findAvrPart("m328p"));
+  simuno::AvrTarget small(*simuno::FindAvrPart("m328p"));
   Wire wire(small);
   ASSERT_TRUE(wire.enter());
   wire.send(0x4D, 0x00, 0x01, 0x00);
-  EXPECT_EQ(small.refusals().size(), 1u);
+  EXPECT_EQ(small.Refusals().size(), 1u);
 }
 
 TEST(AvrTarget, DumpsMemoriesFusesAndTheShortestSckPhase) {
-  simuno::AvrTarget target(*simuno::findAvrPart("t85"));
+  simuno::AvrTarget target(*simuno::FindAvrPart("t85"));
   Wire wire(target);
   ASSERT_TRUE(wire.enter());
-  target.eeprom()[1] = 0x42;
+  target.Eeprom()[1] = 0x42;
   const auto dir = std::filesystem::temp_directory_path() / ("avr_target_dump_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  ASSERT_TRUE(target.dumpMemories(dir.string()));
+  ASSERT_TRUE(target.DumpMemories(dir.string()));
   EXPECT_EQ(std::filesystem::file_size(dir / "flash.bin"), 8192u);
   EXPECT_EQ(std::filesystem::file_size(dir / "eeprom.bin"), 512u);
   std::ifstream fuses(dir / "fuses.txt");

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace simuno_test {
+#include "common/unique_fd.h"
+
+namespace qf::test {
 
 class ChildProcess {
  public:
@@ -19,21 +21,21 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // The first output line starting with prefix, waiting for it at most timeout.
-  std::optional<std::string> waitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
+  std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
   // The exit status (128 + signal when killed by one), or nullopt if still running at timeout.
-  std::optional<int> waitExit(std::chrono::milliseconds timeout);
-  void signal(int number);
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout);
+  void Signal(int number);
   // Everything the program wrote so far.
-  const std::string& output() const { return output_; }
+  const std::string& Output() const { return output_; }
 
  private:
   // Takes in what the pipe holds, waiting at most timeout for something to arrive.
-  void collect(std::chrono::milliseconds timeout);
+  void Collect(std::chrono::milliseconds timeout);
 
   pid_t pid_ = -1;
-  int pipe_ = -1;
+  qf::UniqueFd pipe_;
   std::optional<int> status_;
   std::string output_;
 };
 
-}  // namespace simuno_test
+}  // namespace qf::test
