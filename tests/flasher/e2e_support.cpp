@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -33,11 +34,17 @@ struct Pipe {
   }
 };
 
+// out or err -1: the program starts with that descriptor closed.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int out, int err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  for (const auto& [from, to] : {std::pair{out, STDOUT_FILENO}, std::pair{err, STDERR_FILENO}}) {
+    if (from < 0) {
+      posix_spawn_file_actions_addclose(&actions, to);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -103,11 +110,11 @@ std::vector<std::string> RunResult::OutLines() const {
   return lines;
 }
 
-RunResult RunHexmulen(const std::vector<std::string>& args, bool outOnTerminal) {
+RunResult RunHexmulen(const std::vector<std::string>& args, RunOptions options) {
   Pipe err;
   int outRead = -1;
   int outWrite = -1;
-  if (outOnTerminal) {
+  if (options.outOnTerminal) {
     outRead = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ::grantpt(outRead);
     ::unlockpt(outRead);
@@ -117,7 +124,8 @@ RunResult RunHexmulen(const std::vector<std::string>& args, bool outOnTerminal) 
     outRead = out.read;
     outWrite = out.write;
   }
-  const pid_t pid = Spawn(HEXMULEN_PATH, args, outWrite, err.write);
+  const pid_t pid = Spawn(HEXMULEN_PATH, args, options.closeOut ? -1 : outWrite,
+                          options.closeErr ? -1 : err.write);
   ::close(outWrite);
   ::close(err.write);
 

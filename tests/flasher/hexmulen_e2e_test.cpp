@@ -170,6 +170,50 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
   EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 2048), "841307FF6<data>4");
 }
 
+struct ClosedCase {
+  const char* name;
+  RunOptions options;
+  std::string action;
+  std::string file;  // inside the scratch directory unless absolute
+  int status;
+  std::string skeleton;  // what the adapter receives
+  friend void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClosedStandardDescriptor : public ::testing::TestWithParam<ClosedCase> {};
+
+// The port must not take the closed number: our lines would reach the adapter as commands.
+TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
+  const ClosedCase& c = GetParam();
+  ScratchDir dir;
+  const std::string bytes = RandomBytes(512, 13);
+  WriteFile(dir.File("in.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--save", dir.File("saved.bin"), "--log", dir.File("log")});
+  const std::string file = c.file.starts_with("/") ? c.file : dir.File(c.file);
+  const RunResult run = RunHexmulen({c.action, adapter.Path(), file, "nowait"}, c.options);
+  adapter.Stop();
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 512), c.skeleton);
+  if (c.action == "wr") {
+    EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
+  }
+  if (!c.options.closeOut) {
+    EXPECT_FALSE(run.out.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedStandardDescriptor,
+    ::testing::Values(
+        ClosedCase{"OutputDuringAWrite", {.closeOut = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"ErrorDuringAWrite", {.closeErr = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"BothDuringAWrite", {.closeOut = true, .closeErr = true}, "wr", "in.hex", 0,
+                   "841301FF6<data>4"},
+        // A run that has something to say on standard error while the port is open.
+        ClosedCase{"ErrorWhenAReadCannotSave", {.closeErr = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
+                   73, "8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PageCase {
   const char* name;
   const char* signature;
@@ -286,7 +330,7 @@ TEST(Read, RulerOnATerminal) {
   ScratchDir dir;
   WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
   FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
-  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, true);
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.outOnTerminal = true});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
