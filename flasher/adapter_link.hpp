@@ -62,7 +62,15 @@ class AdapterLink {
   Link::Clock::time_point Now() { return link_.Now(); }
 
  private:
+  // Characters the adapter owes a write, and when it last sent one.
+  struct EchoCount {
+    std::size_t due = 0;
+    std::size_t received = 0;
+    Link::Clock::time_point lastHeard;
+  };
+
   void Send(std::uint8_t byte);
+  void TakeEcho(EchoCount& echoes, std::chrono::milliseconds timeout);
   void ThrowIfLinkFailed();
   // Next non-zero byte within the answer limit, or nothing.
   std::optional<std::uint8_t> ReceiveAnswer();

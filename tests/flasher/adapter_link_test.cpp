@@ -153,37 +153,74 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   EXPECT_EQ(link.Pending(), 0u);  // purged
 }
 
-TEST(WriteFlash, GivesUpWhenTheAnswerToTheEndAddressNeverComes) {
-  ScriptedLink link;  // answers nothing
-  FlashImage image;
-  std::ostringstream out;
-  AdapterLink adapter(link);
-  try {
-    adapter.WriteFlash(image, 0x000F, 52, out);
-    FAIL() << "no error";
-  } catch (const AdapterError& error) {
-    EXPECT_STREQ(error.what(), "the adapter did not echo the address within 3000 ms");
-  }
-  EXPECT_EQ(link.SentText(), "13000F");  // no data went out
+// Plays the adapter's side of a write by position in what was sent ('1', '3', four address
+// digits, '6', the data): answers the erase (at once, or only when '3' comes), echoes the
+// address digits and the first `dataCharacters` data characters, then falls silent.
+ScriptedLink::Responder EchoDataCharacters(std::size_t dataCharacters, bool lateEraseAnswer = false) {
+  return [=](std::uint8_t byte, ScriptedLink& link) {
+    const std::size_t index = link.sent.size() - 1;
+    if (index == (lateEraseAnswer ? 1 : 0)) link.Queue("1");
+    const bool address = index >= 2 && index < 6;
+    const bool data = index >= 7 && index < 7 + dataCharacters;
+    if (address || data) link.Queue(std::string(1, static_cast<char>(byte)));
+  };
 }
 
-TEST(WriteFlash, GivesUpWhenTheEchoesStop) {
-  ScriptedLink link;
+struct BrokenWriteCase {
+  const char* name;
+  ScriptedLink::Responder responder;
+  std::uint16_t lastAddress;
+  std::string message;  // the error's text, or its start when it ends in "..."
+  std::size_t sentAtMost;
+};
+
+// No broken write may end with the closing line.
+TEST(WriteFlash, BrokenWritesEndWithAnError) {
   int echoes = 0;
-  link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
-    if (++echoes < 200) EchoEverything(byte, l);
+  const BrokenWriteCase cases[] = {
+      {"SilentAfterTheErase", nullptr, 0x000F, "the adapter did not echo the address within 3000 ms", 6},
+      {"EchoesStopMidStream",
+       [&](std::uint8_t byte, ScriptedLink& l) {
+         if (++echoes < 200) EchoEverything(byte, l);
+       },
+       0x07FF, "the adapter stopped answering while writing address 0x...", 2 * 2048 - 1},
+      {"EchoesStopNearTheEndOfAShortWrite", EchoDataCharacters(2 * 480), 499,
+       "the adapter echoed only 480 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"LastCharacterNeverEchoed", EchoDataCharacters(2 * 500 - 1), 499,
+       "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"LateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
+       "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
   };
+  for (const BrokenWriteCase& c : cases) {
+    ScriptedLink link;
+    link.responder = c.responder;
+    FlashImage image;
+    std::ostringstream out;
+    AdapterLink adapter(link);
+    try {
+      adapter.WriteFlash(image, c.lastAddress, 52, out);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const AdapterError& error) {
+      const std::string what = error.what();
+      if (c.message.ends_with("...")) {
+        EXPECT_TRUE(what.starts_with(c.message.substr(0, c.message.size() - 3))) << c.name << ": " << what;
+      } else {
+        EXPECT_EQ(what, c.message) << c.name;
+      }
+    }
+    EXPECT_LE(link.sent.size(), c.sentAtMost) << c.name;
+    EXPECT_EQ(out.str().find("hexmule done"), std::string::npos) << c.name;
+  }
+}
+
+TEST(WriteFlash, AllEchoesInEndsWithTheClosingLine) {
+  ScriptedLink link;
+  link.responder = EchoDataCharacters(2 * 500);
   FlashImage image;
   std::ostringstream out;
   AdapterLink adapter(link);
-  try {
-    adapter.WriteFlash(image, 0x07FF, 52, out);
-    FAIL() << "no error";
-  } catch (const AdapterError& error) {
-    EXPECT_NE(std::string(error.what()).find("stopped answering while writing address 0x"), std::string::npos)
-        << error.what();
-  }
-  EXPECT_LT(link.sent.size(), 2 * 2048u);
+  adapter.WriteFlash(image, 499, 52, out);
+  EXPECT_TRUE(out.str().ends_with("hexmule done, thank you\n")) << out.str();
 }
 
 TEST(ReadFlash, SizeThenBytes) {

@@ -363,6 +363,7 @@ TEST_P(AdapterTrouble, EndsWithAClearLine) {
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_TRUE(StartsWith(run.OutLines().back(), c.lastLineStart)) << run.out;
+  EXPECT_EQ(run.out.find("hexmule done"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,6 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: the adapter did not echo the address within 3000 ms"},
         FailureCase{"UnpluggedDuringWrite", {"--hangup-after", "100"}, "wr", "in.hex", 1,
                     "Error: lost the connection to the adapter"},
+        // Too short for a silence within the stream to show: only the end can tell.
+        FailureCase{"FrozenNearTheEndOfAShortWrite", {"--freeze-after", "1000"}, "wr", "in.hex", 1,
+                    "Error: the adapter echoed only 1000 of 1024 bytes; the write did not complete"},
         FailureCase{"MuteDuringRead", {"--mute-after-identify"}, "rd", "out.hex", 1,
                     "Error: the adapter did not answer the read command"},
         FailureCase{"ReadIntoMissingDirectory", {}, "rd", "/nonexistent-hexmulen-dir/out.hex", 73,

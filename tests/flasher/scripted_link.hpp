@@ -18,8 +18,9 @@ class ScriptedLink : public Link {
     Clock::time_point at;
     std::uint8_t byte;
   };
-  // Sees each sent byte and may queue answers with Queue().
-  std::function<void(std::uint8_t, ScriptedLink&)> responder;
+  // Sees each sent byte (already in `sent`) and may queue answers with Queue().
+  using Responder = std::function<void(std::uint8_t, ScriptedLink&)>;
+  Responder responder;
   // How late every sleep wakes up, as a loaded machine would.
   std::chrono::microseconds wakeLatency{0};
 
