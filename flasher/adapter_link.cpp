@@ -1,6 +1,5 @@
 #include "adapter_link.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -29,14 +28,6 @@ constexpr milliseconds kDrainPause{200};
 constexpr milliseconds kOneMs{1};
 constexpr int kIdentifyAttempts = 500;
 
-// Pauses follow an ideal timeline: each deadline is the previous one plus the
-// pause, so wake-up latency does not add up over thousands of 2 ms pauses. A
-// late wake-up is made up over the following pauses, but no pause shrinks
-// below half its length (the adapter still gets time for each byte). Once the
-// run is further behind than this, real work came in between (a wait for an
-// answer, a slow receive) and the timeline starts again from now.
-constexpr auto kCatchUpLimit = std::chrono::milliseconds(5);
-
 std::string AddressText(std::uint16_t address) {
   return "0x" + HexWord(address);
 }
@@ -53,10 +44,10 @@ std::string SecondsText(Link::Clock::duration elapsed) {
 AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
 
 void AdapterLink::Pause(milliseconds duration) {
-  const auto now = link_.Now();
-  const bool onTimeline = now >= paceDeadline_ && now - paceDeadline_ <= kCatchUpLimit;
-  paceDeadline_ = (onTimeline ? paceDeadline_ : now) + duration;
-  link_.SleepUntil(std::max(paceDeadline_, now + duration / 2));
+  // Counted from now, never from where an earlier pause should have ended: a late wake-up
+  // lengthens its own pause and shortens none after it, since the adapter has no other flow
+  // control than these pauses. The link ends each sleep close to its deadline.
+  link_.SleepUntil(link_.Now() + duration);
 }
 
 void AdapterLink::Purge() {

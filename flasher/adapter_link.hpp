@@ -55,7 +55,7 @@ class AdapterLink {
   // Reads the whole chip; the adapter tells its size first.
   std::vector<std::uint8_t> ReadFlash(const ReadProgress& progress);
 
-  // Sleeps against absolute deadlines: see the definition.
+  // At least duration from now: see the definition.
   void Pause(std::chrono::milliseconds duration);
   void Purge();
 
@@ -77,7 +77,6 @@ class AdapterLink {
 
   Link& link_;
   AdapterLimits limits_;
-  Link::Clock::time_point paceDeadline_{};
 };
 
 // Seconds with two decimals, as the time lines show them.

@@ -91,13 +91,31 @@ TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
   EXPECT_THROW(adapter.DrainInput(), AdapterError);
 }
 
-TEST(Pause, WakeUpLatencyDoesNotAddUp) {
-  ScriptedLink link;
-  link.wakeLatency = std::chrono::microseconds(300);
-  AdapterLink adapter(link);
-  const auto start = link.now;
-  for (int i = 0; i < 1000; ++i) adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - start, milliseconds(2000) + std::chrono::microseconds(300));
+// The adapter's only flow control is the pauses: however late a sleep wakes up, its pause is
+// not shorter than asked, and no later pause is cut short to make up for it.
+TEST(Pause, NoPauseIsShortenedAfterALateWakeUp) {
+  using std::chrono::microseconds;
+  struct Case {
+    const char* name;
+    std::deque<microseconds> latencies;  // of the sleeps in order
+  };
+  const Case cases[] = {
+      {"OnTime", {}},
+      {"OneLateWakeUp", {microseconds(0), microseconds(1500), microseconds(0), microseconds(0)}},
+      {"LateByMoreThanAPause", {microseconds(0), microseconds(30000), microseconds(0), microseconds(0)}},
+      {"LateEveryTime", {microseconds(300), microseconds(300), microseconds(300), microseconds(300)}},
+  };
+  for (const Case& c : cases) {
+    ScriptedLink link;
+    link.wakeLatencies = c.latencies;
+    AdapterLink adapter(link);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto before = link.now;
+      adapter.Pause(milliseconds(2));
+      const microseconds late = i < c.latencies.size() ? c.latencies[i] : microseconds(0);
+      EXPECT_EQ(link.now - before, milliseconds(2) + late) << c.name << ", pause " << i;
+    }
+  }
 }
 
 TEST(Pause, StartsFromNowAfterWorkInBetween) {
@@ -110,21 +128,8 @@ TEST(Pause, StartsFromNowAfterWorkInBetween) {
   EXPECT_EQ(link.now - before, milliseconds(2));
 }
 
-TEST(Pause, ALateWakeUpIsMadeUpWithoutHalvingAPause) {
-  ScriptedLink link;
-  AdapterLink adapter(link);
-  adapter.Pause(milliseconds(2));
-  const auto timeline = link.now;
-  link.now += std::chrono::microseconds(1500);  // woke up late
-  const auto late = link.now;
-  adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - late, milliseconds(1));  // half a pause at least
-  adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - timeline, milliseconds(4));  // back on the timeline
-}
-
 // The full write exchange for an AT89S8253 with 256 bytes, timed on the
-// virtual clock with a late wake-up on every sleep.
+// virtual clock with a late wake-up on every sleep: each lengthens its own pause only.
 TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   ScriptedLink link;
   link.wakeLatency = std::chrono::microseconds(100);
@@ -147,9 +152,11 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   for (unsigned a = 1; a < 256; ++a) {
     const auto gap = s[7 + 2 * a].at - s[7 + 2 * (a - 1)].at;
     const bool page = (a - 1) % 64 == 0;
-    EXPECT_EQ(gap, milliseconds(page ? 50 : 2)) << "before address " << a;
+    const auto late = link.wakeLatency * (page ? 2 : 1);
+    EXPECT_EQ(gap, milliseconds(page ? 50 : 2) + late) << "before address " << a;
   }
-  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.62s  \nhexmule done, thank you\n");
+  // 1.62 s of pauses, and 267 sleeps each 100 us late.
+  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.65s  \nhexmule done, thank you\n");
   EXPECT_EQ(link.Pending(), 0u);  // purged
 }
 

@@ -34,8 +34,10 @@ struct Pipe {
   }
 };
 
-// out or err -1: the program starts with that descriptor closed.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int out, int err) {
+// out or err -1: the program starts with that descriptor closed. extraEnv adds NAME=value
+// entries to the environment.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int out, int err,
+            const std::vector<std::string>& extraEnv = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (const auto& [from, to] : {std::pair{out, STDOUT_FILENO}, std::pair{err, STDERR_FILENO}}) {
@@ -49,8 +51,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
   return pid;
@@ -124,8 +130,12 @@ RunResult RunHexmulen(const std::vector<std::string>& args, RunOptions options) 
     outRead = out.read;
     outWrite = out.write;
   }
+  std::vector<std::string> env;
+  if (!options.writeClock.empty()) {
+    env = {std::string("LD_PRELOAD=") + WRITE_CLOCK_PATH, "QF_WRITE_CLOCK=" + options.writeClock};
+  }
   const pid_t pid = Spawn(HEXMULEN_PATH, args, options.closeOut ? -1 : outWrite,
-                          options.closeErr ? -1 : err.write);
+                          options.closeErr ? -1 : err.write, env);
   ::close(outWrite);
   ::close(err.write);
 

@@ -50,6 +50,9 @@ struct RunOptions {
   bool outOnTerminal = false;  // stdout on a pseudo-terminal instead of a pipe
   bool closeOut = false;       // started with descriptor 1 closed
   bool closeErr = false;       // started with descriptor 2 closed
+  // When set, the file that gets the time of every byte hexmulen writes to the port, taken in
+  // hexmulen itself (the adapter log's line format).
+  std::string writeClock{};
 };
 
 // Runs hexmulen with the words.

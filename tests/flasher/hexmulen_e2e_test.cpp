@@ -224,35 +224,37 @@ struct PageCase {
 
 class PagePauses : public ::testing::TestWithParam<PageCase> {};
 
-// Timing is only compared, never held to a figure: the gap after a page-start
-// byte must be long and the gap at the half-page boundary short.
+// The gaps are measured inside hexmulen (write_clock), where a busy machine can only make
+// them longer: every gap after a page-start byte holds the 48 ms page pause, no gap is
+// shorter than the 2 ms after every byte, and the other bytes get no page pause.
 TEST_P(PagePauses, FollowThePageStartBytes) {
   const PageCase& c = GetParam();
   ScratchDir dir;
   const std::string bytes = RandomBytes(256, 11);
   WriteFile(dir.File("page.hex"), HexFileOf(bytes));
-  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin"), "--log", dir.File("log")});
-  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"});
+  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"},
+                                    {.writeClock = dir.File("clock")});
   adapter.Stop();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.deviceLines) << run.out;
   EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
 
-  const auto log = ReadAdapterLog(dir.File("log"));
-  std::size_t first = 0;
-  while (first < log.size() && !(log[first].byte == '6' && first >= 5 && log[first - 5].byte == '3')) ++first;
-  ASSERT_LE(first + 1 + 2 * 256, log.size());
-  auto gapAfter = [&](unsigned address) {  // ms from byte address to the next
-    return (log[first + 1 + 2 * (address + 1)].ns - log[first + 2 + 2 * address].ns) / 1e6;
+  const auto writes = ReadAdapterLog(dir.File("clock"));
+  ASSERT_EQ(CommandSkeleton(writes, 256), "841300FF6<data>4");
+  std::size_t first = 0;  // the write command
+  while (writes[first].byte != '6' || first < 5 || writes[first - 5].byte != '3') ++first;
+  auto gapAfter = [&](unsigned address) {  // ms from the byte's second character to the next byte
+    return (writes[first + 1 + 2 * (address + 1)].ns - writes[first + 2 + 2 * address].ns) / 1e6;
   };
-  double pageGaps = 0;
-  double halfPageGaps = 0;
-  for (unsigned page = 0; page < 256; page += c.pageSize) {
-    EXPECT_GE(gapAfter(page), 40.0) << "after address " << page;
-    pageGaps += gapAfter(page);
-    halfPageGaps += gapAfter(page + c.pageSize / 2);
+  std::vector<double> otherGaps;
+  for (unsigned address = 0; address < 255; ++address) {
+    const bool pageStart = address % c.pageSize == 0;
+    EXPECT_GE(gapAfter(address), pageStart ? 50.0 : 2.0) << "after address " << address;
+    if (!pageStart) otherGaps.push_back(gapAfter(address));
   }
-  EXPECT_LT(halfPageGaps, pageGaps / 2);
+  std::nth_element(otherGaps.begin(), otherGaps.begin() + otherGaps.size() / 2, otherGaps.end());
+  EXPECT_LT(otherGaps[otherGaps.size() / 2], 48.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,

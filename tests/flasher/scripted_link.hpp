@@ -21,7 +21,9 @@ class ScriptedLink : public Link {
   // Sees each sent byte (already in `sent`) and may queue answers with Queue().
   using Responder = std::function<void(std::uint8_t, ScriptedLink&)>;
   Responder responder;
-  // How late every sleep wakes up, as a loaded machine would.
+  // How late each sleep wakes up, in order, as on a loaded machine; wakeLatency once they
+  // are used up.
+  std::deque<std::chrono::microseconds> wakeLatencies;
   std::chrono::microseconds wakeLatency{0};
 
   std::vector<Sent> sent;
@@ -57,7 +59,12 @@ class ScriptedLink : public Link {
   void Purge() override { input.clear(); }
   Clock::time_point Now() override { return now; }
   void SleepUntil(Clock::time_point deadline) override {
-    now = std::max(now, deadline) + wakeLatency;
+    auto late = wakeLatency;
+    if (!wakeLatencies.empty()) {
+      late = wakeLatencies.front();
+      wakeLatencies.pop_front();
+    }
+    now = std::max(now, deadline) + late;
   }
   std::optional<std::string> Failure() const override { return std::nullopt; }
 };
