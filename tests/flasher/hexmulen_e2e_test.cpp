@@ -1,6 +1,7 @@
 // The real hexmulen against the pseudo-terminal adapter.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -262,22 +263,40 @@ INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,
                                            PageCase{"UnknownCodeBelow50", "1A", 32, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How a case puts its input where the flasher looks for it.
+enum class Input { kNone, kContent, kFifo, kSparseGibibyte };
+
 struct RefusalCase {
   const char* name;
-  std::string fileContent;  // empty: no file at all
+  Input input;
+  std::string fileContent;  // for kContent
   int status;
   std::string lastLine;  // with NAME for the file name
   std::string errFragment;
+  std::string skeleton;  // what the adapter receives: nothing when the file is refused first
   friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(WriteRefusal, AfterOneResetNothingIsErased) {
+TEST_P(WriteRefusal, NothingIsErased) {
   const RefusalCase& c = GetParam();
   ScratchDir dir;
   const std::string name = dir.File("in.hex");
-  if (!c.fileContent.empty()) WriteFile(name, c.fileContent);
+  switch (c.input) {
+    case Input::kNone:
+      break;
+    case Input::kContent:
+      WriteFile(name, c.fileContent);
+      break;
+    case Input::kFifo:
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      break;
+    case Input::kSparseGibibyte:
+      WriteFile(name, ":0100000011EE\n");
+      ASSERT_EQ(::truncate(name.c_str(), 1L << 30), 0);
+      break;
+  }
   FakeAdapter adapter({"--log", dir.File("log")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), name, "nowait"});
   adapter.Stop();
@@ -287,19 +306,26 @@ TEST_P(WriteRefusal, AfterOneResetNothingIsErased) {
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_EQ(run.OutLines().back(), expected);
   EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
-  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "84");
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), c.skeleton);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteRefusal,
     ::testing::Values(
-        RefusalCase{"MissingFile", "", 66, "Error: file NAME not found", "No such file or directory"},
-        RefusalCase{"NoDataRecord", ":00000001FF\n", 65, "Error: file NAME holds no data record", ""},
-        RefusalCase{"BadDigit", ":0100000011EE\n:0200100012ZZ00\n", 65,
-                    "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", ""},
-        RefusalCase{"LargerThanTheChip", HexFileOf(std::string(8193, '\x55')), 65,
+        RefusalCase{"MissingFile", Input::kNone, "", 66, "Error: file NAME not found", "No such file or directory",
+                    ""},
+        RefusalCase{"NoDataRecord", Input::kContent, ":00000001FF\n", 65, "Error: file NAME holds no data record",
+                    "", ""},
+        RefusalCase{"BadDigit", Input::kContent, ":0100000011EE\n:0200100012ZZ00\n", 65,
+                    "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", "", ""},
+        // Opening it would wait for a writer for ever.
+        RefusalCase{"Fifo", Input::kFifo, "", 66, "Error: file NAME is not a regular file", "", ""},
+        RefusalCase{"OverLong", Input::kSparseGibibyte, "", 65,
+                    "Error: file NAME is larger than 4 MiB, more than any 64 KiB image needs", "", ""},
+        // Known only once the chip is: the target has been reset then.
+        RefusalCase{"LargerThanTheChip", Input::kContent, HexFileOf(std::string(8193, '\x55')), 65,
                     "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of flash of the AT89S52",
-                    ""}),
+                    "", "84"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
