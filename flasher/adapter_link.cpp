@@ -6,6 +6,7 @@
 
 #include "device_table.hpp"
 #include "hex_text.hpp"
+#include "visible_text.hpp"
 
 namespace hexmulen {
 namespace {
@@ -214,7 +215,7 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
   const unsigned size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
-    throw AdapterError("the adapter sent \"" + sizeText + "\" as the chip size");
+    throw AdapterError("the adapter sent \"" + Visible(sizeText) + "\" as the chip size");
   }
 
   std::vector<std::uint8_t> bytes(size);

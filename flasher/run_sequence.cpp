@@ -10,6 +10,7 @@
 #include "read_progress.hpp"
 #include "serial_port.hpp"
 #include "text_file.hpp"
+#include "visible_text.hpp"
 
 namespace hexmulen {
 namespace {
@@ -24,16 +25,20 @@ struct RunSettings {
   std::string port;
   std::string fileName;
   bool noWait = false;
+  // As messages show them.
+  std::string shownPort;
+  std::string shownFile;
 };
 
 // The densest layout of a full 64 KiB image, one byte a record with CR LF, takes 15 characters a
 // byte, under 1 MiB; four times that leaves room for comments and records written twice.
 constexpr std::size_t kMaxHexFileBytes = 4u << 20;
 
-int LoadImage(const std::string& fileName, FlashImage& image, std::ostream& out, std::ostream& err) {
+int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
   using Kind = ReadProblem::Kind;
+  const std::string& fileName = settings.shownFile;
   std::string text;
-  if (const auto problem = ReadRegularFile(fileName, kMaxHexFileBytes, text)) {
+  if (const auto problem = ReadRegularFile(settings.fileName, kMaxHexFileBytes, text)) {
     switch (problem->kind) {
       case Kind::kCannotOpen:
       case Kind::kCannotRead:
@@ -85,8 +90,8 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
                std::ostream& out, std::ostream& err) {
   // Found out before the read rather than after it.
   if (const int error = CheckWritable(settings.fileName); error != 0) {
-    out << "Error: cannot write file " << settings.fileName << std::endl;
-    err << "hexmulen: " << settings.fileName << ": " << std::strerror(error) << std::endl;
+    out << "Error: cannot write file " << settings.shownFile << std::endl;
+    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   adapter.ResetTarget();
@@ -103,8 +108,8 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
   adapter.ResetTarget();
 
   if (const int error = WriteTextFile(settings.fileName, SaveHexText(bytes)); error != 0) {
-    out << "Error: cannot write file " << settings.fileName << std::endl;
-    err << "hexmulen: " << settings.fileName << ": " << std::strerror(error) << std::endl;
+    out << "Error: cannot write file " << settings.shownFile << std::endl;
+    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   out << "hexmule done, thank you" << std::endl;
@@ -154,10 +159,12 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   settings.port = args[1];
   if (args.size() >= 3) settings.fileName = args[2];
   settings.noWait = args.size() == 4 && args[3] == "nowait";
+  settings.shownPort = Visible(settings.port);
+  settings.shownFile = Visible(settings.fileName);
 
   FlashImage image;  // only "wr" fills it
   if (settings.action == "wr") {
-    if (const int status = LoadImage(settings.fileName, image, out, err); status != kExitOk) {
+    if (const int status = LoadImage(settings, image, out, err); status != kExitOk) {
       return status;
     }
   }
@@ -166,7 +173,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
   if (const auto problem = serial.Open(settings.port)) {
-    err << "hexmulen: cannot use serial port " << settings.port << ": " << *problem << std::endl;
+    err << "hexmulen: cannot use serial port " << settings.shownPort << ": " << *problem << std::endl;
   }
   AdapterLink adapter(serial);
 
@@ -180,7 +187,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     adapter.DrainInput();
     if (deviceCode == kNoAnswer) {
       if (const auto failure = serial.Failure()) {
-        err << "hexmulen: serial port " << settings.port << ": " << *failure << std::endl;
+        err << "hexmulen: serial port " << settings.shownPort << ": " << *failure << std::endl;
       }
       out << "Target device did not answer..." << std::endl;
       return kExitAdapter;

@@ -254,6 +254,7 @@ TEST(ReadFlash, BadAnswersEndTheRead) {
                         Case{"00", "the adapter stopped while sending the chip size"},
                         Case{"0000", "the adapter sent \"0000\" as the chip size"},
                         Case{"2X00", "the adapter sent \"2X00\" as the chip size"},
+                        Case{"\x1b[2J", "the adapter sent \"\\x1B[2J\" as the chip size"},
                         Case{"0004AABB", "the adapter stopped sending after 2 of 4 bytes"},
                         Case{"0004AABBC", "the adapter stopped sending after 2 of 4 bytes"},
                         Case{"0004AAQQCCDD", "the adapter sent a garbled byte at address 0x0001"}}) {

@@ -274,6 +274,8 @@ struct RefusalCase {
   std::string lastLine;  // with NAME for the file name
   std::string errFragment;
   std::string skeleton;  // what the adapter receives: nothing when the file is refused first
+  std::string fileName = "in.hex";
+  std::string shownName = "in.hex";  // as NAME in lastLine
   friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -282,7 +284,7 @@ class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(WriteRefusal, NothingIsErased) {
   const RefusalCase& c = GetParam();
   ScratchDir dir;
-  const std::string name = dir.File("in.hex");
+  const std::string name = dir.File(c.fileName);
   switch (c.input) {
     case Input::kNone:
       break;
@@ -302,11 +304,14 @@ TEST_P(WriteRefusal, NothingIsErased) {
   adapter.Stop();
   EXPECT_EQ(run.status, c.status);
   std::string expected = c.lastLine;
-  if (const auto at = expected.find("NAME"); at != std::string::npos) expected.replace(at, 4, name);
+  if (const auto at = expected.find("NAME"); at != std::string::npos) {
+    expected.replace(at, 4, dir.File(c.shownName));
+  }
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_EQ(run.OutLines().back(), expected);
   EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
   EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), c.skeleton);
+  EXPECT_EQ((run.out + run.err).find('\x1b'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,6 +323,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "", ""},
         RefusalCase{"BadDigit", Input::kContent, ":0100000011EE\n:0200100012ZZ00\n", 65,
                     "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", "", ""},
+        // A terminal would clear its screen.
+        RefusalCase{"EscapeSequenceInARecord", Input::kContent, ":01\x1b[2J0011EE\n", 65,
+                    "Error: file NAME line 1: \"\\x1B[2J\" is not a hexadecimal address", "", ""},
+        RefusalCase{"EscapeSequenceInTheFileName", Input::kNone, "", 66, "Error: file NAME not found",
+                    "cannot read ", "", "\x1b[2J.hex",
+                    "\\x1B[2J.hex"},
         // Opening it would wait for a writer for ever.
         RefusalCase{"Fifo", Input::kFifo, "", 66, "Error: file NAME is not a regular file", "", ""},
         RefusalCase{"OverLong", Input::kSparseGibibyte, "", 65,
