@@ -88,10 +88,10 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   }
   if (!deviceGiven && environment.picDevice) options.device = *environment.picDevice;
   if (!portGiven && environment.picPort) options.port = *environment.picPort;
-  if (options.port.empty()) options.port = kDefaultPort;
   if (options.help || options.version) return options;
-  if (options.burn && options.input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
   if (portGiven && options.port.empty()) return UsageError{"-p needs a port"};
+  if (options.port.empty()) options.port = kDefaultPort;
+  if (options.burn && options.input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
   return options;
 }
 
