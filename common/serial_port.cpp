@@ -130,9 +130,9 @@ void SerialPort::Close() {
   bufferStart_ = bufferEnd_ = 0;
 }
 
-bool SerialPort::Stopped() {
-  if (stopFlag_ != nullptr && *stopFlag_ != 0) Fail("interrupted");
-  return failure_.has_value();
+std::optional<std::string> SerialPort::Failure() const {
+  if (!failure_ && Interrupted()) return "interrupted";
+  return failure_;
 }
 
 void SerialPort::Fail(const std::string& why) {
@@ -143,7 +143,7 @@ bool SerialPort::Write(std::string_view bytes) {
   if (!fd_.Valid()) return false;
   auto stallEnd = Clock::now() + kWriteStall;
   while (!bytes.empty()) {
-    if (Stopped()) return false;
+    if (failure_) return false;
     const ssize_t put = ::write(fd_.Get(), bytes.data(), bytes.size());
     if (put > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -169,7 +169,7 @@ std::optional<std::uint8_t> SerialPort::ReadByte(milliseconds timeout) {
   if (!fd_.Valid()) return std::nullopt;
   const auto deadline = Clock::now() + timeout;
   bool pollSaidReady = false;
-  while (!Stopped()) {
+  while (!failure_ && !Interrupted()) {
     const ssize_t got = ::read(fd_.Get(), buffer_, sizeof buffer_);
     if (got > 0) {
       bufferStart_ = 1;

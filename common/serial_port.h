@@ -44,15 +44,16 @@ class SerialPort {
   // Drops what was received and not read yet.
   void DiscardInput();
 
-  // A flag a signal handler raises: waits end at once and the port counts as failed. Install
-  // the handler without SA_RESTART so that a blocked poll() returns.
+  // A flag a signal handler raises: reads end at once and find nothing, while writes still go
+  // out, so that a last command (a power-off) can be sent on the way out. Install the handler
+  // without SA_RESTART so that a blocked poll() returns.
   void SetStopFlag(const volatile std::sig_atomic_t* flag) { stopFlag_ = flag; }
 
   // Why the line stopped working under an open port (hung up, interrupted); empty while fine.
-  const std::optional<std::string>& Failure() const { return failure_; }
+  std::optional<std::string> Failure() const;
 
  private:
-  bool Stopped();
+  bool Interrupted() const { return stopFlag_ != nullptr && *stopFlag_ != 0; }
   void Fail(const std::string& why);
 
   UniqueFd fd_;

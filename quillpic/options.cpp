@@ -100,12 +100,13 @@ std::string UsageText() {
          "Writes and reads PIC12F/PIC16F microcontrollers through the PIC programmer firmware\n"
          "on an Arduino.\n"
          "\n"
-         "  -p, --port PORT          serial port of the Arduino (default $PIC_PORT, else " +
+         "  -p, --port PORT          serial port of the Arduino (default $PIC_PORT, else\n"
+         "                           " +
          std::string(kDefaultPort) +
          ")\n"
-         "  --speed BAUD             9600 (default), 19200, 38400, 57600, 115200 or 230400\n"
-         "  -d, --device NAME        the chip in the socket, e.g. pic16f628a; 'auto' (default\n"
-         "                           $PIC_DEVICE, else auto) asks the chip, which a PIC16F84 cannot answer\n"
+         "  --speed BAUD             9600, 19200 (default), 38400, 57600, 115200 or 230400\n"
+         "  -d, --device NAME        the chip in the socket, e.g. pic16f628a (default $PIC_DEVICE);\n"
+         "                           'auto' or none asks the chip, which a PIC16F84 cannot answer\n"
          "  --list-devices           list the devices the programmer supports\n"
          "  --erase                  bulk-erase the chip, keeping its calibration words\n"
          "  --burn                   write the input file into the chip (after --erase, if given)\n"

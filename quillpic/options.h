@@ -16,7 +16,7 @@ struct Options {
   bool listDevices = false;
   bool help = false;
   bool version = false;
-  int speed = 9600;
+  int speed = 19200;  // the speed our programmer firmware runs at
   std::string device;  // empty: auto-detect
   std::string port;
   std::string input;

@@ -43,16 +43,16 @@ TEST(Options, AcceptedLines) {
       {"--speed 19200 -d pic16f84 -p /dev/ttyUSB0 -o out.hex", {}, "----- 19200 [pic16f84] [/dev/ttyUSB0] [] [out.hex]"},
       // Long forms, --name=value, the remaining flags, defaults.
       {"--device=pic12f675 --port /dev/ttyS1 --input=a.hex --burn --force-calibration", {},
-       "-BF-- 9600 [pic12f675] [/dev/ttyS1] [a.hex] []"},
+       "-BF-- 19200 [pic12f675] [/dev/ttyS1] [a.hex] []"},
       {"--output b.hex --skip-ones --speed=115200", {}, "---S- 115200 [] [/dev/ttyACM0] [] [b.hex]"},
-      {"--list-devices -d auto", {}, "----L 9600 [auto] [/dev/ttyACM0] [] []"},
+      {"--list-devices -d auto", {}, "----L 19200 [auto] [/dev/ttyACM0] [] []"},
       // PIC_DEVICE and PIC_PORT stand in only for options not given.
-      {"-o x.hex", {"pic16f84", "/dev/ttyUSB3"}, "----- 9600 [pic16f84] [/dev/ttyUSB3] [] [x.hex]"},
+      {"-o x.hex", {"pic16f84", "/dev/ttyUSB3"}, "----- 19200 [pic16f84] [/dev/ttyUSB3] [] [x.hex]"},
       {"-o x.hex -d pic16f88 -p /dev/ttyACM1", {"pic16f84", "/dev/ttyUSB3"},
-       "----- 9600 [pic16f88] [/dev/ttyACM1] [] [x.hex]"},
+       "----- 19200 [pic16f88] [/dev/ttyACM1] [] [x.hex]"},
       // An erase alone, and no action at all (detect and tell the device).
-      {"--erase", {}, "E---- 9600 [] [/dev/ttyACM0] [] []"},
-      {"", {}, "----- 9600 [] [/dev/ttyACM0] [] []"},
+      {"--erase", {}, "E---- 19200 [] [/dev/ttyACM0] [] []"},
+      {"", {}, "----- 19200 [] [/dev/ttyACM0] [] []"},
   };
   for (const ParseCase& c : cases) {
     const auto parsed = ParseArguments(Words(c.line), c.environment);

@@ -398,3 +398,22 @@ TEST(QuillpicE2e, UsageHelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuillpicE2e, InterruptedRunStillPowersOffAndKeepsTheOldOutput) {
+  qf::TempFolder folder("quillpic-test");
+  // A slow line, so the read is surely still running when Ctrl-C comes.
+  FakeProgrammer fake(folder, {"--baud", "9600"});
+  WriteFile(folder.File("out.hex"), "old\n");
+  qf::test::ChildProcess run({kQuillpic, "-p", fake.Port(), "-o", folder.File("out.hex")});
+  ASSERT_TRUE(run.WaitForLine("Reading device.", 30s)) << run.Output();
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.WaitExit(30s), 74);
+  EXPECT_NE(run.Output().find("interrupted"), std::string::npos) << run.Output();
+  // The programmer takes the command once it has sent all it was asked for.
+  EXPECT_EQ(fake.LastCommand("CMD PWROFF", 40s), "CMD PWROFF");
+  EXPECT_EQ(ReadFile(folder.File("out.hex")), "old\n");
+}
+
+}  // namespace
