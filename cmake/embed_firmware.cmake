@@ -25,7 +25,7 @@ records_of("${MCS}" mcs)
 records_of("${PIC}" pic)
 
 set(text "// Made by the build from the programmer firmwares; do not edit.
-#include \"firmware/firmware_images.h\"
+#include \"frontend/firmware/firmware_images.h\"
 
 namespace qf {
 namespace {

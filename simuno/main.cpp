@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "bench_options.h"
-#include "uno_bench.h"
+#include "simuno/bench_options.h"
+#include "simuno/uno_bench.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void requestStop(int) { stopRequested = 1; }
+void RequestStop(int) { stopRequested = 1; }
 
 constexpr int kBadCommandLine = 1;
 constexpr int kCannotStart = 2;
@@ -26,20 +26,20 @@ constexpr int kCannotStart = 2;
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto options = simuno::parseBenchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto options = simuno::ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::cerr << error;
     return kBadCommandLine;
   }
-  std::signal(SIGTERM, requestStop);
-  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, RequestStop);
+  std::signal(SIGINT, RequestStop);
   std::signal(SIGPIPE, SIG_IGN);
   try {
     simuno::UnoBench bench(*options);
-    std::printf("PTY %s\n", bench.portPath().c_str());
+    std::printf("PTY %s\n", bench.PortPath().c_str());
     std::fflush(stdout);
-    const simuno::BenchEnd end = bench.run(stopRequested);
-    bench.finish();
+    const simuno::BenchEnd end = bench.Run(stopRequested);
+    bench.Finish();
     return static_cast<int>(end);
   } catch (const std::exception& e) {
     std::cerr << "simuno: " << e.what() << '\n';

@@ -11,31 +11,30 @@
 #include <cstdint>
 #include <string>
 
+#include "common/unique_fd.h"
+
 namespace simuno {
 
 class PtyPort {
  public:
   // Opens the pair (throws std::runtime_error on failure) and leaves the slave in raw mode.
   PtyPort();
-  ~PtyPort();
-  PtyPort(const PtyPort&) = delete;
-  PtyPort& operator=(const PtyPort&) = delete;
 
-  const std::string& slavePath() const { return slavePath_; }
+  const std::string& SlavePath() const { return slavePath_; }
 
   // True if some program opened the port since the last call.
-  bool takeOpenEvents();
+  bool TakeOpenEvents();
   // Reads what the peer sent, up to size bytes; 0 when there is nothing.
-  std::size_t read(std::uint8_t* buffer, std::size_t size);
+  std::size_t Read(std::uint8_t* buffer, std::size_t size);
   // Writes as much as fits without blocking; returns the count written.
-  std::size_t write(const std::uint8_t* data, std::size_t size);
+  std::size_t Write(const std::uint8_t* data, std::size_t size);
   // Throws away output nobody has read yet, so a new program does not see it.
-  void discardUnreadOutput();
+  void DiscardUnreadOutput();
 
  private:
-  int master_ = -1;
-  int slave_ = -1;
-  int watch_ = -1;
+  qf::UniqueFd master_;
+  qf::UniqueFd slave_;
+  qf::UniqueFd watch_;
   std::string slavePath_;
 };
 

@@ -1,16 +1,16 @@
 // The registry of target models: one line per model name.
-#include "target_factory.h"
+#include "simuno/target_factory.h"
 
-#include "at89s_chip.h"
-#include "at89s_target.h"
-#include "avr_target.h"
+#include "simuno/at89s_chip.h"
+#include "simuno/at89s_target.h"
+#include "simuno/avr_target.h"
 
 namespace simuno {
 namespace {
 
 using Model = std::unique_ptr<TargetModel>;
 
-Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*findAt89sChip(chip)); }
+Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindAt89sChip(chip)); }
 
 struct Entry {
   std::string_view name;
@@ -23,14 +23,14 @@ const Entry kRegistry[] = {
     {"at89s8253", []() -> Model { return at89s("at89s8253"); }},
     {"at89s2051", []() -> Model { return at89s("at89s2051"); }},
     {"at89s4051", []() -> Model { return at89s("at89s4051"); }},
-    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m328p")); }},
-    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("t85")); }},
-    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m2560")); }},
+    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m328p")); }},
+    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("t85")); }},
+    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m2560")); }},
 };
 
 }  // namespace
 
-std::unique_ptr<TargetModel> makeTargetModel(std::string_view name) {
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name) {
   for (const Entry& entry : kRegistry) {
     if (entry.name == name) {
       return entry.make();
@@ -39,7 +39,7 @@ std::unique_ptr<TargetModel> makeTargetModel(std::string_view name) {
   return nullptr;
 }
 
-std::vector<std::string> knownTargetNames() {
+std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};
   for (const Entry& entry : kRegistry) {
     names.emplace_back(entry.name);

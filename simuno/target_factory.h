@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
-// The model for name, or nullptr for "none" and for unknown names (see knownTargetNames).
-std::unique_ptr<TargetModel> makeTargetModel(std::string_view name);
+// The model for name, or nullptr for "none" and for unknown names (see KnownTargetNames).
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name);
 
-// Every name makeTargetModel accepts, "none" included.
-std::vector<std::string> knownTargetNames();
+// Every name MakeTargetModel accepts, "none" included.
+std::vector<std::string> KnownTargetNames();
 
 }  // namespace simuno

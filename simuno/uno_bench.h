@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "bench_options.h"
-#include "pty_port.h"
-#include "sim_uno.h"
-#include "target_model.h"
-#include "wall_clock_throttle.h"
+#include "simuno/bench_options.h"
+#include "simuno/pty_port.h"
+#include "simuno/sim_uno.h"
+#include "simuno/target_model.h"
+#include "simuno/wall_clock_throttle.h"
 
 namespace simuno {
 
@@ -23,15 +23,15 @@ class UnoBench {
   // Loads the firmware and opens the pty; throws std::runtime_error when it cannot.
   explicit UnoBench(const BenchOptions& options);
 
-  const std::string& portPath() const { return pty_.slavePath(); }
+  const std::string& PortPath() const { return pty_.SlavePath(); }
   // Runs until stopRequested becomes non-zero, the time limit passes or the firmware crashes.
-  BenchEnd run(const volatile std::sig_atomic_t& stopRequested);
+  BenchEnd Run(const volatile std::sig_atomic_t& stopRequested);
   // Dumps the model's memories (with --dump) and prints the timing summary on stderr.
-  void finish();
+  void Finish();
 
  private:
-  void watchPeer();
-  void exchangeWithHost();
+  void WatchPeer();
+  void ExchangeWithHost();
 
   BenchOptions options_;
   SimUno uno_;

@@ -1,4 +1,4 @@
-#include "tools/device_tables.h"
+#include "frontend/core/device_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "firmware/firmware_images.h"
+#include "frontend/firmware/firmware_images.h"
 
 #include <gtest/gtest.h>
 

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "shell/job_host.h"
-#include "shell/tool_job.h"
-#include "firmware/firmware_images.h"
-#include "tools/avr_jobs.h"
-#include "tools/firmware_installer.h"
-#include "tools/hex_file_selection.h"
-#include "tools/pic_mcs_jobs.h"
-#include "tools/settings_reports.h"
-#include "tools/version_display.h"
+#include "frontend/core/avr_jobs.h"
+#include "frontend/core/firmware_installer.h"
+#include "frontend/core/hex_file_selection.h"
+#include "frontend/core/job.h"
+#include "frontend/core/job_host.h"
+#include "frontend/core/pic_mcs_jobs.h"
+#include "frontend/core/settings_reports.h"
+#include "frontend/core/version_display.h"
+#include "frontend/firmware/firmware_images.h"
+#include "frontend/os/posix_platform.h"
 
 namespace qf {
 namespace {
@@ -29,6 +30,7 @@ using Lines = std::vector<std::string>;
 class FakeHost : public JobHost {
  public:
   AppState state;
+  PosixPlatform platform;  // real tools: the fakes on PATH
   bool open = true;
   int shows = 0;
   bool answer = true;
@@ -36,6 +38,7 @@ class FakeHost : public JobHost {
   std::string selection;
 
   AppState& State() override { return state; }
+  Platform& System() override { return platform; }
   bool MessagesOpen() const override { return open; }
   void ShowMessages() override {
     open = true;
@@ -56,6 +59,13 @@ class FakeHost : public JobHost {
     return lines;
   }
 };
+
+FirmwareToInstall Firmware(FirmwareKind kind) {
+  const char* lines[] = {"Installing new firmware: quillforge as a AVR STK500v2 programmer",
+                         "Installing new firmware: quillforge as a MCS51 programmer",
+                         "Installing new firmware: quillforge as a PIC16F programmer"};
+  return {lines[static_cast<int>(kind)], FirmwareImage(kind)};
+}
 
 // Tools are shell scripts in a folder put first on PATH.
 class JobsTest : public ::testing::Test {
@@ -283,7 +293,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   host_.state.Log.AddMessage("an earlier job");
 
   host_.answer = false;
-  InstallFirmware(host_, FirmwareKind::Mcs);
+  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
   EXPECT_EQ(host_.warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
@@ -292,7 +302,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   host_.answer = true;
   const std::string before = fs::current_path();
-  InstallFirmware(host_, FirmwareKind::Mcs);
+  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
   const Lines log = host_.Log();
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(log[0], "an earlier job");  // appended, not cleared
@@ -315,7 +325,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
 }
 
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
-  InstallFirmware(host_, FirmwareKind::Pic);
+  InstallFirmware(host_, Firmware(FirmwareKind::Pic));
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
   EXPECT_FALSE(Ran("avrdude"));
