@@ -111,7 +111,7 @@ DeviceChoice ChooseDevice(bool deviceOk, const DeviceFields& fields, const std::
   if (name) {
     if (autoDetect || Lower(*name) == Lower(wanted)) return {Action::kUseDeviceReply, {}};
     if (HasIdentifier(fields)) {
-      return {Action::kRefuse, "Expecting " + qf::PrintableText(wanted) + " but found " + qf::PrintableText(*name) + "."};
+      return {Action::kRefuseMismatch, "Expecting " + qf::PrintableText(wanted) + " but found " + qf::PrintableText(*name) + "."};
     }
     // A chip without an identifier that the programmer still named: -d decides below.
   } else if (HasIdentifier(fields)) {

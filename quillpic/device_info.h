@@ -48,7 +48,8 @@ std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields, const std
 
 // What to do after DEVICE, given its reply and the -d value.
 struct DeviceChoice {
-  enum class Action { kUseDeviceReply, kAskSetDevice, kRefuse };
+  // kRefuseMismatch: the socket holds another identified chip than -d names.
+  enum class Action { kUseDeviceReply, kAskSetDevice, kRefuse, kRefuseMismatch };
   Action action = Action::kRefuse;
   std::string message;  // the line for the user when refusing (device text already made printable)
 };

@@ -154,15 +154,18 @@ class Run {
       err_ << choice.message << std::endl;
       return kExitDevice;
     }
+    if (choice.action == DeviceChoice::Action::kRefuseMismatch) {
+      err_ << choice.message << std::endl;
+      // A name the programmer does not know at all (a typing error) is worth saying too.
+      const auto names = AskDevices(client);
+      if (names && !Lists(*names, options_.device)) NotSupported(*names);
+      return kExitDevice;
+    }
     if (choice.action == DeviceChoice::Action::kAskSetDevice) {
       const bool known = IsPlainName(options_.device) && client.Command("SETDEVICE " + options_.device);
       if (!known) {
         if (IsPlainName(options_.device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
-        err_ << "Device " << PrintableText(options_.device) << " is not supported by the programmer." << std::endl;
-        if (const auto names = AskDevices(client)) {
-          err_ << "Supported devices:\n";
-          PrintDeviceList(err_, *names);
-        }
+        NotSupported(AskDevices(client));
         return kExitDevice;
       }
       const auto body = client.ReadBody();
@@ -178,6 +181,20 @@ class Run {
     out_ << "Device " << PrintableText(device_.name) << ", program memory: " << device_.ProgramWords()
          << " words, data memory: " << device_.DataBytes() << " bytes." << std::endl;
     return kExitOk;
+  }
+
+  void NotSupported(const std::optional<std::vector<std::string>>& names) {
+    err_ << "Device " << PrintableText(options_.device) << " is not supported by the programmer." << std::endl;
+    if (!names) return;
+    err_ << "Supported devices:\n";
+    PrintDeviceList(err_, *names);
+  }
+
+  static bool Lists(const std::vector<std::string>& names, const std::string& wanted) {
+    return std::any_of(names.begin(), names.end(), [&](std::string name) {
+      if (name.ends_with('*')) name.pop_back();
+      return Lower(name) == Lower(wanted);
+    });
   }
 
   int Erase(ProgrammerClient& client) {

@@ -32,7 +32,7 @@ TEST(DeviceChoice, FollowsTheDetectionRules) {
       {true, &k628a, "auto", Action::kUseDeviceReply, ""},
       {true, &k628a, "AUTO", Action::kUseDeviceReply, ""},
       {true, &k628a, "PIC16F628A", Action::kUseDeviceReply, ""},
-      {true, &k628a, "pic16f84a", Action::kRefuse, "Expecting pic16f84a but found pic16f628a."},
+      {true, &k628a, "pic16f84a", Action::kRefuseMismatch, "Expecting pic16f84a but found pic16f628a."},
       {true, &k84, "", Action::kRefuse, "Cannot autodetect: device in programmer does not have an identifier."},
       {true, &k84, "auto", Action::kRefuse, "Cannot autodetect: device in programmer does not have an identifier."},
       {true, &k84, "pic16f84", Action::kAskSetDevice, ""},

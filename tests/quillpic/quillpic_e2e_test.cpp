@@ -228,12 +228,18 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
     EXPECT_EQ(Exists(folder.File("out.hex")), c.status == 0);
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
   }
-  // The unsupported name comes with the programmer's list.
-  qf::TempFolder folder("quillpic-test");
-  FakeProgrammer fake(folder, {"--device", "pic16f84"});
-  const RunResult result = RunTool(folder, kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
-  EXPECT_NE(result.err.find("pic16f84, pic16f84a*,"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("* = autodetected"), std::string::npos) << result.err;
+  // A name the programmer does not know comes with its list, whatever chip is in the socket.
+  for (const char* chip : {"pic16f84", "pic16f628a"}) {
+    qf::TempFolder folder("quillpic-test");
+    FakeProgrammer fake(folder, {"--device", chip});
+    const RunResult result = RunTool(folder, kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
+    EXPECT_EQ(result.status, 76);
+    EXPECT_NE(result.err.find("Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
+                              "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
+                              "* = autodetected\n"),
+              std::string::npos)
+        << result.err;
+  }
 }
 
 TEST(QuillpicE2e, InputFileProblemsStopBeforeThePort) {
