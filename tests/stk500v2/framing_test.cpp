@@ -43,7 +43,8 @@ qf::test::StkBench* Framing::uno_ = nullptr;
 TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
   const FramingCase& c = GetParam();
   ASSERT_FALSE(uno_->Port().empty());
-  qf::test::SerialClient port(uno_->Port());  // opening restarts the firmware
+  // JP3 fitted: the firmware runs on from the case before; time-outs count simulated time.
+  qf::test::SerialClient port(uno_->Port(), uno_->Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
   port.Send(AsText(c.request));
   if (c.answer.empty()) {
