@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bench_process.h"
@@ -66,6 +68,30 @@ FlasherRun runHexmulen(const std::vector<std::string>& args, std::chrono::second
 std::string lineStartingWith(const std::string& text, const std::string& prefix) {
   const std::size_t start = text.find(prefix);
   return start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
+}
+
+// What the Uno does on D10 to D13; "input" on each when it drives none of them.
+std::string targetLines(const qf::test::PinStates& pins) {
+  std::string text;
+  for (const char* line : {"D10", "D11", "D12", "D13"}) {
+    const auto found = pins.find(line);
+    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+  }
+  return text;
+}
+
+const char* const kFloating = "D10=input D11=input D12=input D13=input";
+
+// The target lines once they float, or as they are when timeout (simulated) has passed. The
+// flasher does not wait for the answer to its last '4', so the restart may still be running
+// when it ends.
+std::string linesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
+  const qf::test::Deadline deadline(bench.Clock(), timeout);
+  std::string lines;
+  while ((lines = targetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
+    std::this_thread::sleep_for(deadline.NextWait());
+  }
+  return lines;
 }
 
 struct WriteCase {
@@ -135,16 +161,77 @@ TEST(Hexmulen, ResRestartsTheTarget) {
   EXPECT_NE(state.find("reset low"), std::string::npos) << state;
 }
 
+// Run after run, in bounded time, and with nothing driven in between.
 TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
   BenchProcess bench(kFirmware, "none");
   ASSERT_FALSE(bench.Port().empty());
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(writeHexFile(imagePath, makeImage(256, 1)));
-  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 30s);
-  EXPECT_EQ(write.status, 1) << write.output;
-  EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
-  EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
+  for (int run = 0; run < 2; ++run) {
+    const auto start = bench.Clock()->Now();
+    const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
+    EXPECT_LT(bench.Clock()->Now() - start, 5s);  // simulated time
+    EXPECT_EQ(write.status, 1) << write.output;
+    EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
+    EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
+    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating);
+  }
   EXPECT_EQ(bench.Stop(), 0);
+}
+
+// JP3 fitted: the firmware runs on from one flasher run to the next (started with nowait, as
+// the front end does), and between runs the Uno drives no target line.
+TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
+  BenchProcess bench(kFirmware, "at89s52", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  const std::vector<std::uint8_t> image = makeImage(512, 9);
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
+  const std::string readPath = bench.DumpDir() + "/read.hex";
+  ASSERT_TRUE(writeHexFile(imagePath, image));
+  const std::vector<std::vector<std::string>> runs = {
+      {"wr", bench.Port(), imagePath, "nowait"}, {"rd", bench.Port(), readPath, "nowait"}, {"res", bench.Port(), "nowait"}};
+  for (const auto& args : runs) {
+    const FlasherRun run = runHexmulen(args, 60s);
+    EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.output;
+    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating) << args[0];
+  }
+  std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+  readBytes.resize(image.size());
+  EXPECT_TRUE(readBytes == image);
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+}
+
+// A flasher killed in the middle of a write leaves the chip in programming mode: the firmware
+// lets it run after 5 s without a command, and the next run works.
+TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
+  BenchProcess bench(kFirmware, "at89s52", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  const std::string bigPath = bench.DumpDir() + "/big.hex";
+  ASSERT_TRUE(writeHexFile(bigPath, makeImage(8192, 10)));
+  {
+    qf::test::ChildProcess killed({HEXMULEN, "wr", bench.Port(), bigPath, "nowait"});
+    ASSERT_TRUE(killed.WaitForLine("writing flash", 30s)) << killed.Output();
+    const qf::test::Deadline bytesUnderWay(bench.Clock(), 2s);
+    while (!bytesUnderWay.Passed()) std::this_thread::sleep_for(bytesUnderWay.NextWait());
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitExit(10s));
+  }
+  EXPECT_NE(targetLines(bench.RequestPins()), kFloating);  // still programming
+  EXPECT_EQ(linesOnceFloating(bench, 8s), kFloating);
+
+  const std::vector<std::uint8_t> image = makeImage(300, 11);
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
+  ASSERT_TRUE(writeHexFile(imagePath, image));
+  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s);
+  EXPECT_EQ(write.status, 0) << write.output;
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), 8192u);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+  EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <thread>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
 #include "stk_bench.h"
 
@@ -57,6 +60,18 @@ std::vector<std::string> hexLines(const std::string& output) {
 }
 
 std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
+
+// What the Uno does on D10 to D13; "input" on each when it drives none of them.
+std::string targetLines(const qf::test::PinStates& pins) {
+  std::string text;
+  for (const char* line : {"D10", "D11", "D12", "D13"}) {
+    const auto found = pins.find(line);
+    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+  }
+  return text;
+}
+
+const char* const kFloating = "D10=input D11=input D12=input D13=input";
 
 // A whole memory of the m328p written with verification, then read back as the front end
 // reads; the other memory must come out untouched.
@@ -174,15 +189,74 @@ TEST(Signature, AvrdudeRefusesAWrongPart) {
   EXPECT_TRUE(hexLines(run.output).empty());
 }
 
-// An empty socket: MISO reads high, no attempt echoes the enable, and avrdude gives up at
-// once instead of waiting on a firmware that hangs. -B 1 takes the hardware SPI path.
-TEST(NoTarget, AvrdudeEndsWithAClearError) {
-  StkBench uno("none");
+// An empty socket: MISO floats high, no attempt echoes the enable, and avrdude gives up at
+// once, run after run, instead of waiting on a firmware that hangs. -B 1 takes the hardware
+// SPI path, -B 10 the bit-banged one.
+TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
+  StkBench uno("m328p", 60, {"--socket", "empty"});
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = RunCommandLine(frontEndHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
-  EXPECT_EQ(run.exitStatus, 1) << describe(run);
-  EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
-  EXPECT_TRUE(hexLines(run.output).empty());
+  const qf::test::SimClock& clock = *uno.Bench().Clock();
+  for (const char* speed : {"1", "10"}) {
+    SCOPED_TRACE(std::string("-B ") + speed);
+    const auto start = clock.Now();
+    const ToolRun run = RunCommandLine(frontEndHead("m328p") + " -B " + speed + " -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+    EXPECT_LT(clock.Now() - start, 5s);  // simulated time
+    EXPECT_EQ(run.exitStatus, 1) << describe(run);
+    EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
+    EXPECT_TRUE(hexLines(run.output).empty());
+    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+  }
+}
+
+// JP3 fitted: the firmware runs on from one avrdude to the next, and between runs the Uno
+// drives no target line.
+TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.Port().empty());
+  const auto image = randomBytes(2048, 6);
+  TempFile hex("image.hex", ToIntelHex(0, image));
+  TempFile back("back.hex");
+  const std::string runs[] = {
+      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:w:" + hex.Path() + ":i",
+      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:r:" + back.Path() + ":i",
+      frontEndHead("m328p") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h",
+  };
+  for (const std::string& line : runs) {
+    const ToolRun run = RunCommandLine(line, 60s);
+    EXPECT_EQ(run.exitStatus, 0) << line << "\n" << describe(run);
+    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating) << line;
+  }
+  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
+  ASSERT_TRUE(uno.Stop());
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+}
+
+// An avrdude killed in the middle of a write leaves the target in programming mode; the next
+// run starts over and works, and leaves the lines floating.
+TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
+  StkBench uno("m328p", 200);
+  ASSERT_FALSE(uno.Port().empty());
+  TempFile big("big.hex", ToIntelHex(0, randomBytes(32768, 7)));
+  {
+    qf::test::ChildProcess killed({"/usr/bin/avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10",
+                                   "-P", uno.Port(), "-U", "flash:w:" + big.Path() + ":i"});
+    ASSERT_TRUE(killed.WaitForLine("avrdude: writing", 60s)) << killed.Output();
+    const qf::test::Deadline pagesUnderWay(uno.Bench().Clock(), 2s);
+    while (!pagesUnderWay.Passed()) std::this_thread::sleep_for(pagesUnderWay.NextWait());
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitExit(10s));
+  }
+  const auto image = randomBytes(1024, 8);
+  TempFile hex("image.hex", ToIntelHex(0x400, image));
+  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  EXPECT_NE(write.output.find("1024 bytes of flash verified"), std::string::npos) << describe(write);
+  EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+  ASSERT_TRUE(uno.Stop());
+  const auto flash = uno.DumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), 32768u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x400, flash.begin() + 0x800), image);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 0x400), std::vector<std::uint8_t>(0x400, 0xFF));  // erased
 }
 
 // The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
