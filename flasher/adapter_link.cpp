@@ -1,12 +1,12 @@
-#include "adapter_link.hpp"
+#include "flasher/adapter_link.h"
 
 #include <cstdio>
 #include <ostream>
 #include <string>
 
-#include "device_table.hpp"
-#include "hex_text.hpp"
-#include "visible_text.hpp"
+#include "flasher/device_table.h"
+#include "flasher/hex_text.h"
+#include "flasher/visible_text.h"
 
 namespace hexmulen {
 namespace {
@@ -67,7 +67,7 @@ void AdapterLink::Send(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
-  const auto deadline = link_.Now() + limits_.answer;
+  const auto deadline = link_.Now() + limits_.Answer;
   for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - now);
     const auto byte = link_.Receive(left);
@@ -81,7 +81,7 @@ std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
 void AdapterLink::DrainInput() {
   int drained = 0;
   while (link_.Pending() > 0) {
-    if (++drained > limits_.drainedBytes) {
+    if (++drained > limits_.DrainedBytes) {
       link_.Purge();
       throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
     }
@@ -91,10 +91,10 @@ void AdapterLink::DrainInput() {
 }
 
 void AdapterLink::WaitForAnswer() {
-  if (!link_.WaitForInput(limits_.answer)) {
+  if (!link_.WaitForInput(limits_.Answer)) {
     ThrowIfLinkFailed();
     throw AdapterError("the adapter did not echo the address within " +
-                       std::to_string(limits_.answer.count()) + " ms");
+                       std::to_string(limits_.Answer.count()) + " ms");
   }
 }
 
@@ -160,28 +160,28 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
 
   // Every character from the end address on comes back: its four digits, then two per byte.
   // Only once all have come is the last byte known to have reached the adapter.
-  EchoCount echoes{.due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
-                   .lastHeard = link_.Now()};
+  EchoCount echoes{.Due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
+                   .LastHeard = link_.Now()};
   for (unsigned address = 0; address <= lastAddress; ++address) {
-    SendHexByte(image.bytes[address]);
+    SendHexByte(image.Bytes[address]);
     Pause(kBytePause);
     // Two quick looks, one per echoed character; whatever is late is taken at the next byte.
     for (int look = 0; look < 2; ++look) TakeEcho(echoes, kOneMs);
-    if (link_.Now() - echoes.lastHeard > limits_.answer) {
+    if (link_.Now() - echoes.LastHeard > limits_.Answer) {
       throw AdapterError("the adapter stopped answering while writing address " +
                          AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
   }
-  while (echoes.received < echoes.due) {
-    const auto silent = link_.Now() - echoes.lastHeard;
-    if (silent > limits_.answer) {
-      const std::size_t others = echoes.due - 2 * std::size_t{byteCount};
-      const std::size_t bytesEchoed = echoes.received > others ? (echoes.received - others) / 2 : 0;
+  while (echoes.Received < echoes.Due) {
+    const auto silent = link_.Now() - echoes.LastHeard;
+    if (silent > limits_.Answer) {
+      const std::size_t others = echoes.Due - 2 * std::size_t{byteCount};
+      const std::size_t bytesEchoed = echoes.Received > others ? (echoes.Received - others) / 2 : 0;
       throw AdapterError("the adapter echoed only " + std::to_string(bytesEchoed) + " of " +
                          std::to_string(byteCount) + " bytes; the write did not complete");
     }
-    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.answer - silent) + kOneMs);
+    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.Answer - silent) + kOneMs);
   }
 
   const auto end = link_.Now();
@@ -194,8 +194,8 @@ void AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
   const bool heard = link_.Receive(timeout).has_value();
   ThrowIfLinkFailed();
   if (!heard) return;
-  ++echoes.received;
-  echoes.lastHeard = link_.Now();
+  ++echoes.Received;
+  echoes.LastHeard = link_.Now();
 }
 
 std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {

@@ -1,9 +1,9 @@
-#include "read_progress.hpp"
+#include "flasher/read_progress.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "adapter_link.hpp"
+#include "flasher/adapter_link.h"
 
 namespace hexmulen {
 

@@ -1,4 +1,4 @@
-#include "text_file.hpp"
+#include "flasher/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "unique_fd.hpp"
+#include "common/unique_fd.h"
 
 namespace hexmulen {
 
@@ -15,7 +15,7 @@ std::optional<ReadProblem> ReadRegularFile(const std::string& path, std::size_t 
                                            std::string& text) {
   using Kind = ReadProblem::Kind;
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer before the check below.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  qf::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.Valid()) return ReadProblem{Kind::kCannotOpen, errno};
   struct stat info{};
   if (::fstat(fd.Get(), &info) != 0) return ReadProblem{Kind::kCannotRead, errno};
@@ -37,7 +37,7 @@ std::optional<ReadProblem> ReadRegularFile(const std::string& path, std::size_t 
 }
 
 int WriteTextFile(const std::string& path, const std::string& text) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  qf::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.Valid()) return errno;
   std::size_t done = 0;
   while (done < text.size()) {
@@ -49,7 +49,7 @@ int WriteTextFile(const std::string& path, const std::string& text) {
     done += static_cast<std::size_t>(put);
   }
   // close() is where some file systems report a failed write.
-  return ::close(fd.Release()) == 0 ? 0 : errno;
+  return fd.Close() ? 0 : errno;
 }
 
 int CheckWritable(const std::string& path) {

@@ -1,6 +1,6 @@
-#include "visible_text.hpp"
+#include "flasher/visible_text.h"
 
-#include "hex_text.hpp"
+#include "flasher/hex_text.h"
 
 namespace hexmulen {
 

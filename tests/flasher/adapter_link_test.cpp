@@ -1,13 +1,13 @@
-#include "adapter_link.hpp"
+#include "flasher/adapter_link.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <sstream>
 
-#include "device_table.hpp"
-#include "hex_text.hpp"
-#include "scripted_link.hpp"
+#include "flasher/device_table.h"
+#include "flasher/hex_text.h"
+#include "tests/flasher/scripted_link.h"
 
 namespace hexmulen {
 namespace {
@@ -135,13 +135,13 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   link.wakeLatency = std::chrono::microseconds(100);
   link.responder = EchoEverything;
   FlashImage image;
-  for (unsigned a = 0; a < 256; ++a) image.bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
+  for (unsigned a = 0; a < 256; ++a) image.Bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
   std::ostringstream out;
   AdapterLink adapter(link);
   adapter.WriteFlash(image, 0x00FF, 73, out);
 
   std::string data;
-  for (unsigned a = 0; a < 256; ++a) data += HexByte(image.bytes[a]);
+  for (unsigned a = 0; a < 256; ++a) data += HexByte(image.Bytes[a]);
   ASSERT_EQ(link.SentText(), "1300FF6" + data);
   const auto& s = link.sent;
   EXPECT_EQ(Ms(s[1].at - s[0].at), milliseconds(166));  // erase

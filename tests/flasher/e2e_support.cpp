@@ -1,4 +1,4 @@
-#include "e2e_support.hpp"
+#include "tests/flasher/e2e_support.h"
 
 #include <fcntl.h>
 #include <poll.h>

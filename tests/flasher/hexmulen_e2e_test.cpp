@@ -9,10 +9,10 @@
 #include <chrono>
 #include <random>
 
-#include "e2e_support.hpp"
-#include "flash_image.hpp"
-#include "hex_text.hpp"
-#include "run_sequence.hpp"
+#include "tests/flasher/e2e_support.h"
+#include "flasher/flash_image.h"
+#include "flasher/hex_text.h"
+#include "flasher/driver.h"
 
 namespace hexmulen::e2e {
 namespace {
@@ -377,7 +377,7 @@ TEST(Read, RulerOnATerminal) {
   FlashImage image;
   ASSERT_EQ(LoadHexText(ReadFile(dir.File("out.hex")), image), std::nullopt);
   EXPECT_EQ(image.LastAddress, 0x2FFF);
-  EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.begin() + 0x3000), RandomBytes(0x3000, 5));
+  EXPECT_EQ(std::string(image.Bytes.begin(), image.Bytes.begin() + 0x3000), RandomBytes(0x3000, 5));
 }
 
 struct FailureCase {

@@ -1,4 +1,4 @@
-#include "read_progress.hpp"
+#include "flasher/read_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_file.hpp"
+#include "flasher/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,7 +58,7 @@ TEST(ReadRegularFile, RefusesWhatNoImageComesFrom) {
     qf::TempFolder folder("text-file-test");
     std::string text;
     const auto problem = ReadRegularFile(c.makePath(folder), c.maxBytes, text);
-    EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.problem) << c.name;
+    EXPECT_EQ(problem ? std::optional(problem->Cause) : std::nullopt, c.problem) << c.name;
     if (!c.problem) {
       EXPECT_EQ(text, ":00000001FF\n") << c.name;
     }

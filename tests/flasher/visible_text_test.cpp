@@ -1,4 +1,4 @@
-#include "visible_text.hpp"
+#include "flasher/visible_text.h"
 
 #include <gtest/gtest.h>
 

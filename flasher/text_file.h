@@ -11,8 +11,8 @@ namespace hexmulen {
 // Why a file could not be read whole.
 struct ReadProblem {
   enum class Kind { kCannotOpen, kNotRegular, kTooLarge, kCannotRead };
-  Kind kind;
-  int error = 0;  // errno for kCannotOpen and kCannotRead
+  Kind Cause;
+  int Error = 0;  // errno for kCannotOpen and kCannotRead
 };
 
 // Reads a regular file of at most maxBytes into text. Anything else (a FIFO, a device, a

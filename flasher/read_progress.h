@@ -7,7 +7,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "link.hpp"
+#include "flasher/link.h"
 
 namespace hexmulen {
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "flash_image.hpp"
-#include "link.hpp"
+#include "flasher/flash_image.h"
+#include "flasher/link.h"
 
 namespace hexmulen {
 
@@ -26,9 +26,9 @@ class AdapterError : public std::runtime_error {
 struct AdapterLimits {
   // Longest silence accepted where an answer is due (after an address, while
   // streaming data, while reading the chip).
-  std::chrono::milliseconds answer{3000};
+  std::chrono::milliseconds Answer{3000};
   // An adapter that keeps sending would keep a drain going for ever.
-  int drainedBytes = 64;
+  int DrainedBytes = 64;
 };
 
 class AdapterLink {
@@ -64,9 +64,9 @@ class AdapterLink {
  private:
   // Characters the adapter owes a write, and when it last sent one.
   struct EchoCount {
-    std::size_t due = 0;
-    std::size_t received = 0;
-    Link::Clock::time_point lastHeard;
+    std::size_t Due = 0;
+    std::size_t Received = 0;
+    Link::Clock::time_point LastHeard;
   };
 
   void Send(std::uint8_t byte);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link.hpp"
+#include "flasher/link.h"
 
 namespace hexmulen::testing {
 

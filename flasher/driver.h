@@ -1,4 +1,4 @@
-// hexmulen's run from its command line to its exit status.
+// hexmulen's driver: from the command line to the exit status.
 #pragma once
 
 #include <iosfwd>
