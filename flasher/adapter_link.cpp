@@ -1,7 +1,5 @@
 #include "flasher/adapter_link.h"
 
-#include <cstdio>
-#include <ostream>
 #include <string>
 
 #include "flasher/device_table.h"
@@ -34,13 +32,6 @@ std::string AddressText(std::uint16_t address) {
 }
 
 }  // namespace
-
-std::string SecondsText(Link::Clock::duration elapsed) {
-  const double seconds = std::chrono::duration<double>(elapsed).count();
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", seconds);
-  return text;
-}
 
 AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
 
@@ -139,18 +130,22 @@ void AdapterLink::ResetTarget() {
 }
 
 void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
-                             std::uint8_t deviceCode, std::ostream& out) {
+                             std::uint8_t deviceCode, const ProgressReport& report) {
   DrainInput();
   Send(kCmdErase);
   Pause(kCommandPause);
   Pause(kCommandPause);
-  // The adapter answers the erase at once. An answer still on its way would arrive among
-  // the echoes counted below and stand in for a missing one, so it is counted as due.
+  // The adapter answers at once, then erases; what is sent next waits in its buffer until
+  // the erase is over. The answer is only counted: one still on its way would arrive among
+  // the echoes counted below and stand in for a missing one, so it is due then.
   const bool eraseAnswered = link_.Receive(kOneMs).has_value();
 
   const unsigned byteCount = static_cast<unsigned>(lastAddress) + 1;
   const auto start = link_.Now();
-  out << "writing flash (" << byteCount << " bytes)" << std::endl;
+  auto tell = [&](TransferProgress::Stage stage, std::size_t done) {
+    if (report) report({stage, done, byteCount, link_.Now() - start});
+  };
+  tell(TransferProgress::Stage::kStarted, 0);
   Send(kCmdSetEnd);
   Pause(kCommandPause);
   SendAddress(lastAddress);
@@ -172,6 +167,7 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
                          AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
+    tell(TransferProgress::Stage::kBytes, address + 1);
   }
   while (echoes.Received < echoes.Due) {
     const auto silent = link_.Now() - echoes.LastHeard;
@@ -184,9 +180,7 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
     TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.Answer - silent) + kOneMs);
   }
 
-  const auto end = link_.Now();
-  out << "Flashing time: " << SecondsText(end - start) << "s  " << std::endl;
-  out << "hexmule done, thank you" << std::endl;
+  tell(TransferProgress::Stage::kFinished, byteCount);
   link_.Purge();
 }
 
@@ -198,7 +192,12 @@ void AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
   echoes.LastHeard = link_.Now();
 }
 
-std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
+std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
+  const auto start = link_.Now();
+  std::size_t size = 0;
+  auto tell = [&](TransferProgress::Stage stage, std::size_t done) {
+    if (report) report({stage, done, size, link_.Now() - start});
+  };
   Send(kCmdRead);
   Pause(kCommandPause);
 
@@ -213,10 +212,11 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
   }
   const auto high = HexPairValue(sizeText[0], sizeText[1]);
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
-  const unsigned size = high && low ? *high * 256u + *low : 0;
+  size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
     throw AdapterError("the adapter sent \"" + Visible(sizeText) + "\" as the chip size");
   }
+  tell(TransferProgress::Stage::kStarted, 0);
 
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -232,8 +232,9 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
                          AddressText(static_cast<std::uint16_t>(i)));
     }
     bytes[i] = *value;
-    if (progress) progress(i + 1, size);
+    tell(TransferProgress::Stage::kBytes, i + 1);
   }
+  tell(TransferProgress::Stage::kFinished, size);
   return bytes;
 }
 

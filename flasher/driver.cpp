@@ -81,7 +81,14 @@ int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t devi
         << device->Name << std::endl;
     return kExitBadHex;
   }
-  adapter.WriteFlash(image, last, deviceCode, out);
+  adapter.WriteFlash(image, last, deviceCode, [&](const TransferProgress& progress) {
+    if (progress.At == TransferProgress::Stage::kStarted) {
+      out << "writing flash (" << progress.Total << " bytes)" << std::endl;
+    } else if (progress.At == TransferProgress::Stage::kFinished) {
+      out << "Flashing time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
+    }
+  });
+  out << "hexmule done, thank you" << std::endl;
   adapter.ResetTarget();
   return kExitOk;
 }
@@ -98,13 +105,15 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
   adapter.Pause(kSettlePause);
   adapter.DrainInput();
 
-  const auto start = adapter.Now();
-  ReadProgressPrinter progress(out, outIsTerminal, start);
-  const auto bytes = adapter.ReadFlash(
-      [&](std::size_t done, std::size_t total) { progress.Update(done, total, adapter.Now()); });
-  const auto end = adapter.Now();
-  progress.Finish(end);
-  out << "Reading time: " << SecondsText(end - start) << "s  " << std::endl;
+  ReadProgressPrinter printer(out, outIsTerminal);
+  const auto bytes = adapter.ReadFlash([&](const TransferProgress& progress) {
+    if (progress.At == TransferProgress::Stage::kBytes) {
+      printer.Update(progress.Done, progress.Total, progress.Elapsed);
+    } else if (progress.At == TransferProgress::Stage::kFinished) {
+      printer.Finish(progress.Elapsed);
+      out << "Reading time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
+    }
+  });
   adapter.ResetTarget();
 
   if (const int error = WriteTextFile(settings.FileName, SaveHexText(bytes)); error != 0) {
