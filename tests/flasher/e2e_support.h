@@ -1,41 +1,25 @@
-// Runs the real hexmulen and the pseudo-terminal adapter as child processes.
+// The real hexmulen and the pseudo-terminal adapter, run as child processes for the
+// end-to-end tests.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace hexmulen::e2e {
+#include "tests/support/child_process.h"
 
-// A fresh directory under /tmp, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+namespace hexmulen::test {
 
- private:
-  std::filesystem::path path_;
-};
-
-// The fake adapter, started with the given options; stopped with SIGTERM.
+// The fake adapter, started with the given options; ended with SIGTERM.
 class FakeAdapter {
  public:
-  explicit FakeAdapter(std::vector<std::string> options);
-  ~FakeAdapter();
-  FakeAdapter(const FakeAdapter&) = delete;
-  FakeAdapter& operator=(const FakeAdapter&) = delete;
+  explicit FakeAdapter(const std::vector<std::string>& options);
   const std::string& Path() const { return path_; }
   // Ends it and waits, so that its --save and --log files are complete.
   void Stop();
 
  private:
-  pid_t pid_ = -1;
+  qf::test::ChildProcess process_;
   std::string path_;
 };
 
@@ -46,17 +30,12 @@ struct RunResult {
   std::vector<std::string> OutLines() const;
 };
 
-struct RunOptions {
-  bool outOnTerminal = false;  // stdout on a pseudo-terminal instead of a pipe
-  bool closeOut = false;       // started with descriptor 1 closed
-  bool closeErr = false;       // started with descriptor 2 closed
-  // When set, the file that gets the time of every byte hexmulen writes to the port, taken in
-  // hexmulen itself (the adapter log's line format).
-  std::string writeClock{};
-};
+// Runs hexmulen with the words; its stdout and stderr are kept apart.
+RunResult RunHexmulen(const std::vector<std::string>& args, qf::test::ChildOptions options = {});
 
-// Runs hexmulen with the words.
-RunResult RunHexmulen(const std::vector<std::string>& args, RunOptions options = {});
+// Environment entries that make hexmulen write the time of every byte it sends to the port
+// into the file (the adapter log's line format). The times are taken inside hexmulen.
+std::vector<std::string> WriteClock(const std::string& file);
 
 struct LoggedByte {
   std::int64_t ns;
@@ -67,4 +46,4 @@ std::vector<LoggedByte> ReadAdapterLog(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
-}  // namespace hexmulen::e2e
+}  // namespace hexmulen::test
