@@ -9,6 +9,7 @@ packages=(
   gcc-avr avr-libc binutils-avr             # Arduino firmwares
   simavr libsimavr-dev libelf-dev           # simulated Uno bench
   libgtest-dev libgmock-dev tmux python3    # tests
+  man-db groff-base                         # reading the manual pages; their tests
 )
 missing=()
 for p in "${packages[@]}"; do

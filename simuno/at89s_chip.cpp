@@ -1,4 +1,4 @@
-#include "at89s_chip.h"
+#include "simuno/at89s_chip.h"
 
 namespace simuno {
 namespace {
@@ -25,7 +25,7 @@ constexpr At89sChip kChips[] = {
 
 }  // namespace
 
-const At89sChip* findAt89sChip(std::string_view name) {
+const At89sChip* FindAt89sChip(std::string_view name) {
   for (const At89sChip& chip : kChips) {
     if (chip.name == name) {
       return &chip;

@@ -46,6 +46,6 @@ struct At89sChip {
 inline constexpr double kTargetClockHz = 12e6;
 
 // The chip named (at89s51, at89s52, at89s8253, at89s2051, at89s4051), or nullptr.
-const At89sChip* findAt89sChip(std::string_view name);
+const At89sChip* FindAt89sChip(std::string_view name);
 
 }  // namespace simuno

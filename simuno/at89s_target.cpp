@@ -1,4 +1,4 @@
-#include "at89s_target.h"
+#include "simuno/at89s_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,16 +10,16 @@ namespace {
 
 constexpr double kUnoClockHz = 16e6;
 
-std::uint64_t microsToCycles(std::uint32_t micros) {
+std::uint64_t MicrosToCycles(std::uint32_t micros) {
   return static_cast<std::uint64_t>(micros) * static_cast<std::uint64_t>(kUnoClockHz / 1e6);
 }
 
 // Target clock periods expressed in (rounded up) Uno cycles.
-std::uint64_t targetClocksToCycles(double clocks) {
+std::uint64_t TargetClocksToCycles(double clocks) {
   return static_cast<std::uint64_t>(std::ceil(clocks * kUnoClockHz / kTargetClockHz));
 }
 
-std::string hexBytes(const std::array<std::uint8_t, 4>& bytes, int count) {
+std::string HexBytes(const std::array<std::uint8_t, 4>& bytes, int count) {
   std::string text;
   char buffer[4];
   for (int i = 0; i < count; ++i) {
@@ -33,7 +33,7 @@ std::string hexBytes(const std::array<std::uint8_t, 4>& bytes, int count) {
 
 At89sTarget::At89sTarget(const At89sChip& chip) : chip_(chip), flash_(chip.flashSize, 0xFF) {}
 
-void At89sTarget::resetLine(bool high, std::uint64_t cycle) {
+void At89sTarget::ResetLine(bool high, std::uint64_t cycle) {
   if (high == resetHigh_) {
     return;
   }
@@ -50,34 +50,34 @@ void At89sTarget::resetLine(bool high, std::uint64_t cycle) {
   stream_ = Stream::None;
 }
 
-bool At89sTarget::timingFits(const SpiByteTiming& timing, std::string& why) const {
+bool At89sTarget::TimingFits(const SpiByteTiming& timing, std::string& why) const {
   if (timing.spiMode >= 0 && timing.spiMode != chip_.spiMode) {
     why = "SPI mode " + std::to_string(timing.spiMode) + ", chip needs mode " + std::to_string(chip_.spiMode);
     return false;
   }
   // SCK high and low phases of at least 8 target clocks each.
-  if (timing.shortestHalfPeriod != 0 && timing.shortestHalfPeriod < targetClocksToCycles(8)) {
+  if (timing.shortestHalfPeriod != 0 && timing.shortestHalfPeriod < TargetClocksToCycles(8)) {
     why = "SCK phase of " + std::to_string(timing.shortestHalfPeriod) + " cycles is shorter than 8 tCLCL";
     return false;
   }
   // After reset goes high, SCK stays low for 64 target clocks before its first rising edge.
-  if (timing.startCycle < resetRoseAt_ + targetClocksToCycles(64)) {
+  if (timing.startCycle < resetRoseAt_ + TargetClocksToCycles(64)) {
     why = "SCK started less than 64 tCLCL after reset went high";
     return false;
   }
   return true;
 }
 
-void At89sTarget::refuse(const std::string& why) {
+void At89sTarget::Refuse(const std::string& why) {
   refusals_.push_back("cycle " + std::to_string(frameStart_) + ": " + why);
 }
 
-std::uint16_t At89sTarget::frameAddress() const {
+std::uint16_t At89sTarget::FrameAddress() const {
   return static_cast<std::uint16_t>(((frame_[1] << 8) | frame_[2]) & chip_.addressMask);
 }
 
-std::uint8_t At89sTarget::readFlash(std::uint32_t address, std::uint64_t cycle) const {
-  if (busyAt(cycle)) {
+std::uint8_t At89sTarget::ReadFlash(std::uint32_t address, std::uint64_t cycle) const {
+  if (BusyAt(cycle)) {
     // Reads during an erase give 00; during a write the written byte answers with its top bit
     // inverted (data polling). Other addresses read FF in this model.
     if (busy_ == Busy::Erase) {
@@ -88,7 +88,7 @@ std::uint8_t At89sTarget::readFlash(std::uint32_t address, std::uint64_t cycle) 
   return address < flash_.size() ? flash_[address] : 0xFF;
 }
 
-std::uint8_t At89sTarget::signatureByte() const {
+std::uint8_t At89sTarget::SignatureByte() const {
   unsigned index = 3;
   switch (chip_.signatureAddressing) {
     case SignatureAddressing::IndexInByte2:
@@ -106,7 +106,7 @@ std::uint8_t At89sTarget::signatureByte() const {
   return index < 3 ? chip_.signature[index] : 0xFF;
 }
 
-std::uint8_t At89sTarget::lockReadBack() const {
+std::uint8_t At89sTarget::LockReadBack() const {
   if (chip_.lockStyle == LockStyle::SequentialModes) {
     return static_cast<std::uint8_t>(lockBits_ << 2);
   }
@@ -114,12 +114,12 @@ std::uint8_t At89sTarget::lockReadBack() const {
   return static_cast<std::uint8_t>(~lockBits_ & mask);
 }
 
-std::uint8_t At89sTarget::nextMisoByte(std::uint64_t cycle) {
+std::uint8_t At89sTarget::NextMisoByte(std::uint64_t cycle) {
   if (!resetHigh_) {
     return 0xFF;  // the chip runs and does not drive MISO; the line floats high
   }
   if (stream_ == Stream::PageRead) {
-    return readFlash(streamBase_ + streamIndex_, cycle);
+    return ReadFlash(streamBase_ + streamIndex_, cycle);
   }
   if (stream_ != Stream::None || framePos_ != 3 || frameGarbled_) {
     return 0x00;
@@ -128,27 +128,27 @@ std::uint8_t At89sTarget::nextMisoByte(std::uint64_t cycle) {
     case 0xAC:
       return frame_[1] == 0x53 && chip_.enableEcho ? 0x69 : 0x00;
     case 0x20:
-      return enabled_ ? readFlash(frameAddress(), cycle) : 0x00;
+      return enabled_ ? ReadFlash(FrameAddress(), cycle) : 0x00;
     case 0x24:
-      return enabled_ ? lockReadBack() : 0x00;
+      return enabled_ ? LockReadBack() : 0x00;
     case 0x28:
-      return enabled_ ? signatureByte() : 0x00;
+      return enabled_ ? SignatureByte() : 0x00;
     default:
       return 0x00;
   }
 }
 
-void At89sTarget::mosiByte(std::uint8_t value, const SpiByteTiming& timing) {
+void At89sTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (!resetHigh_) {
     return;
   }
   std::string why;
-  const bool fits = timingFits(timing, why);
+  const bool fits = TimingFits(timing, why);
   if (stream_ != Stream::None) {
     if (!fits && streamRefusal_.empty()) {
       streamRefusal_ = "garbled page byte: " + why;
     }
-    streamByte(value, timing);
+    StreamByte(value, timing);
     return;
   }
   if (framePos_ == 0) {
@@ -162,16 +162,16 @@ void At89sTarget::mosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   frame_[static_cast<std::size_t>(framePos_++)] = value;
   const bool pageOp = frame_[0] == 0x30 || frame_[0] == 0x50;
   if (enabled_ && !frameGarbled_ && pageOp && framePos_ == chip_.pageHeaderBytes) {
-    startStream(frame_[0]);
+    StartStream(frame_[0]);
     return;
   }
   if (framePos_ == 4) {
-    execute(timing.endCycle);
+    Execute(timing.endCycle);
     framePos_ = 0;
   }
 }
 
-void At89sTarget::startStream(std::uint8_t opcode) {
+void At89sTarget::StartStream(std::uint8_t opcode) {
   std::uint32_t address = static_cast<std::uint32_t>(frame_[1]) << 8;
   if (chip_.pageHeaderBytes == 3) {
     address |= frame_[2];
@@ -187,14 +187,14 @@ void At89sTarget::startStream(std::uint8_t opcode) {
   }
   stream_ = Stream::PageWrite;
   pageData_.assign(chip_.pageSize, 0xFF);
-  if (busyAt(frameStart_)) {
+  if (BusyAt(frameStart_)) {
     streamRefusal_ = "page write while busy";
-  } else if (locked()) {
+  } else if (Locked()) {
     streamRefusal_ = "page write while locked";
   }
 }
 
-void At89sTarget::streamByte(std::uint8_t value, const SpiByteTiming& timing) {
+void At89sTarget::StreamByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (stream_ == Stream::PageWrite) {
     pageData_[streamIndex_] = value;
   }
@@ -209,7 +209,7 @@ void At89sTarget::streamByte(std::uint8_t value, const SpiByteTiming& timing) {
   char header[48];
   std::snprintf(header, sizeof header, "page write at %04X refused: ", streamBase_);
   if (!streamRefusal_.empty()) {
-    refuse(header + streamRefusal_);
+    Refuse(header + streamRefusal_);
     return;
   }
   for (std::uint32_t i = 0; i < chip_.pageSize; ++i) {
@@ -217,17 +217,17 @@ void At89sTarget::streamByte(std::uint8_t value, const SpiByteTiming& timing) {
       flash_[streamBase_ + i] &= pageData_[i];  // programming only clears bits
     }
   }
-  startBusy(Busy::Write, timing.endCycle, chip_.pageWriteUs);
+  StartBusy(Busy::Write, timing.endCycle, chip_.pageWriteUs);
   pollAddress_ = streamBase_ + chip_.pageSize - 1;
   pollValue_ = pageData_.back();
 }
 
-void At89sTarget::startBusy(Busy kind, std::uint64_t endCycle, std::uint32_t micros) {
+void At89sTarget::StartBusy(Busy kind, std::uint64_t endCycle, std::uint32_t micros) {
   busy_ = kind;
-  busyUntil_ = endCycle + microsToCycles(micros);
+  busyUntil_ = endCycle + MicrosToCycles(micros);
 }
 
-void At89sTarget::writeLockBits(std::uint8_t operand) {
+void At89sTarget::WriteLockBits(std::uint8_t operand) {
   if (chip_.lockStyle == LockStyle::SequentialModes) {
     // E0 = mode 1 (nothing), E1 = LB1, E2 = LB2, E3 = LB3; each mode needs the one before.
     const unsigned bit = operand & 0x03;
@@ -235,7 +235,7 @@ void At89sTarget::writeLockBits(std::uint8_t operand) {
       return;
     }
     if (bit > 1 && !(lockBits_ & (1u << (bit - 2)))) {
-      refuse("lock bit LB" + std::to_string(bit) + " out of sequence");
+      Refuse("lock bit LB" + std::to_string(bit) + " out of sequence");
       return;
     }
     lockBits_ |= static_cast<std::uint8_t>(1u << (bit - 1));
@@ -245,21 +245,21 @@ void At89sTarget::writeLockBits(std::uint8_t operand) {
   lockBits_ |= static_cast<std::uint8_t>(~operand & mask);  // a 0 bit locks
 }
 
-void At89sTarget::execute(std::uint64_t endCycle) {
-  const std::string text = hexBytes(frame_, 4);
+void At89sTarget::Execute(std::uint64_t endCycle) {
+  const std::string text = HexBytes(frame_, 4);
   if (frameGarbled_) {
-    refuse(text + " garbled: " + garbleReason_);
+    Refuse(text + " garbled: " + garbleReason_);
     return;
   }
   if (!enabled_) {
     if (frame_[0] == 0xAC && frame_[1] == 0x53) {
       enabled_ = true;
     } else {
-      refuse(text + " ignored: programming not enabled");
+      Refuse(text + " ignored: programming not enabled");
     }
     return;
   }
-  const bool busy = busyAt(frameStart_);
+  const bool busy = BusyAt(frameStart_);
   const std::string busyText = text + " refused: busy with " + (busy_ == Busy::Erase ? "erase" : "write");
   switch (frame_[0]) {
     case 0xAC: {
@@ -268,37 +268,37 @@ void At89sTarget::execute(std::uint64_t endCycle) {
         return;
       }
       if (busy) {
-        refuse(busyText);
+        Refuse(busyText);
         return;
       }
       if ((operand & 0xE0) == 0x80) {
         std::fill(flash_.begin(), flash_.end(), 0xFF);
         lockBits_ = 0;
-        startBusy(Busy::Erase, endCycle, chip_.eraseUs);
+        StartBusy(Busy::Erase, endCycle, chip_.eraseUs);
       } else if ((operand & 0xF8) == 0xE0) {
-        writeLockBits(operand);
-        startBusy(Busy::Write, endCycle, chip_.byteWriteUs);
+        WriteLockBits(operand);
+        StartBusy(Busy::Write, endCycle, chip_.byteWriteUs);
       } else if ((operand & 0xF0) == 0x10 && chip_.lockStyle == LockStyle::ActiveLow) {
         // User fuses exist on these chips; the model accepts and ignores them.
       } else {
-        refuse(text + " unknown instruction");
+        Refuse(text + " unknown instruction");
       }
       return;
     }
     case 0x40: {
       if (busy) {
-        refuse(busyText);
+        Refuse(busyText);
         return;
       }
-      if (locked()) {
-        refuse(text + " refused: locked");
+      if (Locked()) {
+        Refuse(text + " refused: locked");
         return;
       }
-      const std::uint16_t address = frameAddress();
+      const std::uint16_t address = FrameAddress();
       if (address < flash_.size()) {
         flash_[address] &= frame_[3];
       }
-      startBusy(Busy::Write, endCycle, chip_.byteWriteUs);
+      StartBusy(Busy::Write, endCycle, chip_.byteWriteUs);
       pollAddress_ = address;
       pollValue_ = frame_[3];
       return;
@@ -306,18 +306,18 @@ void At89sTarget::execute(std::uint64_t endCycle) {
     case 0x20:
     case 0x24:
     case 0x28:
-      return;  // answered in nextMisoByte
+      return;  // answered in NextMisoByte
     default:
-      refuse(text + " unknown instruction");
+      Refuse(text + " unknown instruction");
   }
 }
 
-bool At89sTarget::dumpMemories(const std::string& dir) const {
+bool At89sTarget::DumpMemories(const std::string& dir) const {
   std::ofstream flash(dir + "/flash.bin", std::ios::binary);
   flash.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
   std::ofstream state(dir + "/state.txt");
   char lock[8];
-  std::snprintf(lock, sizeof lock, "%02X", lockReadBack());
+  std::snprintf(lock, sizeof lock, "%02X", LockReadBack());
   state << "lockbits " << lock << "\nreset " << (resetHigh_ ? "high" : "low") << "\nrestarts " << restarts_ << '\n';
   std::ofstream log(dir + "/refusals.txt");
   for (const std::string& line : refusals_) {

@@ -4,7 +4,7 @@
 // (at89s_chip.h): the reset line is active high, instructions are four bytes unless they are
 // page streams, and while an erase or write is busy every instruction that would change the
 // chip is refused. Refused and garbled instructions are kept in a list, written next to the
-// memories by dumpMemories(), so a test can see why a write went missing.
+// memories by DumpMemories(), so a test can see why a write went missing.
 #pragma once
 
 #include <array>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "at89s_chip.h"
-#include "target_model.h"
+#include "simuno/at89s_chip.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
@@ -21,37 +21,37 @@ class At89sTarget : public TargetModel {
  public:
   explicit At89sTarget(const At89sChip& chip);
 
-  void resetLine(bool high, std::uint64_t cycle) override;
-  std::uint8_t nextMisoByte(std::uint64_t cycle) override;
-  void mosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  void ResetLine(bool high, std::uint64_t cycle) override;
+  std::uint8_t NextMisoByte(std::uint64_t cycle) override;
+  void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
   // flash.bin (the whole flash), state.txt (lock byte as read back, reset level, how often
   // the chip left reset to run) and refusals.txt (one line per refused or garbled instruction).
-  bool dumpMemories(const std::string& dir) const override;
+  bool DumpMemories(const std::string& dir) const override;
 
-  const At89sChip& chip() const { return chip_; }
-  const std::vector<std::uint8_t>& flash() const { return flash_; }
-  std::vector<std::uint8_t>& flash() { return flash_; }
-  bool programmingEnabled() const { return enabled_; }
-  int restarts() const { return restarts_; }
-  std::uint8_t lockReadBack() const;
-  const std::vector<std::string>& refusals() const { return refusals_; }
+  const At89sChip& Chip() const { return chip_; }
+  const std::vector<std::uint8_t>& Flash() const { return flash_; }
+  std::vector<std::uint8_t>& Flash() { return flash_; }
+  bool ProgrammingEnabled() const { return enabled_; }
+  int Restarts() const { return restarts_; }
+  std::uint8_t LockReadBack() const;
+  const std::vector<std::string>& Refusals() const { return refusals_; }
 
  private:
   enum class Stream { None, PageWrite, PageRead };
   enum class Busy { None, Erase, Write };
 
-  bool timingFits(const SpiByteTiming& timing, std::string& why) const;
-  bool busyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
-  bool locked() const { return lockBits_ != 0; }
-  std::uint16_t frameAddress() const;
-  std::uint8_t readFlash(std::uint32_t address, std::uint64_t cycle) const;
-  std::uint8_t signatureByte() const;
-  void startStream(std::uint8_t opcode);
-  void streamByte(std::uint8_t value, const SpiByteTiming& timing);
-  void execute(std::uint64_t endCycle);
-  void writeLockBits(std::uint8_t operand);
-  void startBusy(Busy kind, std::uint64_t endCycle, std::uint32_t micros);
-  void refuse(const std::string& why);
+  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
+  bool Locked() const { return lockBits_ != 0; }
+  std::uint16_t FrameAddress() const;
+  std::uint8_t ReadFlash(std::uint32_t address, std::uint64_t cycle) const;
+  std::uint8_t SignatureByte() const;
+  void StartStream(std::uint8_t opcode);
+  void StreamByte(std::uint8_t value, const SpiByteTiming& timing);
+  void Execute(std::uint64_t endCycle);
+  void WriteLockBits(std::uint8_t operand);
+  void StartBusy(Busy kind, std::uint64_t endCycle, std::uint32_t micros);
+  void Refuse(const std::string& why);
 
   const At89sChip& chip_;
   std::vector<std::uint8_t> flash_;

@@ -1,4 +1,4 @@
-#include "avr_target.h"
+#include "simuno/avr_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,17 +28,17 @@ const AvrPart kParts[] = {
     {"m2560", {0x1E, 0x98, 0x01}, 262144, 256, 4096, 8, 0x62, 0x99, 0xFF, 0x07, 3, 0x3, 0xA3},
 };
 
-std::uint64_t microsToCycles(std::uint32_t micros) {
+std::uint64_t MicrosToCycles(std::uint32_t micros) {
   return static_cast<std::uint64_t>(micros) * static_cast<std::uint64_t>(kUnoClockHz / 1e6);
 }
 
-std::string hexBytes(const std::array<std::uint8_t, 4>& bytes) {
+std::string HexBytes(const std::array<std::uint8_t, 4>& bytes) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
   return text;
 }
 
-double clockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
+double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
   const std::uint8_t cksel = lowFuse & 0x0F;
   double hz = kCrystalHz;
   if (cksel == kInternalRcCksel) {
@@ -52,7 +52,7 @@ double clockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
 
 }  // namespace
 
-const AvrPart* findAvrPart(std::string_view name) {
+const AvrPart* FindAvrPart(std::string_view name) {
   for (const AvrPart& part : kParts) {
     if (part.name == name) {
       return &part;
@@ -71,9 +71,9 @@ AvrTarget::AvrTarget(const AvrPart& part)
       flashPage_(part.flashPageBytes, 0xFF),
       eepromPage_(part.eepromPageBytes, 0xFF),
       eepromLoaded_(part.eepromPageBytes, false),
-      clockHz_(clockFromLowFuse(part, part.lowFuse)) {}
+      clockHz_(ClockFromLowFuse(part, part.lowFuse)) {}
 
-void AvrTarget::resetLine(bool high, std::uint64_t cycle) {
+void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
   const bool low = !high;
   if (low == resetLow_) {
     return;
@@ -85,11 +85,11 @@ void AvrTarget::resetLine(bool high, std::uint64_t cycle) {
   framePos_ = 0;
   if (low) {
     resetFellAt_ = cycle;
-    clockHz_ = clockFromLowFuse(part_, lowFuse_);
+    clockHz_ = ClockFromLowFuse(part_, lowFuse_);
   }
 }
 
-bool AvrTarget::timingFits(const SpiByteTiming& timing, std::string& why) const {
+bool AvrTarget::TimingFits(const SpiByteTiming& timing, std::string& why) const {
   if (timing.spiMode >= 0 && timing.spiMode != 0) {
     why = "SPI mode " + std::to_string(timing.spiMode) + ", the chip needs mode 0";
     return false;
@@ -106,23 +106,23 @@ bool AvrTarget::timingFits(const SpiByteTiming& timing, std::string& why) const 
   return true;
 }
 
-void AvrTarget::refuse(const std::string& why) {
+void AvrTarget::Refuse(const std::string& why) {
   refusals_.push_back("cycle " + std::to_string(frameStart_) + ": " + why);
 }
 
-std::uint32_t AvrTarget::flashWordAddress() const {
+std::uint32_t AvrTarget::FlashWordAddress() const {
   const std::uint32_t word = static_cast<std::uint32_t>(extendedAddress_) << 16 |
                              static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2];
   return word & (part_.flashBytes / 2 - 1);
 }
 
 // The fourth byte of a read instruction, from the first three.
-std::uint8_t AvrTarget::readByte() const {
+std::uint8_t AvrTarget::ReadByte() const {
   const std::uint8_t op = frame_[0];
   switch (op) {
     case 0x20:
     case 0x28:
-      return flash_[flashWordAddress() * 2 + (op == 0x28 ? 1 : 0)];
+      return flash_[FlashWordAddress() * 2 + (op == 0x28 ? 1 : 0)];
     case 0xA0:
       return eeprom_[(static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1)];
     case 0x30:
@@ -138,11 +138,11 @@ std::uint8_t AvrTarget::readByte() const {
   }
 }
 
-std::uint8_t AvrTarget::nextMisoByte(std::uint64_t cycle) {
+std::uint8_t AvrTarget::NextMisoByte(std::uint64_t cycle) {
   if (!resetLow_) {
     return 0xFF;  // the chip runs its own program; MISO is not ours
   }
-  if (frameGarbled_ || cycle < resetFellAt_ + microsToCycles(kResetToEnableUs)) {
+  if (frameGarbled_ || cycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs)) {
     return 0xFF;
   }
   if (framePos_ == 0) {
@@ -152,15 +152,15 @@ std::uint8_t AvrTarget::nextMisoByte(std::uint64_t cycle) {
     return frame_[static_cast<std::size_t>(framePos_ - 1)];
   }
   if (frame_[0] == 0xF0) {
-    return busyAt(cycle) ? 0x01 : 0x00;
+    return BusyAt(cycle) ? 0x01 : 0x00;
   }
   if (!enabled_ || frame_[0] == 0xAC) {
     return frame_[2];
   }
-  return busyAt(cycle) ? 0xFF : readByte();
+  return BusyAt(cycle) ? 0xFF : ReadByte();
 }
 
-void AvrTarget::mosiByte(std::uint8_t value, const SpiByteTiming& timing) {
+void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (!resetLow_) {
     return;
   }
@@ -169,11 +169,11 @@ void AvrTarget::mosiByte(std::uint8_t value, const SpiByteTiming& timing) {
     shortestSckPhase_ = timing.shortestHalfPeriod;
   }
   std::string why;
-  const bool fits = timingFits(timing, why);
+  const bool fits = TimingFits(timing, why);
   if (framePos_ == 0) {
     frameStart_ = timing.startCycle;
     frameGarbled_ = false;
-    frameTooEarly_ = timing.startCycle < resetFellAt_ + microsToCycles(kResetToEnableUs);
+    frameTooEarly_ = timing.startCycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs);
   }
   if (!fits && !frameGarbled_) {
     frameGarbled_ = true;
@@ -182,14 +182,14 @@ void AvrTarget::mosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   frame_[static_cast<std::size_t>(framePos_++)] = value;
   lastByte_ = value;
   if (framePos_ == 4) {
-    execute(timing.endCycle);
+    Execute(timing.endCycle);
     framePos_ = 0;
     frameGarbled_ = false;
   }
 }
 
 // Instructions that write, erase or load; they are refused while the chip is busy.
-bool AvrTarget::changesChip() const {
+bool AvrTarget::ChangesChip() const {
   switch (frame_[0]) {
     case 0xAC:
     case 0x40:
@@ -205,11 +205,11 @@ bool AvrTarget::changesChip() const {
   }
 }
 
-void AvrTarget::startBusy(std::uint64_t endCycle, std::uint32_t micros) {
-  busyUntil_ = endCycle + microsToCycles(micros);
+void AvrTarget::StartBusy(std::uint64_t endCycle, std::uint32_t micros) {
+  busyUntil_ = endCycle + MicrosToCycles(micros);
 }
 
-void AvrTarget::chipErase() {
+void AvrTarget::ChipErase() {
   std::fill(flash_.begin(), flash_.end(), 0xFF);
   const bool eesave = (highFuse_ & (1u << part_.eesaveBit)) == 0;  // programmed = 0
   if (!eesave) {
@@ -218,14 +218,14 @@ void AvrTarget::chipErase() {
   lock_ = 0xFF;
 }
 
-void AvrTarget::execute(std::uint64_t endCycle) {
-  const std::string text = hexBytes(frame_);
+void AvrTarget::Execute(std::uint64_t endCycle) {
+  const std::string text = HexBytes(frame_);
   if (frameTooEarly_) {
-    refuse(text + " ignored: less than 20 ms after reset went low");
+    Refuse(text + " ignored: less than 20 ms after reset went low");
     return;
   }
   if (frameGarbled_) {
-    refuse(text + " garbled: " + garbleReason_);
+    Refuse(text + " garbled: " + garbleReason_);
     return;
   }
   if (frame_[0] == 0xAC && frame_[1] == 0x53) {
@@ -233,11 +233,11 @@ void AvrTarget::execute(std::uint64_t endCycle) {
     return;
   }
   if (!enabled_) {
-    refuse(text + " ignored: programming not enabled");
+    Refuse(text + " ignored: programming not enabled");
     return;
   }
-  if (changesChip() && busyAt(frameStart_)) {
-    refuse(text + " refused: busy");
+  if (ChangesChip() && BusyAt(frameStart_)) {
+    Refuse(text + " refused: busy");
     return;
   }
   const std::uint8_t data = frame_[3];
@@ -246,8 +246,8 @@ void AvrTarget::execute(std::uint64_t endCycle) {
     case 0xAC:
       switch (frame_[1]) {
         case 0x80:
-          chipErase();
-          startBusy(endCycle, kChipEraseUs);
+          ChipErase();
+          StartBusy(endCycle, kChipEraseUs);
           return;
         case 0xA0:
           lowFuse_ = data;
@@ -262,34 +262,34 @@ void AvrTarget::execute(std::uint64_t endCycle) {
           lock_ &= static_cast<std::uint8_t>(data | 0xC0);  // lock bits can only be programmed
           break;
         default:
-          refuse(text + " unknown instruction");
+          Refuse(text + " unknown instruction");
           return;
       }
-      startBusy(endCycle, kFuseWriteUs);
+      StartBusy(endCycle, kFuseWriteUs);
       return;
     case 0x40:
     case 0x48:
       flashPage_[(frame_[2] & (pageWords - 1)) * 2 + (frame_[0] == 0x48 ? 1 : 0)] = data;
       return;
     case 0x4C: {
-      const std::uint32_t start = (flashWordAddress() & ~(pageWords - 1)) * 2;
+      const std::uint32_t start = (FlashWordAddress() & ~(pageWords - 1)) * 2;
       for (std::uint32_t i = 0; i < part_.flashPageBytes; ++i) {
         flash_[start + i] &= flashPage_[i];  // programming only clears bits
       }
       std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
-      startBusy(endCycle, kFlashPageWriteUs);
+      StartBusy(endCycle, kFlashPageWriteUs);
       return;
     }
     case 0x4D:
       if (part_.flashBytes <= 0x20000) {
-        refuse(text + " unknown instruction (no extended addressing on this part)");
+        Refuse(text + " unknown instruction (no extended addressing on this part)");
         return;
       }
       extendedAddress_ = frame_[2];
       return;
     case 0xC0:
       eeprom_[(static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1)] = data;
-      startBusy(endCycle, kEepromWriteUs);
+      StartBusy(endCycle, kEepromWriteUs);
       return;
     case 0xC1: {
       const std::size_t index = frame_[2] & (part_.eepromPageBytes - 1);
@@ -307,7 +307,7 @@ void AvrTarget::execute(std::uint64_t endCycle) {
       }
       std::fill(eepromPage_.begin(), eepromPage_.end(), 0xFF);
       std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
-      startBusy(endCycle, kEepromWriteUs);
+      StartBusy(endCycle, kEepromWriteUs);
       return;
     }
     case 0x20:
@@ -318,13 +318,13 @@ void AvrTarget::execute(std::uint64_t endCycle) {
     case 0x50:
     case 0x58:
     case 0xF0:
-      return;  // answered in nextMisoByte
+      return;  // answered in NextMisoByte
     default:
-      refuse(text + " unknown instruction");
+      Refuse(text + " unknown instruction");
   }
 }
 
-bool AvrTarget::dumpMemories(const std::string& dir) const {
+bool AvrTarget::DumpMemories(const std::string& dir) const {
   std::ofstream flash(dir + "/flash.bin", std::ios::binary);
   flash.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
   std::ofstream eeprom(dir + "/eeprom.bin", std::ios::binary);

@@ -8,7 +8,7 @@
 // (F0) gives 1, and instructions that would change the chip are refused. An instruction
 // clocked faster than the target's clock allows (SCK phases shorter than 2 target clocks,
 // 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
-// Refused and garbled instructions are kept in a list that dumpMemories() writes out.
+// Refused and garbled instructions are kept in a list that DumpMemories() writes out.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
@@ -36,45 +36,45 @@ struct AvrPart {
 };
 
 // m328p, t85 or m2560 (avrdude's part names), or nullptr.
-const AvrPart* findAvrPart(std::string_view name);
+const AvrPart* FindAvrPart(std::string_view name);
 
 class AvrTarget : public TargetModel {
  public:
   explicit AvrTarget(const AvrPart& part);
 
-  void resetLine(bool high, std::uint64_t cycle) override;
-  std::uint8_t nextMisoByte(std::uint64_t cycle) override;
-  void mosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  void ResetLine(bool high, std::uint64_t cycle) override;
+  std::uint8_t NextMisoByte(std::uint64_t cycle) override;
+  void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
   // flash.bin, eeprom.bin, fuses.txt ("lfuse 62" ... "lock FF", one per line), sck.txt (the
   // shortest SCK phase seen in programming mode, in Uno cycles) and refusals.txt.
-  bool dumpMemories(const std::string& dir) const override;
+  bool DumpMemories(const std::string& dir) const override;
 
-  const AvrPart& part() const { return part_; }
-  std::vector<std::uint8_t>& flash() { return flash_; }
-  const std::vector<std::uint8_t>& flash() const { return flash_; }
-  std::vector<std::uint8_t>& eeprom() { return eeprom_; }
-  const std::vector<std::uint8_t>& eeprom() const { return eeprom_; }
-  std::uint8_t lowFuse() const { return lowFuse_; }
-  std::uint8_t highFuse() const { return highFuse_; }
-  std::uint8_t extendedFuse() const { return extendedFuse_; }
-  std::uint8_t lockByte() const { return lock_; }
-  bool programmingEnabled() const { return enabled_; }
-  const std::vector<std::string>& refusals() const { return refusals_; }
+  const AvrPart& Part() const { return part_; }
+  std::vector<std::uint8_t>& Flash() { return flash_; }
+  const std::vector<std::uint8_t>& Flash() const { return flash_; }
+  std::vector<std::uint8_t>& Eeprom() { return eeprom_; }
+  const std::vector<std::uint8_t>& Eeprom() const { return eeprom_; }
+  std::uint8_t LowFuse() const { return lowFuse_; }
+  std::uint8_t HighFuse() const { return highFuse_; }
+  std::uint8_t ExtendedFuse() const { return extendedFuse_; }
+  std::uint8_t LockByte() const { return lock_; }
+  bool ProgrammingEnabled() const { return enabled_; }
+  const std::vector<std::string>& Refusals() const { return refusals_; }
   // Shortest SCK high or low phase of any byte clocked while reset was low (0: none seen).
-  std::uint64_t shortestSckPhase() const { return shortestSckPhase_; }
+  std::uint64_t ShortestSckPhase() const { return shortestSckPhase_; }
   // The target's clock, from the low fuse as it was when reset last went low.
-  double clockHz() const { return clockHz_; }
+  double ClockHz() const { return clockHz_; }
 
  private:
-  bool timingFits(const SpiByteTiming& timing, std::string& why) const;
-  bool busyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
-  std::uint8_t readByte() const;
-  std::uint32_t flashWordAddress() const;
-  void execute(std::uint64_t endCycle);
-  bool changesChip() const;
-  void startBusy(std::uint64_t endCycle, std::uint32_t micros);
-  void chipErase();
-  void refuse(const std::string& why);
+  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
+  std::uint8_t ReadByte() const;
+  std::uint32_t FlashWordAddress() const;
+  void Execute(std::uint64_t endCycle);
+  bool ChangesChip() const;
+  void StartBusy(std::uint64_t endCycle, std::uint32_t micros);
+  void ChipErase();
+  void Refuse(const std::string& why);
 
   const AvrPart& part_;
   std::vector<std::uint8_t> flash_;

@@ -1,13 +1,13 @@
-#include "bench_options.h"
+#include "simuno/bench_options.h"
 
 #include <cstdlib>
 
-#include "target_factory.h"
+#include "simuno/target_factory.h"
 
 namespace simuno {
 namespace {
 
-bool parseNumber(const std::string& text, double& value) {
+bool ParseNumber(const std::string& text, double& value) {
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return !text.empty() && end && *end == '\0' && value >= 0;
@@ -15,26 +15,31 @@ bool parseNumber(const std::string& text, double& value) {
 
 }  // namespace
 
-std::string benchUsage() {
+std::string BenchUsage() {
   std::string targets;
-  for (const std::string& name : knownTargetNames()) {
+  for (const std::string& name : KnownTargetNames()) {
     targets += (targets.empty() ? "" : "|") + name;
   }
   return "usage: simuno --fw FIRMWARE.elf|.hex [--target " + targets +
          "]\n"
-         "              [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n";
+         "              [--auto-reset] [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
+         "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n";
 }
 
-std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error) {
   BenchOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help") {
-      error = benchUsage();
+      error = BenchUsage();
       return std::nullopt;
     }
+    if (arg == "--auto-reset") {
+      options.autoReset = true;
+      continue;
+    }
     if (i + 1 >= args.size()) {
-      error = "unknown option or missing value: " + arg + "\n" + benchUsage();
+      error = "unknown option or missing value: " + arg + "\n" + BenchUsage();
       return std::nullopt;
     }
     const std::string& value = args[++i];
@@ -42,29 +47,35 @@ std::optional<BenchOptions> parseBenchOptions(const std::vector<std::string>& ar
       options.firmware = value;
     } else if (arg == "--target") {
       options.target = value;
-      if (value != "none" && !makeTargetModel(value)) {
-        error = "unknown target: " + value + "\n" + benchUsage();
+      if (value != "none" && !MakeTargetModel(value)) {
+        error = "unknown target: " + value + "\n" + BenchUsage();
         return std::nullopt;
       }
     } else if (arg == "--speed") {
-      if (!parseNumber(value, options.speed)) {
+      if (!ParseNumber(value, options.speed)) {
         error = "bad --speed: " + value;
         return std::nullopt;
       }
     } else if (arg == "--max-seconds") {
-      if (!parseNumber(value, options.maxSeconds) || options.maxSeconds == 0) {
+      if (!ParseNumber(value, options.maxSeconds) || options.maxSeconds == 0) {
         error = "bad --max-seconds: " + value;
         return std::nullopt;
       }
     } else if (arg == "--dump") {
       options.dumpDir = value;
+    } else if (arg == "--socket" && (value == "full" || value == "empty")) {
+      options.socketEmpty = value == "empty";
+    } else if (arg == "--vpp" && (value == "on" || value == "off")) {
+      options.vppSupply = value == "on";
+    } else if (arg == "--clock-file") {
+      options.clockFile = value;
     } else {
-      error = "unknown option: " + arg + "\n" + benchUsage();
+      error = "unknown option: " + arg + "\n" + BenchUsage();
       return std::nullopt;
     }
   }
   if (options.firmware.empty()) {
-    error = "--fw is required\n" + benchUsage();
+    error = "--fw is required\n" + BenchUsage();
     return std::nullopt;
   }
   return options;

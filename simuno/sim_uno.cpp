@@ -1,4 +1,4 @@
-#include "sim_uno.h"
+#include "simuno/sim_uno.h"
 
 #include <cstdio>
 #include <cstdarg>
@@ -21,21 +21,30 @@ namespace {
 // ATmega328P data-space addresses of the SPI registers.
 constexpr unsigned kSpcr = 0x4C;
 constexpr unsigned kSpsr = 0x4D;
+// Port registers (PINx, DDRx = PINx + 1, PORTx = PINx + 2) and MCUCR's pull-up disable bit.
+constexpr unsigned kPinb = 0x23;
+constexpr unsigned kPinc = 0x26;
+constexpr unsigned kPind = 0x29;
+constexpr unsigned kMcucr = 0x55;
+constexpr std::uint8_t kPud = 1 << 4;
+// SPCR bits.
+constexpr std::uint8_t kSpe = 1 << 6;
+constexpr std::uint8_t kMstr = 1 << 4;
 // UCSR0B and its receiver enable bit.
 constexpr unsigned kUcsr0b = 0xC1;
 constexpr std::uint8_t kRxen0 = 1 << 4;
 
 // Only simavr's errors reach stderr; its chatter would mix with the bench's own lines.
-void quietLogger(avr_t*, const int level, const char* format, va_list args) {
+void QuietLogger(avr_t*, const int level, const char* format, va_list args) {
   if (level <= LOG_ERROR) {
     std::vfprintf(stderr, format, args);
   }
 }
 
 // The bench paces simulated time itself; simavr's own sleeping would only distort it.
-void noSleep(avr_t*, avr_cycle_count_t) {}
+void NoSleep(avr_t*, avr_cycle_count_t) {}
 
-bool endsWith(const std::string& text, const char* suffix) {
+bool EndsWith(const std::string& text, const char* suffix) {
   const std::size_t length = std::strlen(suffix);
   return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
 }
@@ -43,12 +52,12 @@ bool endsWith(const std::string& text, const char* suffix) {
 }  // namespace
 
 SimUno::SimUno(const std::string& firmwarePath) {
-  avr_global_logger_set(quietLogger);
+  avr_global_logger_set(QuietLogger);
   avr_ = avr_make_mcu_by_name("atmega328p");
   if (!avr_ || avr_init(avr_) != 0) {
     throw std::runtime_error("simavr has no ATmega328P");
   }
-  if (endsWith(firmwarePath, ".hex") || endsWith(firmwarePath, ".ihex")) {
+  if (EndsWith(firmwarePath, ".hex") || EndsWith(firmwarePath, ".ihex")) {
     ihex_chunk_p chunks = nullptr;
     const int count = read_ihex_chunks(firmwarePath.c_str(), &chunks);
     if (count <= 0) {
@@ -67,25 +76,25 @@ SimUno::SimUno(const std::string& firmwarePath) {
     avr_load_firmware(avr_, &firmware);
   }
   avr_->frequency = static_cast<std::uint32_t>(kClockHz);
-  avr_->sleep = noSleep;
-  clearUartFlags();
+  avr_->sleep = NoSleep;
+  ClearUartFlags();
 
   avr_irq_t* uart = avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), 0);
   uartIn_ = uart + UART_IRQ_INPUT;
-  avr_irq_register_notify(uart + UART_IRQ_OUTPUT, uartOutput, this);
-  avr_irq_register_notify(uart + UART_IRQ_OUT_XON, uartXon, this);
-  avr_irq_register_notify(uart + UART_IRQ_OUT_XOFF, uartXoff, this);
+  avr_irq_register_notify(uart + UART_IRQ_OUTPUT, UartOutput, this);
+  avr_irq_register_notify(uart + UART_IRQ_OUT_XON, UartXon, this);
+  avr_irq_register_notify(uart + UART_IRQ_OUT_XOFF, UartXoff, this);
 
   avr_irq_t* spi = avr_io_getirq(avr_, AVR_IOCTL_SPI_GETIRQ(0), 0);
   spiIn_ = spi + SPI_IRQ_INPUT;
-  avr_irq_register_notify(spi + SPI_IRQ_OUTPUT, spiOutput, this);
+  avr_irq_register_notify(spi + SPI_IRQ_OUTPUT, SpiOutput, this);
 
   avr_irq_t* portB = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 0);
   misoPin_ = portB + IOPORT_IRQ_PIN4;
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN2, resetPin, this);
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN3, mosiPin, this);
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN5, sckPin, this);
-  driveMiso(true);
+  avr_irq_register_notify(portB + IOPORT_IRQ_PIN2, ResetPin, this);
+  avr_irq_register_notify(portB + IOPORT_IRQ_PIN3, MosiPin, this);
+  avr_irq_register_notify(portB + IOPORT_IRQ_PIN5, SckPin, this);
+  DriveMiso(true);
 }
 
 SimUno::~SimUno() {
@@ -94,7 +103,7 @@ SimUno::~SimUno() {
   }
 }
 
-void SimUno::clearUartFlags() {
+void SimUno::ClearUartFlags() {
   // POLL_SLEEP would slow the simulation whenever the firmware polls an empty receiver, and
   // STDIO would copy the firmware's output to our stdout.
   std::uint32_t flags = 0;
@@ -103,54 +112,81 @@ void SimUno::clearUartFlags() {
   avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
 }
 
-void SimUno::attachTarget(TargetModel* target) {
+void SimUno::AttachTarget(TargetModel* target) {
   target_ = target;
   if (target_) {
-    target_->resetLine(false, cycle());
-    bitbang_.loadMiso(target_->nextMisoByte(cycle()), true);
-    driveMiso(bitbang_.miso());
+    target_->ResetLine(false, Cycle());
+    bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), true);
+    DriveMiso(bitbang_.Miso());
   }
 }
 
-bool SimUno::uartAcceptsInput() const { return uartXon_ && (avr_->data[kUcsr0b] & kRxen0) != 0; }
+bool SimUno::UartAcceptsInput() const { return uartXon_ && (avr_->data[kUcsr0b] & kRxen0) != 0; }
 
-void SimUno::uartInput(std::uint8_t byte) { avr_raise_irq(uartIn_, byte); }
+void SimUno::UartInput(std::uint8_t byte) { avr_raise_irq(uartIn_, byte); }
 
-bool SimUno::step() {
+bool SimUno::Step() {
   const int state = avr_run(avr_);
   return state != cpu_Done && state != cpu_Crashed;
 }
 
-bool SimUno::crashed() const { return avr_->state == cpu_Crashed; }
+bool SimUno::Crashed() const { return avr_->state == cpu_Crashed; }
 
-std::uint64_t SimUno::cycle() const { return avr_->cycle; }
+std::uint64_t SimUno::Cycle() const { return avr_->cycle; }
 
-void SimUno::reset() {
+void SimUno::Reset() {
   avr_reset(avr_);
-  clearUartFlags();
+  ClearUartFlags();
   uartXon_ = true;
   // The Uno's pins go high-impedance; the AT89S's reset pin has a pull-down, so it runs.
   sck_ = false;
   mosi_ = false;
-  bitbang_.resync();
+  bitbang_.Resync();
   if (target_) {
-    target_->resetLine(false, cycle());
-    bitbang_.loadMiso(target_->nextMisoByte(cycle()), true);
+    target_->ResetLine(false, Cycle());
+    bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), true);
   }
   misoLevel_ = -1;
-  driveMiso(target_ ? bitbang_.miso() : true);
+  DriveMiso(target_ ? bitbang_.Miso() : true);
 }
 
-bool SimUno::hardwareSpiEnabled() const { return (avr_->data[kSpcr] & 0x40) != 0; }
+bool SimUno::HardwareSpiEnabled() const { return (avr_->data[kSpcr] & kSpe) != 0; }
 
-void SimUno::driveMiso(bool level) {
+std::string SimUno::PinReport() const {
+  struct Line {
+    const char* name;
+    unsigned pinRegister;
+    int bit;
+  };
+  static constexpr Line kLines[] = {{"D10", kPinb, 2}, {"D11", kPinb, 3}, {"D12", kPinb, 4}, {"D13", kPinb, 5},
+                                    {"D2", kPind, 2},  {"D4", kPind, 4},  {"D7", kPind, 7},  {"A1", kPinc, 1}};
+  const std::uint8_t spcr = avr_->data[kSpcr];
+  const bool master = (spcr & kSpe) && (spcr & kMstr);
+  const bool slave = (spcr & kSpe) && !(spcr & kMstr);
+  const bool pullUpsOff = avr_->data[kMcucr] & kPud;
+  std::string report;
+  for (const Line& line : kLines) {
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << line.bit);
+    bool output = avr_->data[line.pinRegister + 1] & mask;
+    const bool high = avr_->data[line.pinRegister + 2] & mask;
+    // The SPI unit takes some of port B's directions over (datasheet, "SPI Pin Overrides").
+    if (line.pinRegister == kPinb && ((master && line.bit == 4) || (slave && line.bit != 4))) {
+      output = false;
+    }
+    const char* state = output ? (high ? "high" : "low") : (high && !pullUpsOff ? "pullup" : "input");
+    report += std::string(report.empty() ? "" : " ") + line.name + "=" + state;
+  }
+  return report;
+}
+
+void SimUno::DriveMiso(bool level) {
   if (misoLevel_ != static_cast<int>(level)) {
     misoLevel_ = level;
     avr_raise_irq(misoPin_, level ? 1 : 0);
   }
 }
 
-void SimUno::hardwareSpiByte(std::uint8_t value) {
+void SimUno::HardwareSpiByte(std::uint8_t value) {
   // simavr reports the byte when the transfer ends; its start is eight SCK periods earlier.
   static constexpr std::uint64_t kDividers[] = {4, 16, 64, 128};
   const std::uint8_t spcr = avr_->data[kSpcr];
@@ -159,65 +195,65 @@ void SimUno::hardwareSpiByte(std::uint8_t value) {
     divider /= 2;
   }
   SpiByteTiming timing;
-  timing.endCycle = cycle();
+  timing.endCycle = Cycle();
   timing.startCycle = timing.endCycle >= 8 * divider ? timing.endCycle - 8 * divider : 0;
   timing.shortestHalfPeriod = divider / 2;
   timing.spiMode = (spcr >> 2) & 0x03;
   std::uint8_t miso = 0xFF;
   if (target_) {
-    miso = target_->nextMisoByte(timing.startCycle);
-    target_->mosiByte(value, timing);
+    miso = target_->NextMisoByte(timing.startCycle);
+    target_->MosiByte(value, timing);
   }
   avr_raise_irq(spiIn_, miso);
 }
 
-void SimUno::bitbangEdge(bool high) {
+void SimUno::BitbangEdge(bool high) {
   if (high == sck_) {
     return;
   }
   sck_ = high;
-  if (!target_ || hardwareSpiEnabled()) {
+  if (!target_ || HardwareSpiEnabled()) {
     return;
   }
   if (high) {
-    if (auto byte = bitbang_.rise(cycle(), mosi_)) {
-      target_->mosiByte(byte->value, byte->timing);
-      bitbang_.loadMiso(target_->nextMisoByte(cycle()), false);
+    if (auto byte = bitbang_.Rise(Cycle(), mosi_)) {
+      target_->MosiByte(byte->value, byte->timing);
+      bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), false);
     }
   } else {
-    bitbang_.fall(cycle());
-    driveMiso(bitbang_.miso());
+    bitbang_.Fall(Cycle());
+    DriveMiso(bitbang_.Miso());
   }
 }
 
-void SimUno::uartOutput(avr_irq_t*, std::uint32_t value, void* param) {
+void SimUno::UartOutput(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<SimUno*>(param);
   if (self->uartSink_) {
     self->uartSink_(static_cast<std::uint8_t>(value));
   }
 }
 
-void SimUno::uartXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = true; }
+void SimUno::UartXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = true; }
 
-void SimUno::uartXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = false; }
+void SimUno::UartXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = false; }
 
-void SimUno::spiOutput(avr_irq_t*, std::uint32_t value, void* param) {
-  static_cast<SimUno*>(param)->hardwareSpiByte(static_cast<std::uint8_t>(value));
+void SimUno::SpiOutput(avr_irq_t*, std::uint32_t value, void* param) {
+  static_cast<SimUno*>(param)->HardwareSpiByte(static_cast<std::uint8_t>(value));
 }
 
-void SimUno::resetPin(avr_irq_t*, std::uint32_t value, void* param) {
+void SimUno::ResetPin(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<SimUno*>(param);
   if (!self->target_) {
     return;
   }
-  self->target_->resetLine(value != 0, self->cycle());
-  self->bitbang_.resync();
-  self->bitbang_.loadMiso(self->target_->nextMisoByte(self->cycle()), true);
-  self->driveMiso(self->bitbang_.miso());
+  self->target_->ResetLine(value != 0, self->Cycle());
+  self->bitbang_.Resync();
+  self->bitbang_.LoadMiso(self->target_->NextMisoByte(self->Cycle()), true);
+  self->DriveMiso(self->bitbang_.Miso());
 }
 
-void SimUno::mosiPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->mosi_ = value != 0; }
+void SimUno::MosiPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->mosi_ = value != 0; }
 
-void SimUno::sckPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->bitbangEdge(value != 0); }
+void SimUno::SckPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->BitbangEdge(value != 0); }
 
 }  // namespace simuno

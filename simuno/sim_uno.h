@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "spi_bitbang_decoder.h"
-#include "target_model.h"
+#include "simuno/spi_bitbang_decoder.h"
+#include "simuno/target_model.h"
 
 struct avr_t;
 struct avr_irq_t;
@@ -28,34 +28,39 @@ class SimUno {
   SimUno& operator=(const SimUno&) = delete;
 
   // The model on the shield; nullptr leaves the shield empty (MISO floats high).
-  void attachTarget(TargetModel* target);
-  void onUartOutput(std::function<void(std::uint8_t)> sink) { uartSink_ = std::move(sink); }
+  void AttachTarget(TargetModel* target);
+  void OnUartOutput(std::function<void(std::uint8_t)> sink) { uartSink_ = std::move(sink); }
   // UART0 receive side: false while the firmware has not enabled its receiver yet (just
   // after a restart) or the simulated UART's input queue is full.
-  bool uartAcceptsInput() const;
-  void uartInput(std::uint8_t byte);
+  bool UartAcceptsInput() const;
+  void UartInput(std::uint8_t byte);
 
   // Runs one instruction; false once the firmware has crashed or stopped.
-  bool step();
-  bool crashed() const;
-  std::uint64_t cycle() const;
+  bool Step();
+  bool Crashed() const;
+  std::uint64_t Cycle() const;
+  // The simulated MCU, for shield wiring that needs pins of its own (pic_shield_wiring.h).
+  avr_t* Core() const { return avr_; }
   // The reset a program opening the serial port gives a real Uno.
-  void reset();
+  void Reset();
+  // What the Uno does on the target lines, e.g. "D10=low D11=input D12=pullup D13=high ...":
+  // high or low where it drives the line, input or pullup where it does not.
+  std::string PinReport() const;
 
  private:
-  static void uartOutput(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void uartXon(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void uartXoff(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void spiOutput(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void resetPin(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void mosiPin(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void sckPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void UartOutput(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void UartXon(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void UartXoff(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void SpiOutput(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void ResetPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void MosiPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void SckPin(avr_irq_t* irq, std::uint32_t value, void* param);
 
-  void hardwareSpiByte(std::uint8_t value);
-  void bitbangEdge(bool high);
-  void driveMiso(bool level);
-  void clearUartFlags();
-  bool hardwareSpiEnabled() const;
+  void HardwareSpiByte(std::uint8_t value);
+  void BitbangEdge(bool high);
+  void DriveMiso(bool level);
+  void ClearUartFlags();
+  bool HardwareSpiEnabled() const;
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uartIn_ = nullptr;

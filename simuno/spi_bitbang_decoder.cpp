@@ -1,8 +1,8 @@
-#include "spi_bitbang_decoder.h"
+#include "simuno/spi_bitbang_decoder.h"
 
 namespace simuno {
 
-void SpiBitbangDecoder::noteEdge(std::uint64_t cycle) {
+void SpiBitbangDecoder::NoteEdge(std::uint64_t cycle) {
   const std::uint64_t phase = cycle - lastEdge_;
   if (timing_.shortestHalfPeriod == 0 || phase < timing_.shortestHalfPeriod) {
     timing_.shortestHalfPeriod = phase;
@@ -10,13 +10,13 @@ void SpiBitbangDecoder::noteEdge(std::uint64_t cycle) {
   lastEdge_ = cycle;
 }
 
-std::optional<SpiBitbangDecoder::Byte> SpiBitbangDecoder::rise(std::uint64_t cycle, bool mosi) {
+std::optional<SpiBitbangDecoder::Byte> SpiBitbangDecoder::Rise(std::uint64_t cycle, bool mosi) {
   if (bits_ == 0) {
     timing_ = SpiByteTiming{};
     timing_.startCycle = cycle;
     lastEdge_ = cycle;
   } else {
-    noteEdge(cycle);
+    NoteEdge(cycle);
   }
   shiftIn_ = static_cast<std::uint8_t>((shiftIn_ << 1) | (mosi ? 1 : 0));
   if (++bits_ < 8) {
@@ -27,21 +27,21 @@ std::optional<SpiBitbangDecoder::Byte> SpiBitbangDecoder::rise(std::uint64_t cyc
   return Byte{shiftIn_, timing_};
 }
 
-void SpiBitbangDecoder::fall(std::uint64_t cycle) {
+void SpiBitbangDecoder::Fall(std::uint64_t cycle) {
   if (bits_ > 0) {
-    noteEdge(cycle);
+    NoteEdge(cycle);
   }
   misoLevel_ = (shiftOut_ >> (7 - bits_)) & 1;
 }
 
-void SpiBitbangDecoder::loadMiso(std::uint8_t value, bool immediate) {
+void SpiBitbangDecoder::LoadMiso(std::uint8_t value, bool immediate) {
   shiftOut_ = value;
   if (immediate) {
     misoLevel_ = (value >> 7) & 1;
   }
 }
 
-void SpiBitbangDecoder::resync() {
+void SpiBitbangDecoder::Resync() {
   bits_ = 0;
 }
 

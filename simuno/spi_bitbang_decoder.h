@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
@@ -18,18 +18,18 @@ class SpiBitbangDecoder {
   };
 
   // A rising SCK edge with the MOSI level at that moment; the eighth gives the byte.
-  std::optional<Byte> rise(std::uint64_t cycle, bool mosi);
+  std::optional<Byte> Rise(std::uint64_t cycle, bool mosi);
   // A falling SCK edge: MISO moves on to the next bit.
-  void fall(std::uint64_t cycle);
+  void Fall(std::uint64_t cycle);
   // The byte the slave shifts out next. With immediate set its first bit goes on MISO now
   // (start of a transfer); otherwise at the next falling edge (right after a byte).
-  void loadMiso(std::uint8_t value, bool immediate);
-  bool miso() const { return misoLevel_; }
+  void LoadMiso(std::uint8_t value, bool immediate);
+  bool Miso() const { return misoLevel_; }
   // Forget a half-received byte (the reset line moved).
-  void resync();
+  void Resync();
 
  private:
-  void noteEdge(std::uint64_t cycle);
+  void NoteEdge(std::uint64_t cycle);
 
   int bits_ = 0;
   std::uint8_t shiftIn_ = 0;

@@ -1,16 +1,18 @@
 // The registry of target models: one line per model name.
-#include "target_factory.h"
+#include "simuno/target_factory.h"
 
-#include "at89s_chip.h"
-#include "at89s_target.h"
-#include "avr_target.h"
+#include "simuno/at89s_chip.h"
+#include "simuno/at89s_target.h"
+#include "simuno/avr_target.h"
+#include "simuno/pic_chip.h"
+#include "simuno/pic_shield.h"
 
 namespace simuno {
 namespace {
 
 using Model = std::unique_ptr<TargetModel>;
 
-Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*findAt89sChip(chip)); }
+Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindAt89sChip(chip)); }
 
 struct Entry {
   std::string_view name;
@@ -23,26 +25,33 @@ const Entry kRegistry[] = {
     {"at89s8253", []() -> Model { return at89s("at89s8253"); }},
     {"at89s2051", []() -> Model { return at89s("at89s2051"); }},
     {"at89s4051", []() -> Model { return at89s("at89s4051"); }},
-    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m328p")); }},
-    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("t85")); }},
-    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*findAvrPart("m2560")); }},
+    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m328p")); }},
+    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("t85")); }},
+    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m2560")); }},
 };
 
 }  // namespace
 
-std::unique_ptr<TargetModel> makeTargetModel(std::string_view name) {
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const ShieldSetup& setup) {
+  // Every PIC of the chip table, by its lower-case name.
+  if (const PicChip* chip = FindPicChip(name)) {
+    return std::make_unique<PicShield>(setup.socketEmpty ? nullptr : chip, setup.vppSupply);
+  }
   for (const Entry& entry : kRegistry) {
     if (entry.name == name) {
-      return entry.make();
+      return setup.socketEmpty ? nullptr : entry.make();
     }
   }
   return nullptr;
 }
 
-std::vector<std::string> knownTargetNames() {
+std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};
   for (const Entry& entry : kRegistry) {
     names.emplace_back(entry.name);
+  }
+  for (const PicChip& chip : PicChips()) {
+    names.emplace_back(chip.name);
   }
   return names;
 }

@@ -6,14 +6,21 @@
 #include <string_view>
 #include <vector>
 
-#include "target_model.h"
+#include "simuno/target_model.h"
 
 namespace simuno {
 
-// The model for name, or nullptr for "none" and for unknown names (see knownTargetNames).
-std::unique_ptr<TargetModel> makeTargetModel(std::string_view name);
+// What the bench puts around the chip.
+struct ShieldSetup {
+  bool vppSupply = true;     // the PIC shield's 13 V supply is there
+  bool socketEmpty = false;  // the shield is set up for the chip, but the socket holds none
+};
 
-// Every name makeTargetModel accepts, "none" included.
-std::vector<std::string> knownTargetNames();
+// The model for name, or nullptr for "none" and for unknown names (see KnownTargetNames).
+// With an empty socket an SPI target is no model at all; a PIC shield stays, without a chip.
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const ShieldSetup& setup = {});
+
+// Every name MakeTargetModel accepts, "none" included.
+std::vector<std::string> KnownTargetNames();
 
 }  // namespace simuno

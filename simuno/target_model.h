@@ -26,18 +26,18 @@ class TargetModel {
   virtual ~TargetModel() = default;
 
   // The level the firmware drives on the target's reset line changed.
-  virtual void resetLine(bool high, std::uint64_t cycle) = 0;
+  virtual void ResetLine(bool high, std::uint64_t cycle) = 0;
 
   // The byte the target shifts out on MISO during the next SPI byte. Called before the
   // byte's MOSI value is known, as on a real wire; the answer may only depend on the
   // bytes received so far.
-  virtual std::uint8_t nextMisoByte(std::uint64_t cycle) = 0;
+  virtual std::uint8_t NextMisoByte(std::uint64_t cycle) = 0;
 
   // One complete byte arrived on MOSI.
-  virtual void mosiByte(std::uint8_t value, const SpiByteTiming& timing) = 0;
+  virtual void MosiByte(std::uint8_t value, const SpiByteTiming& timing) = 0;
 
   // Writes the model's memories into dir, one file per memory; false on an I/O error.
-  virtual bool dumpMemories(const std::string& dir) const = 0;
+  virtual bool DumpMemories(const std::string& dir) const = 0;
 };
 
 }  // namespace simuno

@@ -1,9 +1,10 @@
-#include "uno_bench.h"
+#include "simuno/uno_bench.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
-#include "target_factory.h"
+#include "simuno/target_factory.h"
 
 namespace simuno {
 namespace {
@@ -22,84 +23,110 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.firmware),
-      model_(makeTargetModel(options.target)),
+      model_(MakeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
       throttle_(SimUno::kClockHz, options.speed) {
-  uno_.attachTarget(model_.get());
-  uno_.onUartOutput([this](std::uint8_t byte) {
-    if (toHost_.size() < kMaxQueuedOutput) {  // nobody reading: the rest is lost, as on a wire
+  if (!options.clockFile.empty()) {
+    clock_.emplace(options.clockFile);
+  }
+  uno_.AttachTarget(model_.get());
+  picWiring_ = WirePicShield(uno_, model_.get());
+  uno_.OnUartOutput([this](std::uint8_t byte) {
+    // Nobody reading: the rest is lost, as on a wire; with the port closed, all of it.
+    if (pty_.Held() && toHost_.size() < kMaxQueuedOutput) {
       toHost_.push_back(byte);
     }
   });
 }
 
-BenchEnd UnoBench::run(const volatile std::sig_atomic_t& stopRequested) {
+BenchEnd UnoBench::Run(BenchRequests& requests) {
   std::uint64_t nextService = 0;
   std::uint64_t nextHostService = 0;
   std::uint64_t nextCharIn = 0;
   for (;;) {
-    if (!uno_.step()) {
-      std::cerr << "simuno: firmware " << (uno_.crashed() ? "crashed" : "stopped") << '\n';
+    if (!uno_.Step()) {
+      std::cerr << "simuno: firmware " << (uno_.Crashed() ? "crashed" : "stopped") << '\n';
       return BenchEnd::FirmwareCrashed;
     }
-    const std::uint64_t now = uno_.cycle();
+    const std::uint64_t now = uno_.Cycle();
     if (now < nextService) {
       continue;
     }
     nextService = now + kServiceCycles;
-    if (stopRequested) {
+    if (requests.stop) {
       return BenchEnd::Stopped;
     }
     if (now >= nextHostService) {
       nextHostService = now + kHostServiceCycles;
-      watchPeer();
-      exchangeWithHost();
-      throttle_.pace(now);
-      if (throttle_.wallSeconds() > options_.maxSeconds) {
+      ServeHost();
+      if (requests.pinReport) {
+        requests.pinReport = 0;
+        PrintPinReport();
+      }
+      if (clock_) {
+        clock_->Publish(now);
+      }
+      throttle_.Pace(now);
+      if (throttle_.WallSeconds() > options_.maxSeconds) {
         std::cerr << "simuno: time limit of " << options_.maxSeconds << " s reached\n";
         return BenchEnd::TimeLimit;
       }
     }
-    if (!toUno_.empty() && now >= nextCharIn && uno_.uartAcceptsInput()) {
-      uno_.uartInput(toUno_.front());
+    if (!toUno_.empty() && now >= nextCharIn && uno_.UartAcceptsInput()) {
+      uno_.UartInput(toUno_.front());
       toUno_.pop_front();
       nextCharIn = now + kCharCycles;  // no faster than the wire carries them
     }
   }
 }
 
-void UnoBench::finish() {
+void UnoBench::Finish() {
+  throttle_.NoteLag(uno_.Cycle());
   if (model_ && !options_.dumpDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options_.dumpDir, error);
-    if (!model_->dumpMemories(options_.dumpDir)) {
+    if (!model_->DumpMemories(options_.dumpDir)) {
       std::cerr << "simuno: cannot write the target's memories to " << options_.dumpDir << '\n';
     }
   }
-  std::cerr << "simuno: " << throttle_.summary(uno_.cycle()) << '\n';
+  PrintPinReport();
+  std::cerr << "simuno: " << throttle_.Summary(uno_.Cycle()) << '\n';
 }
 
-// A program opening the port restarts the Uno, as the DTR pulse does on the real board.
-void UnoBench::watchPeer() {
-  if (pty_.takeOpenEvents()) {
-    pty_.discardUnreadOutput();
-    toUno_.clear();
-    toHost_.clear();
-    uno_.reset();
-  }
+void UnoBench::PrintPinReport() const {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / SimUno::kClockHz);
+  std::cerr << "simuno: pins " << uno_.PinReport() << " sim=" << time << std::endl;
 }
 
-void UnoBench::exchangeWithHost() {
+// The port is read before its opens are taken in: a program's open always comes before what
+// it writes, so the bytes read are never mistaken for an earlier program's and thrown away.
+// A first open (DTR rising on the real board) drops output nobody read and, with JP3
+// removed, restarts the Uno; the bytes the new program sent wait until its receiver is on.
+void UnoBench::ServeHost() {
   std::uint8_t buffer[256];
   if (toUno_.size() < sizeof buffer) {
-    const std::size_t count = pty_.read(buffer, sizeof buffer);
+    const std::size_t count = pty_.Read(buffer, sizeof buffer);
     toUno_.insert(toUno_.end(), buffer, buffer + count);
+  }
+  if (pty_.TakeFirstOpens()) {
+    pty_.DiscardUnreadOutput();
+    toHost_.clear();
+    if (options_.autoReset) {
+      uno_.Reset();
+      if (picWiring_) {
+        picWiring_->UnoRestarted();
+      }
+    }
+  }
+  if (!pty_.Held()) {
+    toHost_.clear();
   }
   if (!toHost_.empty()) {
     std::size_t count = 0;
     for (; count < toHost_.size() && count < sizeof buffer; ++count) {
       buffer[count] = toHost_[count];
     }
-    const std::size_t written = pty_.write(buffer, count);
+    const std::size_t written = pty_.Write(buffer, count);
     toHost_.erase(toHost_.begin(), toHost_.begin() + static_cast<std::ptrdiff_t>(written));
   }
 }

@@ -2,7 +2,7 @@
 //
 // simavr runs as fast as the host allows (several times real time on this class of machine),
 // which would make every baud rate and target delay meaningless to a program on the other
-// end of the pty. The bench calls pace() often; it sleeps whenever the simulation is ahead.
+// end of the pty. The bench calls Pace() often; it sleeps whenever the simulation is ahead.
 #pragma once
 
 #include <chrono>
@@ -17,14 +17,20 @@ class WallClockThrottle {
   WallClockThrottle(double cpuHz, double speed);
 
   // Sleeps while the simulation at cycle is more than a millisecond ahead of its schedule.
-  void pace(std::uint64_t cycle);
+  void Pace(std::uint64_t cycle);
+  // Takes in how far the simulation at cycle lags its schedule, without sleeping; the bench
+  // calls it at the end, so a stall right before a stop still counts.
+  void NoteLag(std::uint64_t cycle);
   // Wall seconds since construction.
-  double wallSeconds() const;
+  double WallSeconds() const;
   // "sim 12.000 s, wall 12.004 s, speed ratio 0.9997, behind by at most 3 ms, cpu 2.41 s (20.1 %)"
-  std::string summary(std::uint64_t cycle) const;
+  std::string Summary(std::uint64_t cycle) const;
 
  private:
   using Clock = std::chrono::steady_clock;
+  // Wall seconds from the start at which the simulation should reach cycle.
+  double Due(std::uint64_t cycle) const;
+
   double cpuHz_;
   double speed_;
   Clock::time_point start_;
@@ -32,6 +38,6 @@ class WallClockThrottle {
 };
 
 // CPU seconds (user + system) this process has used.
-double processCpuSeconds();
+double ProcessCpuSeconds();
 
 }  // namespace simuno

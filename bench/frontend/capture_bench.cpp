@@ -11,8 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "shell/process_runner.h"
-#include "shell/run_and_capture.h"
+#include "frontend/core/run_and_capture.h"
+#include "frontend/os/posix_platform.h"
+#include "frontend/os/process_runner.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ int main(int argc, char* argv[]) {
   int status = 0;
   qf::CommandLine command;
   command.Fixed("cat ").Value(file);
-  qf::RunAndCapture(command, log, status);
+  qf::PosixPlatform platform;
+  qf::RunAndCapture(platform, command, log, status);
   const double captured = Seconds(start);
   ::unlink(file.c_str());
 

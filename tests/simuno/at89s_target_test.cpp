@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "at89s_chip.h"
-#include "at89s_target.h"
+#include "simuno/at89s_chip.h"
+#include "simuno/at89s_target.h"
 
 namespace {
 
@@ -20,11 +20,11 @@ constexpr std::uint64_t kCyclesPerUs = 16;
 // A firmware stand-in: clocks bytes at 125 kHz (64 cycle SCK phases) in the chip's mode.
 class Bus {
  public:
-  explicit Bus(At89sTarget& target) : target_(target), mode_(target.chip().spiMode) {}
+  explicit Bus(At89sTarget& target) : target_(target), mode_(target.Chip().spiMode) {}
 
   std::uint8_t transfer(std::uint8_t value) {
-    const std::uint8_t answer = target_.nextMisoByte(now_);
-    target_.mosiByte(value, SpiByteTiming{now_, now_ + 15 * phase_, phase_, mode_});
+    const std::uint8_t answer = target_.NextMisoByte(now_);
+    target_.MosiByte(value, SpiByteTiming{now_, now_ + 15 * phase_, phase_, mode_});
     now_ += 16 * phase_;
     return answer;
   }
@@ -36,7 +36,7 @@ class Bus {
   }
   void waitUs(double micros) { now_ += static_cast<std::uint64_t>(micros * kCyclesPerUs); }
   void enterProgramming() {
-    target_.resetLine(true, now_);
+    target_.ResetLine(true, now_);
     waitUs(10000);
     instruction(0xAC, 0x53, 0x00);
   }
@@ -44,13 +44,13 @@ class Bus {
   void pageHeader(std::uint8_t opcode, std::uint16_t address) {
     transfer(opcode);
     transfer(static_cast<std::uint8_t>(address >> 8));
-    if (target_.chip().pageHeaderBytes == 3) {
+    if (target_.Chip().pageHeaderBytes == 3) {
       transfer(static_cast<std::uint8_t>(address));
     }
   }
   void writePage(std::uint16_t address, std::uint8_t fill) {
     pageHeader(0x50, address);
-    for (unsigned i = 0; i < target_.chip().pageSize; ++i) {
+    for (unsigned i = 0; i < target_.Chip().pageSize; ++i) {
       transfer(static_cast<std::uint8_t>(fill + i));
     }
   }
@@ -65,7 +65,7 @@ class Bus {
   int mode_;
 };
 
-At89sTarget makeTarget(const char* chip) { return At89sTarget(*simuno::findAt89sChip(chip)); }
+At89sTarget makeTarget(const char* chip) { return At89sTarget(*simuno::FindAt89sChip(chip)); }
 
 // ---- Instruction decoding: the fourth byte's answer after programming is enabled.
 struct AnswerCase {
@@ -79,11 +79,11 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(Answers, FourthByteCarriesTheAnswer) {
   const AnswerCase& c = GetParam();
   At89sTarget target = makeTarget(c.chip);
-  target.flash()[0x0123 % target.flash().size()] = 0x5A;
+  target.Flash()[0x0123 % target.Flash().size()] = 0x5A;
   Bus bus(target);
   bus.enterProgramming();
   EXPECT_EQ(bus.instruction(c.instruction[0], c.instruction[1], c.instruction[2]), c.expected);
-  EXPECT_TRUE(target.refusals().empty());
+  EXPECT_TRUE(target.Refusals().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +118,7 @@ struct TimingCase {
   bool secondAccepted;
 };
 
-void run(Bus& bus, Op op, std::uint8_t value) {
+void RunOp(Bus& bus, Op op, std::uint8_t value) {
   switch (op) {
     case Op::Erase:
       bus.instruction(0xAC, 0x80, 0x00);
@@ -139,13 +139,13 @@ TEST_P(Timing, BusyChipRefusesChanges) {
   At89sTarget target = makeTarget(c.chip);
   Bus bus(target);
   bus.enterProgramming();
-  run(bus, c.first, 0x7F);
+  RunOp(bus, c.first, 0x7F);
   bus.waitUs(c.gapUs);
-  run(bus, c.second, 0x3C);
-  EXPECT_EQ(target.refusals().empty(), c.secondAccepted) << (target.refusals().empty() ? "" : target.refusals()[0]);
+  RunOp(bus, c.second, 0x3C);
+  EXPECT_EQ(target.Refusals().empty(), c.secondAccepted) << (target.Refusals().empty() ? "" : target.Refusals()[0]);
   // Both operations write address 0: the first 7F (an erase leaves FF), the second 3C.
   const std::uint8_t expected = c.secondAccepted ? 0x3C : (c.first == Op::Erase ? 0xFF : 0x7F);
-  EXPECT_EQ(target.flash()[0], expected);
+  EXPECT_EQ(target.Flash()[0], expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +179,7 @@ TEST(At89sTarget, ReadsDuringBusyGiveDataPollingAndEraseZeros) {
   EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0x00);
   bus.waitUs(501000);
   EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0xFF);
-  EXPECT_TRUE(target.refusals().empty());
+  EXPECT_TRUE(target.Refusals().empty());
 }
 
 TEST(At89sTarget, ProgrammingClearsBitsOnlyUntilErased) {
@@ -190,23 +190,23 @@ TEST(At89sTarget, ProgrammingClearsBitsOnlyUntilErased) {
   bus.waitUs(500);
   bus.instruction(0x40, 0x00, 0x00, 0x0F);
   bus.waitUs(500);
-  EXPECT_EQ(target.flash()[0], 0x00);
+  EXPECT_EQ(target.Flash()[0], 0x00);
 }
 
 TEST(At89sTarget, ResetLowStopsProgrammingAndReleasesMiso) {
   At89sTarget target = makeTarget("at89s52");
   Bus bus(target);
   bus.enterProgramming();
-  target.resetLine(false, bus.now());
+  target.ResetLine(false, bus.now());
   EXPECT_EQ(bus.instruction(0x28, 0x01, 0x00), 0xFF);
-  target.resetLine(true, bus.now());
+  target.ResetLine(true, bus.now());
   bus.waitUs(10);
   // Without a new programming enable the chip ignores instructions.
   bus.instruction(0x40, 0x00, 0x00, 0x00);
-  EXPECT_FALSE(target.programmingEnabled());
-  EXPECT_EQ(target.flash()[0], 0xFF);
-  ASSERT_EQ(target.refusals().size(), 1u);
-  EXPECT_NE(target.refusals()[0].find("not enabled"), std::string::npos);
+  EXPECT_FALSE(target.ProgrammingEnabled());
+  EXPECT_EQ(target.Flash()[0], 0xFF);
+  ASSERT_EQ(target.Refusals().size(), 1u);
+  EXPECT_NE(target.Refusals()[0].find("not enabled"), std::string::npos);
 }
 
 struct GarbleCase {
@@ -225,8 +225,8 @@ TEST_P(Garbled, WrongClockingLosesTheInstruction) {
   bus.setMode(c.mode);
   bus.setPhase(c.phase);
   bus.enterProgramming();
-  EXPECT_FALSE(target.programmingEnabled());
-  EXPECT_NE(target.refusals().at(0).find("garbled"), std::string::npos);
+  EXPECT_FALSE(target.ProgrammingEnabled());
+  EXPECT_NE(target.Refusals().at(0).find("garbled"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
@@ -238,9 +238,9 @@ INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
 TEST(At89sTarget, SckTooSoonAfterResetIsGarbled) {
   At89sTarget target = makeTarget("at89s52");
   Bus bus(target);
-  target.resetLine(true, bus.now());
+  target.ResetLine(true, bus.now());
   bus.instruction(0xAC, 0x53, 0x00);
-  EXPECT_FALSE(target.programmingEnabled());
+  EXPECT_FALSE(target.ProgrammingEnabled());
 }
 
 TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
@@ -249,18 +249,18 @@ TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
     At89sTarget target = makeTarget(chip);
     Bus bus(target);
     bus.enterProgramming();
-    const std::uint16_t page = target.chip().pageSize;
+    const std::uint16_t page = target.Chip().pageSize;
     bus.writePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
     bus.waitUs(4600);
     bus.pageHeader(0x30, page);
     for (unsigned i = 0; i < page; ++i) {
       ASSERT_EQ(bus.transfer(0x00), static_cast<std::uint8_t>(0x10 + i)) << i;
     }
-    EXPECT_EQ(target.flash()[page - 1], 0xFF);
-    EXPECT_EQ(target.flash()[2u * page], 0xFF);
+    EXPECT_EQ(target.Flash()[page - 1], 0xFF);
+    EXPECT_EQ(target.Flash()[2u * page], 0xFF);
     // After the stream the chip takes four-byte instructions again.
     EXPECT_EQ(bus.instruction(0x20, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page)), 0x10);
-    EXPECT_TRUE(target.refusals().empty());
+    EXPECT_TRUE(target.Refusals().empty());
   }
 }
 
@@ -284,14 +284,14 @@ TEST_P(Locks, LockBitsReadBackAndProtect) {
     bus.waitUs(5000);
   }
   EXPECT_EQ(bus.instruction(0x24, 0x00, 0x00), c.readBack);
-  const std::size_t before = target.refusals().size();
+  const std::size_t before = target.Refusals().size();
   bus.instruction(0x40, 0x00, 0x00, 0x00);
   bus.waitUs(5000);
-  EXPECT_EQ(target.refusals().size() > before, c.writesRefused);
+  EXPECT_EQ(target.Refusals().size() > before, c.writesRefused);
   // Erase clears the lock bits.
   bus.instruction(0xAC, 0x80, 0x00);
   bus.waitUs(501000);
-  EXPECT_EQ(target.lockReadBack(), makeTarget(c.chip).lockReadBack());
+  EXPECT_EQ(target.LockReadBack(), makeTarget(c.chip).LockReadBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,4 @@
-#include "shell/config_record.h"
+#include "frontend/core/config_record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/message_log.h"
+#include "frontend/core/message_log.h"
 
 #include <gtest/gtest.h>
 

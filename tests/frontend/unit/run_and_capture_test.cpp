@@ -1,4 +1,4 @@
-#include "shell/run_and_capture.h"
+#include "frontend/core/run_and_capture.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/process_runner.h"
+#include "frontend/os/posix_platform.h"
+#include "frontend/os/process_runner.h"
 
 namespace qf {
 namespace {
@@ -15,6 +16,12 @@ CommandLine Sh(const std::string& script) {
   CommandLine c;
   c.Fixed("sh -c ").Value(script);
   return c;
+}
+
+// The real platform: these tests run real processes.
+void RunAndCapture(const CommandLine& command, MessageLog& log, int& status) {
+  PosixPlatform platform;
+  qf::RunAndCapture(platform, command, log, status);
 }
 
 std::vector<std::string> Lines(const MessageLog& log) {

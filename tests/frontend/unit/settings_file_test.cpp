@@ -1,4 +1,4 @@
-#include "shell/settings_file.h"
+#include "frontend/os/settings_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

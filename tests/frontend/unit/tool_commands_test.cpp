@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/avrdude_commands.h"
-#include "tools/pic_mcs_jobs.h"
+#include "frontend/core/avrdude_commands.h"
+#include "frontend/core/pic_mcs_commands.h"
 
 namespace qf {
 namespace {

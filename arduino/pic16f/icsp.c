@@ -1,0 +1,106 @@
+#include "icsp.h"
+
+#include <avr/io.h>
+#include <util/delay.h>
+
+#include "board.h"
+
+// The specifications give no clock high or low minimum, only 100 ns of data setup and hold
+// around the falling edge and 1 us between a command and what follows; 1 us phases keep a
+// margin on all of them (interrupts only make phases longer).
+#define HALF_CLOCK_US 1
+#define GAP_US 2
+
+static bool powered;
+
+static inline void clock_high(void) { PORTD |= BOARD_CLOCK; }
+static inline void clock_low(void) { PORTD &= (uint8_t)~BOARD_CLOCK; }
+
+static inline void data_out(bool level) {
+  if (level) {
+    PORTD |= BOARD_DATA;
+  } else {
+    PORTD &= (uint8_t)~BOARD_DATA;
+  }
+}
+
+// Data changes after the rising edge; the PIC latches it on the falling edge.
+static void send_bits(uint16_t bits, uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) {
+    clock_high();
+    data_out(bits & 1);
+    _delay_us(HALF_CLOCK_US);
+    clock_low();
+    _delay_us(HALF_CLOCK_US);
+    bits >>= 1;
+  }
+  data_out(false);
+}
+
+void icsp_power_up(bool vpp_first) {
+  PORTD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
+  DDRD |= BOARD_CLOCK | BOARD_DATA;
+  board_led(true);
+  if (vpp_first) {
+    PORTC &= (uint8_t)~BOARD_MCLR_HOLD;
+    _delay_us(100);
+    PORTD |= BOARD_VDD;
+  } else {
+    PORTD |= BOARD_VDD;
+    _delay_us(50);
+    PORTC &= (uint8_t)~BOARD_MCLR_HOLD;
+  }
+  _delay_ms(1);
+  powered = true;
+}
+
+void icsp_power_down(bool vdd_first) {
+  PORTD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
+  DDRD |= BOARD_CLOCK | BOARD_DATA;
+  if (vdd_first) {
+    PORTD &= (uint8_t)~BOARD_VDD;
+    PORTC |= BOARD_MCLR_HOLD;
+  } else {
+    PORTC |= BOARD_MCLR_HOLD;
+    PORTD &= (uint8_t)~BOARD_VDD;
+  }
+  board_led(false);
+  powered = false;
+}
+
+bool icsp_powered(void) { return powered; }
+
+void icsp_command(uint8_t command) {
+  send_bits(command, 6);
+  _delay_us(GAP_US);
+}
+
+void icsp_load(uint8_t command, uint16_t word) {
+  send_bits(command, 6);
+  _delay_us(GAP_US);
+  // Start bit 0, 14 data bits, stop bit 0.
+  send_bits((uint16_t)((word & 0x3FFF) << 1), 16);
+  _delay_us(GAP_US);
+}
+
+uint16_t icsp_read(uint8_t command, bool prime_high) {
+  send_bits(command, 6);
+  data_out(prime_high);
+  DDRD &= (uint8_t)~BOARD_DATA;  // with the port bit set this is the pull-up
+  _delay_us(GAP_US);
+  uint16_t word = 0;
+  // The PIC drives from the 2nd rising edge to the 16th; bit n shows after rising edge n + 2.
+  for (uint8_t i = 0; i < 16; ++i) {
+    clock_high();
+    _delay_us(HALF_CLOCK_US);
+    if (i >= 1 && i <= 14 && (PIND & BOARD_DATA)) {
+      word |= (uint16_t)1 << (i - 1);
+    }
+    clock_low();
+    _delay_us(HALF_CLOCK_US);
+  }
+  PORTD &= (uint8_t)~BOARD_DATA;
+  DDRD |= BOARD_DATA;
+  _delay_us(GAP_US);
+  return word;
+}

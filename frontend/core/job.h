@@ -1,0 +1,42 @@
+// The common shape of a job: the Messages window, header lines, the command line, the tool's
+// output. Every job starts and runs its tool through these, so none shows its lines differently.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/core/command_line.h"
+#include "frontend/core/job_host.h"
+
+namespace qf {
+
+// Opens the Messages window unless it is open.
+void OpenMessages(JobHost& host);
+
+// The settings a job works with, their port and clock texts in step with the indices.
+Settings& JobSettings(JobHost& host);
+
+enum class WindowChoice { Open, LeaveClosed };
+
+// A job's first lines: opens the Messages window (unless left closed), empties the log, adds the
+// lines and shows the top, so they are visible while a tool runs.
+void StartJob(JobHost& host, const std::vector<std::string_view>& lines,
+              WindowChoice window = WindowChoice::Open);
+
+// Runs the command: its output lines go into the log (onLine sees each one first), its status
+// into LastExitStatus.
+void CaptureTool(JobHost& host, const CommandLine& command,
+                 const std::function<void(std::string_view)>& onLine = {});
+
+// Most jobs whole: StartJob with the header lines and the command line, the tool's output, the
+// end shown.
+void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
+                const CommandLine& command);
+
+// A separator line of n "-" characters.
+std::string Separator(int n);
+
+}  // namespace qf

@@ -1,0 +1,34 @@
+// What a job needs from its surroundings: the text interface and the operating system. The frame
+// implements it; tests use a fake, so the job sequences (which lines, which command, in which
+// order) run without a terminal.
+#pragma once
+
+#include <string>
+
+#include "frontend/core/app_state.h"
+#include "frontend/core/platform.h"
+
+namespace qf {
+
+class JobHost {
+ public:
+  virtual ~JobHost() = default;
+
+  virtual AppState& State() = 0;
+  virtual Platform& System() = 0;
+
+  virtual bool MessagesOpen() const = 0;
+  virtual void ShowMessages() = 0;
+  // Redraws the Messages window showing the first line, or the last lines.
+  virtual void ShowTopOfMessages() = 0;
+  virtual void ShowEndOfMessages() = 0;
+
+  // An information box with one OK button; the first line is centred.
+  virtual void ShowInfo(const std::string& text) = 0;
+  // A warning box with Yes and Cancel; true only for Yes.
+  virtual bool AskWarning(const std::string& text) = 0;
+  // The hex-file selection dialog; empty when cancelled.
+  virtual std::string SelectHexFile() = 0;
+};
+
+}  // namespace qf

@@ -1,0 +1,27 @@
+#include "frontend/core/pic_mcs_jobs.h"
+
+#include "frontend/core/hex_file_selection.h"
+#include "frontend/core/job.h"
+#include "frontend/core/pic_mcs_commands.h"
+
+namespace qf {
+
+void WritePic(JobHost& host) {
+  const Settings& s = JobSettings(host);
+  RunToolJob(host, {"Flashing MCU", Separator(53)},
+             PicWriteCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName));
+}
+
+void ReadPic(JobHost& host) {
+  const Settings& s = JobSettings(host);
+  if (!MayReadInto(host, s.Record.Pic.FileName)) return;
+  RunToolJob(host, {"Reading MCU", Separator(53)},
+             PicReadCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName));
+}
+
+void WriteMcs(JobHost& host) {
+  const Settings& s = JobSettings(host);
+  RunToolJob(host, {"Flashing MCU", Separator(53)}, McsWriteCommand(s.PortPath, s.Record.McsFileName));
+}
+
+}  // namespace qf

@@ -1,0 +1,62 @@
+// What the jobs need from the operating system: running a tool, a file check, the working
+// directory and a temporary image file. The jobs make no system call themselves; the os library
+// has the real platform, so the job sequences can be read, and tested, apart from it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qf {
+
+enum class OutputMode {
+  Merged,      // standard output and standard error on one pipe, in the order written
+  StderrOnly,  // standard error alone; standard output is thrown away
+};
+
+struct RunResult {
+  // The tool's exit status; 128 + n for a tool ended by signal n; 127 when it could not start.
+  int ExitStatus = 0;
+  // Why the tool could not be started, when it could not.
+  std::optional<std::string> StartError;
+};
+
+using OutputSink = std::function<void(std::string_view)>;
+
+// A file in a private temporary folder, which is the working directory while the object lives;
+// folder and file go away with it, and the old working directory comes back.
+class TempImageFile {
+ public:
+  virtual ~TempImageFile() = default;
+  virtual const std::string& Path() const = 0;
+  // Each record followed by one line feed; empty when it worked, else the reason.
+  virtual std::string Write(std::span<const std::string_view> records) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Starts words[0] (searched on PATH unless it holds a "/") with the other words as arguments,
+  // standard input at end-of-file, and waits until it has ended; its output is handed over in
+  // chunks as it comes.
+  virtual RunResult Run(const std::vector<std::string>& words, OutputMode mode,
+                        const OutputSink& onOutput) = 0;
+
+  // True for a file this user may read and write (what a tool that overwrites it needs). An
+  // empty name is never a file.
+  virtual bool FileExists(const std::string& fileName) = 0;
+
+  // Runs body with dir as the working directory and goes back afterwards. An empty dir, or one
+  // that cannot be entered, leaves the working directory as it is.
+  virtual void InDirectory(const std::string& dir, const std::function<void()>& body) = 0;
+
+  // Null, with the reason in error, when no folder could be made.
+  virtual std::unique_ptr<TempImageFile> CreateTempImageFile(std::string& error) = 0;
+};
+
+}  // namespace qf

@@ -1,0 +1,26 @@
+#include "frontend/os/posix_platform.h"
+
+#include "common/scoped_working_directory.h"
+#include "frontend/os/file_checks.h"
+#include "frontend/os/process_runner.h"
+#include "frontend/os/temp_image_file.h"
+
+namespace qf {
+
+RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode mode,
+                             const OutputSink& onOutput) {
+  return RunProcess(words, mode, onOutput);
+}
+
+bool PosixPlatform::FileExists(const std::string& fileName) { return qf::FileExists(fileName); }
+
+void PosixPlatform::InDirectory(const std::string& dir, const std::function<void()>& body) {
+  ScopedWorkingDirectory inDir(dir);
+  body();
+}
+
+std::unique_ptr<TempImageFile> PosixPlatform::CreateTempImageFile(std::string& error) {
+  return FolderImageFile::Create(error);
+}
+
+}  // namespace qf

@@ -1,0 +1,144 @@
+#include "frontend/os/settings_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/unique_fd.h"
+
+namespace qf {
+
+namespace {
+
+constexpr const char* kDirectorySuffix = "/.config/quillforge/";
+constexpr const char* kFileName = "quillforge.conf";
+
+FatalSettingsError DirectoryError(const SettingsPaths& paths) {
+  return {2, "Unerwarteter Fehler: Kann Directory \"" + paths.Directory + "\" nicht erstellen ..."};
+}
+
+FatalSettingsError FileError(const SettingsPaths& paths) {
+  return {1, "Unerwarteter Fehler: Kann Datei \"" + paths.File + "\" nicht schreiben ..."};
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to size bytes; returns how many arrived, or -1 on a read error.
+ssize_t ReadUpTo(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t total = 0;
+  while (total < size) {
+    const ssize_t n = ::read(fd, data + total, size - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes the record beside the file and renames it over the file, so that a crash or a full
+// disk leaves either the old or the new record, never a half-written one. An existing file the
+// user may not write is still refused, as a plain rewrite would be.
+bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
+  mode_t mode = NewFileMode();
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0) {
+    UniqueFd probe(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!probe.Valid()) return false;
+    mode = st.st_mode & 07777;
+  }
+  std::string temp = file + ".XXXXXX";
+  UniqueFd fd(::mkstemp(temp.data()));
+  if (!fd.Valid()) return false;
+  const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
+                  ::fsync(fd.Get()) == 0 && fd.Close() && ::rename(temp.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+SettingsPaths SettingsPathsFromEnvironment() {
+  std::string home;
+  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
+    home = env;
+  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  } else {
+    home = "~";
+  }
+  SettingsPaths paths;
+  paths.Directory = home + kDirectorySuffix;
+  paths.File = paths.Directory + kFileName;
+  return paths;
+}
+
+LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
+  LoadResult result;
+  if (UniqueFd fd(::open(paths.File.c_str(), O_RDWR | O_CLOEXEC)); fd.Valid()) {
+    ConfigBytes bytes{};
+    const ssize_t got = ReadUpTo(fd.Get(), bytes.data(), bytes.size());
+    if (got == static_cast<ssize_t>(bytes.size())) {
+      settings.Record = DecodeConfigRecord(bytes);
+      result.Notes = RepairDeviceIndices(settings.Record);
+      ApplyPortAndClock(settings);
+      return result;
+    }
+    // Too short to hold a record: keep the user's bytes aside and start from the defaults.
+    fd.Close();
+    const std::string kept = paths.File + ".bad";
+    if (::rename(paths.File.c_str(), kept.c_str()) == 0) {
+      result.Notes.push_back("Damaged settings file (" + std::to_string(got < 0 ? 0 : got) +
+                             " of 1328 bytes) kept as " + kept + "; defaults are used");
+    } else {
+      result.Notes.push_back("Damaged settings file could not be kept aside; defaults are used: " +
+                             paths.File);
+    }
+  }
+
+  struct stat st {};
+  if (::stat(paths.Directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (::mkdir(paths.Directory.c_str(), 0777) != 0) {
+      result.Fatal = DirectoryError(paths);
+      return result;
+    }
+  }
+  if (!WriteRecordFile(paths.File, EncodeConfigRecord(settings.Record))) {
+    result.Fatal = FileError(paths);
+  }
+  return result;
+}
+
+std::optional<FatalSettingsError> SaveSettings(const Settings& settings,
+                                               const SettingsPaths& paths) {
+  if (!WriteRecordFile(paths.File, EncodeConfigRecord(settings.Record))) return FileError(paths);
+  return std::nullopt;
+}
+
+void PrintFatalSettingsError(const FatalSettingsError& error) {
+  std::printf("\n%s\n\n", error.Message.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace qf

@@ -1,0 +1,32 @@
+// Command numbers of the menu bar, the status line and the dialogs' buttons.
+#pragma once
+
+namespace qf {
+
+enum Command : int {
+  cmQuit = 1,
+  cmMenu = 3,
+  cmClose = 4,
+  cmZoom = 5,
+  cmResize = 6,
+  cmNext = 7,
+  cmPrev = 8,
+  cmOK = 10,
+  cmCancel = 11,
+  cmYes = 12,
+  cmNo = 13,
+  cmShowMessages = 101,
+  cmAvrFlash = 201,
+  cmIspClock = 202,
+  cmAvrdudeVersion = 203,
+  cmPortSetting = 204,
+  cmPicFlash = 211,
+  cmMcsFlash = 251,
+  cmInstallFirmware = 301,  // the first firmware of the list; the others follow in its order
+  cmFuses = 1003,
+  cmReadFlash = 1200,
+  cmFlashHex = 1201,
+  cmSelectHex = 1202,
+};
+
+}  // namespace qf

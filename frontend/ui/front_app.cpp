@@ -1,0 +1,223 @@
+#include "frontend/ui/front_app.h"
+
+#include "common/scoped_working_directory.h"
+#include "frontend/firmware/firmware_images.h"
+#include "frontend/ui/commands.h"
+#include "frontend/ui/messages_window.h"
+#include "frontend/ui/modal_scope.h"
+#include "frontend/ui/status_line.h"
+#include "frontend/ui/tool_dialog.h"
+
+namespace qf {
+
+namespace fc = finalcut;
+
+namespace {
+
+struct MenuEntry {
+  const char* Text;  // hot keys marked with tildes; trailing blanks set the drop-down width
+  fc::FKey Key;      // FKey::None: no key label
+  int Command;
+};
+
+struct MenuDef {
+  const char* Title;
+  std::vector<MenuEntry> Entries;  // a null text is a separator line
+};
+
+// One entry per firmware of the build's list.
+std::vector<MenuEntry> FirmwareEntries() {
+  std::vector<MenuEntry> entries;
+  for (const Firmware& firmware : Firmwares()) {
+    entries.push_back({firmware.MenuText, fc::FKey::None,
+                       cmInstallFirmware + static_cast<int>(firmware.Kind)});
+  }
+  return entries;
+}
+
+const std::vector<MenuDef>& Menus() {
+  static const std::vector<MenuDef> menus = {
+      {"~F~ile", {{"E~x~it", fc::FKey::Meta_x, cmQuit}}},
+      {"P~or~t", {{"~P~ort Setting  ", fc::FKey::None, cmPortSetting}}},
+      {"~F~irmwares", FirmwareEntries()},
+      {"~A~VR programmer",
+       {{"F~u~ses                ", fc::FKey::F4, cmFuses},
+        {"~F~lash: Read/Write    ", fc::FKey::F5, cmAvrFlash},
+        {nullptr, fc::FKey::None, 0},
+        {"~I~SP clockspeed       ", fc::FKey::F8, cmIspClock},
+        {nullptr, fc::FKey::None, 0},
+        {"AVRDUDE ~V~ersion      ", fc::FKey::None, cmAvrdudeVersion}}},
+      {"~P~IC programmer", {{"~F~lash Read/write     ", fc::FKey::F6, cmPicFlash}}},
+      {"~M~CS programmer", {{"~F~lash write           ", fc::FKey::F7, cmMcsFlash}}},
+  };
+  return menus;
+}
+
+struct StatusEntry {
+  fc::FKey Key;  // FKey::None: the item only answers a click
+  const char* KeyLabel;
+  const char* Text;
+  int Command;
+};
+
+// Keys are matched in this order, so F5 and F6 always open the dialogs.
+const std::vector<StatusEntry>& StatusItems() {
+  static const std::vector<StatusEntry> items = {
+      {fc::FKey::F4, "F4", "AVR Fuses", cmFuses},
+      {fc::FKey::F5, "F5", "AVR Read/Write", cmAvrFlash},
+      {fc::FKey::F6, "F6", "PIC Read/Write", cmPicFlash},
+      {fc::FKey::F7, "F7", "MCS Write", cmMcsFlash},
+      {fc::FKey::None, "F10", "Menu", cmMenu},
+      {fc::FKey::F12, "F12", "Messages", cmShowMessages},
+      {fc::FKey::Meta_x, "Alt+X", "Exit", cmQuit},
+  };
+  return items;
+}
+
+std::vector<StatusLine::Item> StatusLineItems() {
+  std::vector<StatusLine::Item> items;
+  for (const StatusEntry& e : StatusItems()) items.push_back({e.KeyLabel, e.Text, e.Command});
+  return items;
+}
+
+}  // namespace
+
+FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
+    : fc::FWidget(parent),
+      state_(state),
+      statusLine_(StatusLineItems(), [this](int command) { Dispatch(command); }, this) {
+  BuildMenuBar();
+  BuildStatusLine();
+  SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
+  SetOperation(cmShowMessages, [this] { ShowMessages(); });
+  SetOperation(cmMenu, [this] {
+    menuBar_.setFocus();
+    menuBar_.redraw();
+  });
+  // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
+  // switching have nothing to act on; F5 and F6 belong to the dialogs.)
+  // xterm's terminal description calls Alt+F3 "F51".
+  for (const fc::FKey key : {fc::FKey::Meta_f3, fc::FKey::F51}) {
+    auto closeKey = std::make_unique<fc::FStatusKey>(key, fc::FString{}, &statusLine_);
+    closeKey->addCallback("activate", [this] {
+      if (messages_ != nullptr && !ModalScope::Active()) messages_->close();
+    });
+    bars_.push_back(std::move(closeKey));
+  }
+}
+
+FrontApp::~FrontApp() = default;
+
+void FrontApp::BuildMenuBar() {
+  for (const MenuDef& def : Menus()) {
+    auto menu = std::make_unique<fc::FMenu>(HotKeyText(def.Title), &menuBar_);
+    for (const MenuEntry& entry : def.Entries) {
+      if (entry.Text == nullptr) {
+        auto separator = std::make_unique<fc::FMenuItem>(menu.get());
+        separator->setSeparator();
+        bars_.push_back(std::move(separator));
+        continue;
+      }
+      std::unique_ptr<fc::FMenuItem> item;
+      if (entry.Key == fc::FKey::Meta_x) {
+        // The toolkit would label the key "Meta+X"; the label users know is "Alt+x".
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(std::string(entry.Text) + "  Alt+x"),
+                                               menu.get());
+      } else if (entry.Key != fc::FKey::None) {
+        item = std::make_unique<fc::FMenuItem>(entry.Key, HotKeyText(entry.Text), menu.get());
+      } else {
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(entry.Text), menu.get());
+      }
+      const int command = entry.Command;
+      item->addCallback("clicked", [this, command] { Dispatch(command); });
+      bars_.push_back(std::move(item));
+    }
+    bars_.push_back(std::move(menu));
+  }
+}
+
+void FrontApp::BuildStatusLine() {
+  for (const StatusEntry& entry : StatusItems()) {
+    // F10 itself is the toolkit's menu key; its item only answers a click.
+    if (entry.Key == fc::FKey::None) continue;
+    auto key = std::make_unique<fc::FStatusKey>(entry.Key, fc::FString{entry.Text}, &statusLine_);
+    const int command = entry.Command;
+    key->addCallback("activate", [this, command] { Dispatch(command); });
+    bars_.push_back(std::move(key));
+  }
+}
+
+void FrontApp::SetOperation(int command, Operation operation) {
+  operations_[command] = std::move(operation);
+}
+
+void FrontApp::Dispatch(int command) {
+  if (ModalScope::Active()) return;
+  auto it = operations_.find(command);
+  if (it != operations_.end() && it->second) it->second();
+}
+
+void FrontApp::ShowMessages() {
+  if (messages_ != nullptr) messages_->close();
+  auto* window = new MessagesWindow(state_.Log, [this] { messages_ = nullptr; }, this);
+  messages_ = window;
+  window->show();
+  window->View().ShowTop();
+  FlushScreen();
+}
+
+void FrontApp::ShowTopOfMessages() {
+  if (messages_ != nullptr) messages_->View().ShowTop();
+  FlushScreen();
+}
+
+void FrontApp::ShowEndOfMessages() {
+  if (messages_ != nullptr) messages_->View().ShowEnd();
+  FlushScreen();
+}
+
+void FrontApp::FlushScreen() {
+  redraw();
+  forceTerminalUpdate();
+}
+
+void FrontApp::ShowInfo(const std::string& text) {
+  fc::FMessageBox box{"Information", fc::FString{text}, fc::FMessageBox::ButtonType::Ok,
+                      fc::FMessageBox::ButtonType::Reject, fc::FMessageBox::ButtonType::Reject,
+                      this};
+  box.setCenterText();
+  ModalScope modal;
+  box.exec();
+}
+
+bool FrontApp::AskWarning(const std::string& text) {
+  fc::FMessageBox box{"Warning", fc::FString{text}, fc::FMessageBox::ButtonType::Yes,
+                      fc::FMessageBox::ButtonType::Cancel, fc::FMessageBox::ButtonType::Reject,
+                      this};
+  box.setCenterText();
+  ModalScope modal;
+  return box.exec() == fc::FMessageBox::ButtonType::Yes;
+}
+
+std::string FrontApp::SelectHexFile() {
+  // The dialog changes the working directory as the user moves through folders.
+  ScopedWorkingDirectory keep;
+  // One pattern for both "*.hex" and "*.ihx": the toolkit matches a single pattern.
+  fc::FFileDialog dialog{fc::FString{"."}, fc::FString{"*.[hi][eh]x"},
+                         fc::FFileDialog::DialogType::Open, this};
+  dialog.setText("Hex-File");
+  std::string result;
+  ModalScope modal;
+  if (dialog.exec() == fc::FDialog::ResultCode::Accept) {
+    // The dialog gives the name alone; the path is that of the folder it showed last.
+    result = dialog.getSelectedFile().toString();
+    if (!result.empty() && result.front() != '/') {
+      std::string folder = dialog.getPath().toString();
+      if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+      result = folder + result;
+    }
+  }
+  return result;
+}
+
+}  // namespace qf

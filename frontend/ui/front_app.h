@@ -1,0 +1,61 @@
+// The frame of the front end: menu bar, status line, desktop, Messages window and the table
+// that maps every command number to the operation serving it.
+#pragma once
+
+#include <final/final.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/core/job_host.h"
+#include "frontend/os/posix_platform.h"
+#include "frontend/ui/status_line.h"
+
+namespace qf {
+
+class MessagesWindow;
+
+class FrontApp final : public finalcut::FWidget, public JobHost {
+ public:
+  using Operation = std::function<void()>;
+
+  FrontApp(AppState& state, finalcut::FWidget* parent);
+  ~FrontApp() override;
+
+  // Later parts plug their operations in by command number.
+  void SetOperation(int command, Operation operation);
+  // Runs the operation of a command; unknown commands do nothing.
+  void Dispatch(int command);
+
+  // JobHost
+  AppState& State() override { return state_; }
+  Platform& System() override { return platform_; }
+  bool MessagesOpen() const override { return messages_ != nullptr; }
+  void ShowMessages() override;
+  void ShowTopOfMessages() override;
+  void ShowEndOfMessages() override;
+  void ShowInfo(const std::string& text) override;
+  bool AskWarning(const std::string& text) override;
+  std::string SelectHexFile() override;
+
+  // Paints the screen now: a job is about to block while a tool runs.
+  void FlushScreen();
+
+ private:
+  void BuildMenuBar();
+  void BuildStatusLine();
+
+  AppState& state_;
+  PosixPlatform platform_;
+  std::map<int, Operation> operations_;
+  MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
+
+  finalcut::FMenuBar menuBar_{this};
+  StatusLine statusLine_;
+  std::vector<std::unique_ptr<finalcut::FWidget>> bars_;  // menus, items and status keys
+};
+
+}  // namespace qf

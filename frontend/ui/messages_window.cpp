@@ -1,0 +1,146 @@
+#include "frontend/ui/messages_window.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qf {
+
+namespace fc = finalcut;
+
+MessagesView::MessagesView(const MessageLog& log, fc::FWidget* parent)
+    : fc::FWidget(parent), log_(log) {
+  vbar_.addCallback("change-value", [this] { OnBarChange(vbar_, true); });
+  hbar_.addCallback("change-value", [this] { OnBarChange(hbar_, false); });
+  setFocusable();
+}
+
+int MessagesView::TextRows() const { return std::max(1, static_cast<int>(getHeight()) - 1); }
+int MessagesView::TextColumns() const { return std::max(1, static_cast<int>(getWidth()) - 1); }
+
+void MessagesView::adjustSize() {
+  fc::FWidget::adjustSize();
+  const auto rows = static_cast<std::size_t>(TextRows());
+  const auto columns = static_cast<std::size_t>(TextColumns());
+  vbar_.setGeometry(fc::FPoint{static_cast<int>(columns) + 1, 1}, fc::FSize{1, rows});
+  hbar_.setGeometry(fc::FPoint{1, static_cast<int>(rows) + 1}, fc::FSize{columns, 1});
+  ScrollTo(column_, row_);
+}
+
+void MessagesView::UpdateBars() {
+  vbar_.setRange(0, std::max(0, kScrollRows - TextRows()));
+  vbar_.setPageSize(kScrollRows, TextRows());
+  vbar_.setValue(row_);
+  hbar_.setRange(0, std::max(0, kScrollColumns - TextColumns()));
+  hbar_.setPageSize(kScrollColumns, TextColumns());
+  hbar_.setValue(column_);
+}
+
+void MessagesView::ScrollTo(int column, int row) {
+  // The scroll limits keep the offsets inside the scroll area.
+  column_ = std::clamp(column, 0, std::max(0, kScrollColumns - TextColumns()));
+  row_ = std::clamp(row, 0, std::max(0, kScrollRows - TextRows()));
+  UpdateBars();
+  redraw();
+}
+
+void MessagesView::ShowTop() { ScrollTo(0, 0); }
+
+void MessagesView::ShowEnd() {
+  ScrollTo(0, std::max(0, static_cast<int>(log_.Count()) - TextRows()));
+}
+
+void MessagesView::draw() {
+  const auto& colors = fc::FWidget::getColorTheme();
+  setColor(colors->dialog_fg, colors->dialog_bg);
+  const int rows = TextRows();
+  const int columns = TextColumns();
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t i = static_cast<std::size_t>(row_ + r);
+    std::string text = i < log_.Count() ? log_.Line(i) : std::string();
+    text = column_ < static_cast<int>(text.size()) ? text.substr(column_) : std::string();
+    // Nothing beyond the scroll width can be shown.
+    const int visible = std::min(columns, kScrollColumns - column_);
+    text.resize(static_cast<std::size_t>(std::max(0, visible)), ' ');
+    // Control bytes would move the terminal's cursor; show them as blanks.
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    text.resize(static_cast<std::size_t>(columns), ' ');
+    print() << fc::FPoint{1, r + 1} << fc::FString{text};
+  }
+  vbar_.redraw();
+  hbar_.redraw();
+}
+
+void MessagesView::OnBarChange(fc::FScrollbar& bar, bool vertical) {
+  const int page = vertical ? TextRows() : TextColumns();
+  int value = vertical ? row_ : column_;
+  switch (bar.getScrollType()) {
+    case fc::FScrollbar::ScrollType::Jump: value = bar.getValue(); break;
+    case fc::FScrollbar::ScrollType::StepBackward:
+    case fc::FScrollbar::ScrollType::WheelUp: value -= 1; break;
+    case fc::FScrollbar::ScrollType::StepForward:
+    case fc::FScrollbar::ScrollType::WheelDown: value += 1; break;
+    case fc::FScrollbar::ScrollType::PageBackward: value -= page; break;
+    case fc::FScrollbar::ScrollType::PageForward: value += page; break;
+    default: break;
+  }
+  if (vertical) {
+    ScrollTo(column_, value);
+  } else {
+    ScrollTo(value, row_);
+  }
+}
+
+void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
+  switch (ev->key()) {
+    case fc::FKey::Up: ScrollTo(column_, row_ - 1); break;
+    case fc::FKey::Down: ScrollTo(column_, row_ + 1); break;
+    case fc::FKey::Left: ScrollTo(column_ - 1, row_); break;
+    case fc::FKey::Right: ScrollTo(column_ + 1, row_); break;
+    case fc::FKey::Page_up: ScrollTo(column_, row_ - TextRows()); break;
+    case fc::FKey::Page_down: ScrollTo(column_, row_ + TextRows()); break;
+    case fc::FKey::Home: ScrollTo(0, 0); break;
+    case fc::FKey::End: ShowEnd(); break;
+    default: fc::FWidget::onKeyPress(ev); return;
+  }
+  ev->accept();
+}
+
+void MessagesView::onWheel(fc::FWheelEvent* ev) {
+  if (ev->getWheel() == fc::MouseWheel::Up) ScrollTo(column_, row_ - 1);
+  if (ev->getWheel() == fc::MouseWheel::Down) ScrollTo(column_, row_ + 1);
+}
+
+MessagesWindow::MessagesWindow(const MessageLog& log, std::function<void()> onClosed,
+                               fc::FWidget* parent)
+    : fc::FDialog("- Messages - ", parent), view_(log, this), onClosed_(std::move(onClosed)) {
+  setBorder(false);
+  setResizeable();
+  setMinimizable(false);
+  PlaceAtBottom();
+}
+
+void MessagesWindow::PlaceAtBottom() {
+  // The desktop is the root's client area: the rows between the menu bar and the status line.
+  const auto* root = getRootWidget();
+  const auto width = root->getClientWidth();
+  const int height = static_cast<int>(root->getClientHeight());
+  setGeometry(fc::FPoint{1, std::max(1, height - kRows + 1)},
+              fc::FSize{width, static_cast<std::size_t>(kRows)});
+}
+
+void MessagesWindow::adjustSize() {
+  fc::FDialog::adjustSize();
+  // Below the title bar: the text rows, the vertical scroll bar in the last column and the
+  // horizontal one in the last row.
+  view_.setGeometry(fc::FPoint{1, 1}, fc::FSize{getClientWidth(), getClientHeight()});
+}
+
+void MessagesWindow::onClose(fc::FCloseEvent* ev) {
+  if (onClosed_) onClosed_();
+  onClosed_ = nullptr;
+  fc::FDialog::onClose(ev);
+}
+
+}  // namespace qf

@@ -1,0 +1,64 @@
+// The Messages window: the bottom rows of the desktop, showing the message log.
+#pragma once
+
+#include <final/final.h>
+
+#include <functional>
+
+#include "frontend/core/message_log.h"
+
+namespace qf {
+
+// A scroller over the log: 128 columns by one row per log slot, with a vertical scroll bar in its last
+// column and a horizontal one in its last row.
+class MessagesView final : public finalcut::FWidget {
+ public:
+  static constexpr int kScrollColumns = 128;
+  static constexpr int kScrollRows = static_cast<int>(MessageLog::kSlots);
+
+  MessagesView(const MessageLog& log, finalcut::FWidget* parent);
+
+  void ShowTop();
+  // The last lines fill the view; with fewer lines than rows it starts at the first line.
+  void ShowEnd();
+  void ScrollTo(int column, int row);
+
+  int TextRows() const;
+  int TextColumns() const;
+
+ private:
+  void draw() override;
+  void adjustSize() override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+  void onWheel(finalcut::FWheelEvent* ev) override;
+  void OnBarChange(finalcut::FScrollbar& bar, bool vertical);
+  void UpdateBars();
+
+  const MessageLog& log_;
+  int column_ = 0;
+  int row_ = 0;
+  finalcut::FScrollbar vbar_{finalcut::Orientation::Vertical, this};
+  finalcut::FScrollbar hbar_{finalcut::Orientation::Horizontal, this};
+};
+
+// Created with new: the toolkit deletes a window the user closes. onClosed runs first, so the
+// owner can forget its pointer.
+class MessagesWindow final : public finalcut::FDialog {
+ public:
+  static constexpr int kRows = 9;
+
+  MessagesWindow(const MessageLog& log, std::function<void()> onClosed, finalcut::FWidget* parent);
+
+  MessagesView& View() { return view_; }
+  // Places the window on the bottom rows of the area between menu bar and status line.
+  void PlaceAtBottom();
+
+ private:
+  void onClose(finalcut::FCloseEvent* ev) override;
+  void adjustSize() override;
+
+  MessagesView view_;
+  std::function<void()> onClosed_;
+};
+
+}  // namespace qf

@@ -1,0 +1,134 @@
+#include "frontend/ui/settings_dialogs.h"
+
+#include "frontend/ui/commands.h"
+
+namespace qf {
+
+namespace fc = finalcut;
+
+FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* parent)
+    : ToolDialog("Fuse Settings", 39, 3, 84, 17, parent) {
+  Place(list_, 24, 4, 41, 10);
+  for (const std::string& d : devices) list_.insert(fc::FString{d});
+  const char* rowTexts[] = {"h Low", "h High", "h Extended", "h Lock"};
+  for (int i = 0; i < 4; ++i) {
+    ticks_[i] = std::make_unique<DialogCheckBox>(*this, fc::FString{" "}, this);
+    Place(*ticks_[i], 2, 4 + i, 7, 5 + i);
+  }
+  for (int i = 0; i < 4; ++i) {
+    values_[i] = std::make_unique<DialogLineEdit>(*this, this);
+    Place(*values_[i], 7, 4 + i, 12, 5 + i);
+    values_[i]->setMaxLength(2);
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto label = std::make_unique<fc::FLabel>(fc::FString{rowTexts[i]}, this);
+    Place(*label, 12, 4 + i, 22, 5 + i);
+    labels_.push_back(std::move(label));
+  }
+  auto fuses = std::make_unique<fc::FLabel>(fc::FString{"Fuses"}, this);
+  Place(*fuses, 7, 2, 21, 3);
+  labels_.push_back(std::move(fuses));
+  auto devicesLabel = std::make_unique<fc::FLabel>(fc::FString{"Devices"}, this);
+  Place(*devicesLabel, 25, 2, 36, 3);
+  labels_.push_back(std::move(devicesLabel));
+  SetupButton(read_, "~R~ead", 2, 11, 11, 13, cmReadFlash);
+  SetupButton(flash_, "~F~lash", 12, 11, 21, 13, cmFlashHex);
+  SetupButton(exit_, "~E~xit", 32, 11, 41, 13, cmOK, true);
+  list_.setFocus();
+}
+
+void FuseDialog::Load(const FuseDialogData& data) {
+  list_.setCurrentItem(data.DeviceIndex + 1);
+  const std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
+  for (int i = 0; i < 4; ++i) {
+    ticks_[i]->setChecked((data.FuseMask >> i) & 1);
+    values_[i]->setText(fc::FString{*texts[i]});
+  }
+}
+
+void FuseDialog::Store(FuseDialogData& data) const {
+  const std::size_t current = list_.currentItem();
+  if (current > 0) data.DeviceIndex = static_cast<std::uint32_t>(current - 1);
+  std::uint32_t mask = 0;
+  std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
+  for (int i = 0; i < 4; ++i) {
+    if (ticks_[i]->isChecked()) mask |= 1u << i;
+    *texts[i] = values_[i]->getText().toString();
+  }
+  data.FuseMask = mask;
+}
+
+ChoiceDialog::ChoiceDialog(const Layout& l, fc::FWidget* parent)
+    : ToolDialog(l.Title, l.Left, l.Top, l.Right, l.Bottom, parent) {
+  const int rows = static_cast<int>(l.Choices.size());
+  // The group's frame takes a cell on every side of the buttons.
+  Place(group_, l.GroupLeft - 1, l.GroupTop - 1, l.GroupRight + 1, l.GroupTop + rows + 1);
+  for (int i = 0; i < rows; ++i) {
+    auto button = std::make_unique<DialogRadioButton>(*this, fc::FString{l.Choices[i]}, &group_);
+    button->setGeometry(fc::FPoint{1, i + 1},
+                        fc::FSize{static_cast<std::size_t>(l.GroupRight - l.GroupLeft), 1});
+    buttons_.push_back(std::move(button));
+  }
+  // The heading sits in the group's top frame line, right above the buttons.
+  group_.setText(fc::FString{l.Heading});
+  for (const auto& [row, text] : l.Notes) {
+    auto note = std::make_unique<fc::FLabel>(fc::FString{text}, this);
+    Place(*note, 19, row, 57, row + 1);
+    labels_.push_back(std::move(note));
+  }
+  SetupButton(ok_, "~O~K", l.OkLeft, l.OkTop, l.OkLeft + 9, l.OkTop + 2, cmOK, true);
+  ok_.setFocus();
+}
+
+void ChoiceDialog::Load(int index) {
+  if (index >= 0 && index < static_cast<int>(buttons_.size())) buttons_[index]->setChecked();
+}
+
+int ChoiceDialog::Chosen() const {
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]->isChecked()) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+namespace {
+
+// The choices are the settings' own texts, shown without "/dev/" or the leading blank.
+std::vector<std::string> PortChoices() {
+  std::vector<std::string> choices;
+  for (std::string_view path : kPortPaths) {
+    choices.emplace_back(path.substr(kPortDirectory.size()));
+  }
+  return choices;
+}
+
+std::vector<std::string> ClockChoices() {
+  std::vector<std::string> choices;
+  for (std::string_view option : kIspClockOptions) choices.emplace_back(option.substr(1));
+  return choices;
+}
+
+}  // namespace
+
+ChoiceDialog::Layout PortDialogLayout() {
+  return {"Portsetting", 19, 3, 80, 17,
+          PortChoices(),
+          3, 3, 17,
+          "Port",
+          {{3, "If the Arduino-Uno is a china clone"},
+           {4, "chose ttyUSBx as used port."},
+           {6, "If the Arduino-Uno is an original one"},
+           {7, "chose ttyACMx as used port."}},
+          6, 11};
+}
+
+ChoiceDialog::Layout IspClockDialogLayout() {
+  return {"ISP-clk", 39, 3, 62, 14,
+          ClockChoices(),
+          5, 3, 17,
+          "ISP-Clk",
+          {},
+          7, 8};
+}
+
+}  // namespace qf

@@ -1,0 +1,62 @@
+// The fuse dialog and the two settings dialogs (port, ISP clock).
+#pragma once
+
+#include <final/final.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/core/config_record.h"
+#include "frontend/ui/tool_dialog.h"
+
+namespace qf {
+
+class FuseDialog final : public ToolDialog {
+ public:
+  FuseDialog(const std::vector<std::string>& devices, finalcut::FWidget* parent);
+
+  void Load(const FuseDialogData& data);
+  // Stores device, ticks and values; the rest of data is left alone.
+  void Store(FuseDialogData& data) const;
+
+ private:
+  DialogListBox list_{*this, this};
+  std::array<std::unique_ptr<DialogCheckBox>, 4> ticks_;
+  std::array<std::unique_ptr<DialogLineEdit>, 4> values_;
+  std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
+  finalcut::FButton read_{this};
+  finalcut::FButton flash_{this};
+  finalcut::FButton exit_{this};
+};
+
+// A dialog of one group of radio buttons and an OK button: the port and the ISP clock.
+class ChoiceDialog final : public ToolDialog {
+ public:
+  struct Layout {
+    const char* Title;
+    int Left, Top, Right, Bottom;                 // the dialog
+    std::vector<std::string> Choices;
+    int GroupLeft, GroupTop, GroupRight;          // the radio buttons, one per row
+    const char* Heading;
+    std::vector<std::pair<int, const char*>> Notes;  // (row, text) at column 19
+    int OkLeft, OkTop;
+  };
+
+  ChoiceDialog(const Layout& layout, finalcut::FWidget* parent);
+
+  void Load(int index);
+  int Chosen() const;
+
+ private:
+  finalcut::FButtonGroup group_{this};
+  std::vector<std::unique_ptr<DialogRadioButton>> buttons_;
+  std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
+  finalcut::FButton ok_{this};
+};
+
+ChoiceDialog::Layout PortDialogLayout();
+ChoiceDialog::Layout IspClockDialogLayout();
+
+}  // namespace qf

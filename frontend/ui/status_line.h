@@ -1,0 +1,35 @@
+// The status line: the toolkit's status bar, drawn with the labels users know ("F4 AVR Fuses",
+// "Alt+X Exit"); the toolkit would write "F4-AVR Fuses" and "Meta+X-Exit".
+#pragma once
+
+#include <final/final.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qf {
+
+class StatusLine final : public finalcut::FStatusBar {
+ public:
+  struct Item {
+    std::string KeyLabel;  // highlighted part
+    std::string Text;
+    int Command;
+  };
+
+  StatusLine(std::vector<Item> items, std::function<void(int)> onCommand, finalcut::FWidget* parent);
+
+ private:
+  void draw() override;
+  void onMouseDown(finalcut::FMouseEvent* ev) override;
+  void onMouseUp(finalcut::FMouseEvent* ev) override;
+  void onMouseMove(finalcut::FMouseEvent* ev) override;
+  int ItemAt(int column) const;
+
+  std::vector<Item> items_;
+  std::function<void(int)> onCommand_;
+  int pressed_ = -1;
+};
+
+}  // namespace qf

@@ -1,0 +1,89 @@
+#include "frontend/ui/tool_dialog.h"
+
+#include "frontend/ui/commands.h"
+#include "frontend/ui/modal_scope.h"
+
+namespace qf {
+
+namespace fc = finalcut;
+
+fc::FString HotKeyText(std::string_view tildeText) {
+  std::string text;
+  bool marked = false;
+  bool open = false;
+  for (char c : tildeText) {
+    if (c == '~') {
+      open = !open;
+      if (open && !marked) {
+        text.push_back('&');
+        marked = true;
+      }
+      continue;
+    }
+    text.push_back(c);
+  }
+  return fc::FString{text};
+}
+
+ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
+                       fc::FWidget* parent)
+    : fc::FDialog(fc::FString{std::string(title)}, parent) {
+  // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
+  // dialogs have a title bar above the top frame line, so they are one row taller.
+  setGeometry(fc::FPoint{left + 1, top + 1},
+              fc::FSize{static_cast<std::size_t>(right - left),
+                        static_cast<std::size_t>(bottom - top + 1)},
+              false);
+  setModal();
+}
+
+void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bottom) {
+  // Controls count from the dialog's corner, frame included; the toolkit counts from 1 inside
+  // the frame, below the title bar and the top frame line.
+  widget.setGeometry(fc::FPoint{left, top - 1},
+                     fc::FSize{static_cast<std::size_t>(right - left),
+                               static_cast<std::size_t>(bottom - top)},
+                     false);
+}
+
+void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
+                             int right, int bottom, int command, bool isDefault) {
+  button.setText(HotKeyText(text));
+  // The toolkit draws the shadow outside the size; keep the button inside its rectangle.
+  Place(button, left, top, right - 1, bottom - 1);
+  button.addCallback("clicked", [this, command] { EndWith(command); });
+  if (isDefault) {
+    defaultButton_ = &button;
+    defaultCommand_ = command;
+  }
+}
+
+int ToolDialog::Run() {
+  ModalScope modal;
+  const auto code = exec();
+  const int command = static_cast<int>(code);
+  // Esc and the close box end the run without a command of ours.
+  if (command == static_cast<int>(fc::FDialog::ResultCode::Reject)) return cmCancel;
+  return command;
+}
+
+void ToolDialog::EndWith(int command) { done(static_cast<fc::FDialog::ResultCode>(command)); }
+
+void ToolDialog::PressDefault() {
+  if (defaultButton_ != nullptr) EndWith(defaultCommand_);
+}
+
+void ToolDialog::onKeyPress(fc::FKeyEvent* ev) {
+  const fc::FKey key = ev->key();
+  if ((key == fc::FKey::Enter || key == fc::FKey::Return) && defaultButton_ != nullptr) {
+    const fc::FWidget* focus = fc::FWidget::getFocusWidget();
+    if (focus == nullptr || !focus->isInstanceOf("FButton")) {
+      ev->accept();
+      PressDefault();
+      return;
+    }
+  }
+  fc::FDialog::onKeyPress(ev);
+}
+
+}  // namespace qf

@@ -1,0 +1,43 @@
+#include "frontend/os/file_checks.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/temp_folder.h"
+
+namespace qf {
+namespace {
+
+// A file exists for a read job when that job could overwrite it.
+TEST(FileExists, ReadableAndWritableFilesOnly) {
+  TempFolder folder("qf-file-checks");
+  ASSERT_TRUE(folder.Created());
+  const std::string plain = folder.File("plain.hex");
+  const std::string readOnly = folder.File("read-only.hex");
+  const std::string fifo = folder.File("fifo");
+  std::ofstream(plain) << ":00000001FF\n";
+  std::ofstream(readOnly) << ":00000001FF\n";
+  ::chmod(readOnly.c_str(), 0444);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;  // root may write any file
+
+  const struct {
+    std::string name;
+    bool exists;
+  } cases[] = {
+      {"", false},
+      {folder.File("missing.hex"), false},
+      {plain, true},
+      {readOnly, root},
+      {folder.Path(), false},  // a directory
+      {fifo, true},            // not opened, so nothing waits for a writer
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
+}
+
+}  // namespace
+}  // namespace qf
