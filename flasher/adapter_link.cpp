@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/printable_text.h"
 #include "flasher/device_table.h"
 #include "flasher/hex_text.h"
-#include "flasher/visible_text.h"
 
 namespace hexmulen {
 namespace {
@@ -214,7 +214,7 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
   size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
-    throw AdapterError("the adapter sent \"" + Visible(sizeText) + "\" as the chip size");
+    throw AdapterError("the adapter sent \"" + qf::PrintableText(sizeText) + "\" as the chip size");
   }
   tell(TransferProgress::Stage::kStarted, 0);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "common/printable_text.h"
+#include "common/regular_file.h"
 #include "flasher/adapter_link.h"
 #include "flasher/device_table.h"
 #include "flasher/flash_image.h"
@@ -10,7 +12,6 @@
 #include "flasher/read_progress.h"
 #include "flasher/serial_port.h"
 #include "flasher/text_file.h"
-#include "flasher/visible_text.h"
 
 namespace hexmulen {
 namespace {
@@ -35,15 +36,15 @@ struct RunSettings {
 constexpr std::size_t kMaxHexFileBytes = 4u << 20;
 
 int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
-  using Kind = ReadProblem::Kind;
+  using Kind = qf::FileProblem::Kind;
   const std::string& shown = settings.ShownFile;
   std::string text;
-  if (const auto problem = ReadRegularFile(settings.FileName, kMaxHexFileBytes, text)) {
-    switch (problem->Cause) {
+  if (const auto problem = qf::ReadRegularFile(settings.FileName, kMaxHexFileBytes, text)) {
+    switch (problem->kind) {
       case Kind::kCannotOpen:
       case Kind::kCannotRead:
         out << "Error: file " << shown << " not found" << std::endl;
-        err << "hexmulen: cannot read " << shown << ": " << std::strerror(problem->Error)
+        err << "hexmulen: cannot read " << shown << ": " << problem->reason
             << std::endl;
         return kExitNoInput;
       case Kind::kNotRegular:
@@ -168,8 +169,8 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   settings.Port = args[1];
   if (args.size() >= 3) settings.FileName = args[2];
   settings.NoWait = args.size() == 4 && args[3] == "nowait";
-  settings.ShownPort = Visible(settings.Port);
-  settings.ShownFile = Visible(settings.FileName);
+  settings.ShownPort = qf::PrintableText(settings.Port);
+  settings.ShownFile = qf::PrintableText(settings.FileName);
 
   FlashImage image;  // only "wr" fills it
   if (settings.Action == "wr") {

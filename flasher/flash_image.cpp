@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "common/printable_text.h"
 #include "flasher/hex_text.h"
-#include "flasher/visible_text.h"
 
 namespace hexmulen {
 namespace {
@@ -25,7 +25,7 @@ bool ForEachLine(std::string_view text, Take take) {
 }
 
 std::string BadDigitsMessage(std::string_view pair, std::string_view what) {
-  return "\"" + Visible(pair) + "\" is not a hexadecimal " + std::string(what);
+  return "\"" + qf::PrintableText(pair) + "\" is not a hexadecimal " + std::string(what);
 }
 
 }  // namespace
