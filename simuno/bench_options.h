@@ -14,6 +14,7 @@ struct BenchOptions {
   double maxSeconds = 120;      // --max-seconds: wall time after which the bench ends itself
   std::string dumpDir;          // --dump: where the model writes its memories at the end
   bool autoReset = false;       // --auto-reset: JP3 removed, the first open restarts the Uno
+  bool bootLoader = false;      // --boot-loader: the Uno's own boot loader; implies autoReset
   std::string clockFile;        // --clock-file: where the simulated time is published
 };
 
