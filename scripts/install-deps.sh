@@ -10,6 +10,7 @@ packages=(
   arduino-core-avr                          # the Uno's boot loader image for the bench
   simavr libsimavr-dev libelf-dev           # simulated Uno bench
   libgtest-dev libgmock-dev tmux python3    # tests
+  man-db groff-base                         # reading the manual pages; their tests
 )
 missing=()
 for p in "${packages[@]}"; do

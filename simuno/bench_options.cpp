@@ -23,7 +23,7 @@ std::string BenchUsage() {
   return "usage: simuno --fw FIRMWARE.elf|.hex [--target " + targets +
          "]\n"
          "              [--auto-reset] [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
-         "              [--clock-file FILE]\n"
+         "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n"
          "       simuno --boot-loader [--fw APPLICATION.elf|.hex] [the options above]\n";
 }
 
@@ -69,6 +69,10 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       }
     } else if (arg == "--dump") {
       options.dumpDir = value;
+    } else if (arg == "--socket" && (value == "full" || value == "empty")) {
+      options.socketEmpty = value == "empty";
+    } else if (arg == "--vpp" && (value == "on" || value == "off")) {
+      options.vppSupply = value == "on";
     } else if (arg == "--clock-file") {
       options.clockFile = value;
     } else {

@@ -42,6 +42,8 @@ class SimUno {
   bool Step();
   bool Crashed() const;
   std::uint64_t Cycle() const;
+  // The simulated MCU, for shield wiring that needs pins of its own (pic_shield_wiring.h).
+  avr_t* Core() const { return avr_; }
   // The reset a program opening the serial port gives a real Uno (an external reset).
   void Reset();
   // The whole flash, as the Uno would keep it over a power cycle.

@@ -24,12 +24,13 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.firmware, options.bootLoader),
-      model_(MakeTargetModel(options.target)),
+      model_(MakeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
       throttle_(SimUno::kClockHz, options.speed) {
   if (!options.clockFile.empty()) {
     clock_.emplace(options.clockFile);
   }
   uno_.AttachTarget(model_.get());
+  picWiring_ = WirePicShield(uno_, model_.get());
   uno_.OnUartOutput([this](std::uint8_t byte) {
     // Nobody reading: the rest is lost, as on a wire; with the port closed, all of it.
     if (pty_.Held() && toHost_.size() < kMaxQueuedOutput) {
@@ -116,6 +117,9 @@ void UnoBench::ServeHost() {
     toHost_.clear();
     if (options_.autoReset) {
       uno_.Reset();
+      if (picWiring_) {
+        picWiring_->UnoRestarted();
+      }
     }
   }
   if (!pty_.Held()) {

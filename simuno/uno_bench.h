@@ -10,6 +10,7 @@
 #include <string>
 
 #include "simuno/bench_options.h"
+#include "simuno/pic_shield_wiring.h"
 #include "simuno/pty_port.h"
 #include "simuno/sim_clock_file.h"
 #include "simuno/sim_uno.h"
@@ -46,6 +47,7 @@ class UnoBench {
   BenchOptions options_;
   SimUno uno_;
   std::unique_ptr<TargetModel> model_;
+  std::unique_ptr<PicShieldWiring> picWiring_;  // only with a PIC on the shield
   PtyPort pty_;
   WallClockThrottle throttle_;
   std::optional<SimClockFile> clock_;

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontend/core/device_tables.h"
 #include "tests/support/bench_process.h"
 #include "tests/support/serial_client.h"
 
@@ -167,22 +166,8 @@ TEST(Pic16f, HelpEndsWithDotLine) {
   EXPECT_EQ(bench.Stop(), 0);
 }
 
-// Names of the front end's PIC list, read from its source so the two cannot drift apart.
-std::vector<std::string> FrontEndPicNames() {
-  std::ifstream file(FRONTEND_DEVICE_TABLES);
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::string source = text.str();
-  const std::size_t start = source.find("kPicDeviceNames");
-  const std::size_t end = source.find("};", start);
-  std::vector<std::string> names;
-  const std::regex quoted("\"([^\"]+)\"");
-  const std::string table = source.substr(start, end - start);
-  for (std::sregex_iterator it(table.begin(), table.end(), quoted), stop; it != stop; ++it) {
-    names.push_back((*it)[1]);
-  }
-  return names;
-}
+// The front end's PIC list itself, so the two cannot drift apart.
+std::vector<std::string> FrontEndPicNames() { return qf::BuildPicDeviceList(); }
 
 TEST(Pic16f, DevicesCoversTheFrontEndList) {
   const std::vector<std::string> expected = FrontEndPicNames();

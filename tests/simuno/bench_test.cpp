@@ -196,7 +196,7 @@ TEST(Bench, RefusesBadCommandLines) {
   };
   const std::vector<Case> cases = {
       {{"--target", "at89s52"}, kBadCommandLine},                      // no firmware
-      {{"--fw", kElf, "--target", "pic16f628"}, kBadCommandLine},      // unknown model
+      {{"--fw", kElf, "--target", "pic16f887a"}, kBadCommandLine},     // unknown model (names no chip)
       {{"--fw", kElf, "--speed", "fast"}, kBadCommandLine},            // not a number
       {{"--fw", kElf, "--max-seconds", "0"}, kBadCommandLine},         // no time at all
       {{"--fw", kElf, "--auto-reset", "--dump"}, kBadCommandLine},     // value missing
