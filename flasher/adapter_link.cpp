@@ -1,12 +1,12 @@
 #include "adapter_link.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "device_table.hpp"
 #include "hex_text.hpp"
+#include "visible_text.hpp"
 
 namespace hexmulen {
 namespace {
@@ -29,14 +29,6 @@ constexpr milliseconds kDrainPause{200};
 constexpr milliseconds kOneMs{1};
 constexpr int kIdentifyAttempts = 500;
 
-// Pauses follow an ideal timeline: each deadline is the previous one plus the
-// pause, so wake-up latency does not add up over thousands of 2 ms pauses. A
-// late wake-up is made up over the following pauses, but no pause shrinks
-// below half its length (the adapter still gets time for each byte). Once the
-// run is further behind than this, real work came in between (a wait for an
-// answer, a slow receive) and the timeline starts again from now.
-constexpr auto kCatchUpLimit = std::chrono::milliseconds(5);
-
 std::string AddressText(std::uint16_t address) {
   return "0x" + HexWord(address);
 }
@@ -53,10 +45,10 @@ std::string SecondsText(Link::Clock::duration elapsed) {
 AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
 
 void AdapterLink::Pause(milliseconds duration) {
-  const auto now = link_.Now();
-  const bool onTimeline = now >= paceDeadline_ && now - paceDeadline_ <= kCatchUpLimit;
-  paceDeadline_ = (onTimeline ? paceDeadline_ : now) + duration;
-  link_.SleepUntil(std::max(paceDeadline_, now + duration / 2));
+  // Counted from now, never from where an earlier pause should have ended: a late wake-up
+  // lengthens its own pause and shortens none after it, since the adapter has no other flow
+  // control than these pauses. The link ends each sleep close to its deadline.
+  link_.SleepUntil(link_.Now() + duration);
 }
 
 void AdapterLink::Purge() {
@@ -152,10 +144,13 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
   Send(kCmdErase);
   Pause(kCommandPause);
   Pause(kCommandPause);
-  link_.Receive(kOneMs);
+  // The adapter answers the erase at once. An answer still on its way would arrive among
+  // the echoes counted below and stand in for a missing one, so it is counted as due.
+  const bool eraseAnswered = link_.Receive(kOneMs).has_value();
 
+  const unsigned byteCount = static_cast<unsigned>(lastAddress) + 1;
   const auto start = link_.Now();
-  out << "writing flash (" << static_cast<unsigned>(lastAddress) + 1 << " bytes)" << std::endl;
+  out << "writing flash (" << byteCount << " bytes)" << std::endl;
   Send(kCmdSetEnd);
   Pause(kCommandPause);
   SendAddress(lastAddress);
@@ -163,27 +158,44 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
   Send(kCmdWrite);
   Pause(kWriteStartPause);
 
-  // The adapter echoes every byte; a long silence means it has gone away and
-  // the rest of the image would be lost without a word.
-  auto lastHeard = link_.Now();
+  // Every character from the end address on comes back: its four digits, then two per byte.
+  // Only once all have come is the last byte known to have reached the adapter.
+  EchoCount echoes{.due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
+                   .lastHeard = link_.Now()};
   for (unsigned address = 0; address <= lastAddress; ++address) {
     SendHexByte(image.bytes[address]);
     Pause(kBytePause);
-    const bool heard = link_.Receive(kOneMs).has_value() | link_.Receive(kOneMs).has_value();
-    ThrowIfLinkFailed();
-    if (heard) {
-      lastHeard = link_.Now();
-    } else if (link_.Now() - lastHeard > limits_.answer) {
+    // Two quick looks, one per echoed character; whatever is late is taken at the next byte.
+    for (int look = 0; look < 2; ++look) TakeEcho(echoes, kOneMs);
+    if (link_.Now() - echoes.lastHeard > limits_.answer) {
       throw AdapterError("the adapter stopped answering while writing address " +
                          AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
+  }
+  while (echoes.received < echoes.due) {
+    const auto silent = link_.Now() - echoes.lastHeard;
+    if (silent > limits_.answer) {
+      const std::size_t others = echoes.due - 2 * std::size_t{byteCount};
+      const std::size_t bytesEchoed = echoes.received > others ? (echoes.received - others) / 2 : 0;
+      throw AdapterError("the adapter echoed only " + std::to_string(bytesEchoed) + " of " +
+                         std::to_string(byteCount) + " bytes; the write did not complete");
+    }
+    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.answer - silent) + kOneMs);
   }
 
   const auto end = link_.Now();
   out << "Flashing time: " << SecondsText(end - start) << "s  " << std::endl;
   out << "hexmule done, thank you" << std::endl;
   link_.Purge();
+}
+
+void AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
+  const bool heard = link_.Receive(timeout).has_value();
+  ThrowIfLinkFailed();
+  if (!heard) return;
+  ++echoes.received;
+  echoes.lastHeard = link_.Now();
 }
 
 std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
@@ -203,7 +215,7 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
   const unsigned size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
-    throw AdapterError("the adapter sent \"" + sizeText + "\" as the chip size");
+    throw AdapterError("the adapter sent \"" + Visible(sizeText) + "\" as the chip size");
   }
 
   std::vector<std::uint8_t> bytes(size);

@@ -55,21 +55,28 @@ class AdapterLink {
   // Reads the whole chip; the adapter tells its size first.
   std::vector<std::uint8_t> ReadFlash(const ReadProgress& progress);
 
-  // Sleeps against absolute deadlines: see the definition.
+  // At least duration from now: see the definition.
   void Pause(std::chrono::milliseconds duration);
   void Purge();
 
   Link::Clock::time_point Now() { return link_.Now(); }
 
  private:
+  // Characters the adapter owes a write, and when it last sent one.
+  struct EchoCount {
+    std::size_t due = 0;
+    std::size_t received = 0;
+    Link::Clock::time_point lastHeard;
+  };
+
   void Send(std::uint8_t byte);
+  void TakeEcho(EchoCount& echoes, std::chrono::milliseconds timeout);
   void ThrowIfLinkFailed();
   // Next non-zero byte within the answer limit, or nothing.
   std::optional<std::uint8_t> ReceiveAnswer();
 
   Link& link_;
   AdapterLimits limits_;
-  Link::Clock::time_point paceDeadline_{};
 };
 
 // Seconds with two decimals, as the time lines show them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "hex_text.hpp"
+#include "visible_text.hpp"
 
 namespace hexmulen {
 namespace {
@@ -24,7 +25,7 @@ bool ForEachLine(std::string_view text, Take take) {
 }
 
 std::string BadDigitsMessage(std::string_view pair, std::string_view what) {
-  return "\"" + std::string(pair) + "\" is not a hexadecimal " + std::string(what);
+  return "\"" + Visible(pair) + "\" is not a hexadecimal " + std::string(what);
 }
 
 }  // namespace

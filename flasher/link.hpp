@@ -28,6 +28,7 @@ class Link {
   virtual void Purge() = 0;
 
   virtual Clock::time_point Now() = 0;
+  // Returns at the deadline or after it, never before.
   virtual void SleepUntil(Clock::time_point deadline) = 0;
 
   // Set once the line has gone away under an open port (unplugged adapter);

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_fds.h"
 #include "run_sequence.hpp"
 
 int main(int argc, char** argv) {
+  // Before anything is opened: started with 0, 1 or 2 closed, the serial port would get that
+  // number and our own lines would reach the adapter as commands.
+  if (!qf::EnsureStandardDescriptors()) return hexmulen::kExitSystem;
   // A reader that goes away must not stop a half-written chip; the lost
   // output shows in the exit status instead.
   std::signal(SIGPIPE, SIG_IGN);

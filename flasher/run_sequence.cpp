@@ -10,6 +10,7 @@
 #include "read_progress.hpp"
 #include "serial_port.hpp"
 #include "text_file.hpp"
+#include "visible_text.hpp"
 
 namespace hexmulen {
 namespace {
@@ -24,14 +25,35 @@ struct RunSettings {
   std::string port;
   std::string fileName;
   bool noWait = false;
+  // As messages show them.
+  std::string shownPort;
+  std::string shownFile;
 };
 
-int LoadImage(const std::string& fileName, FlashImage& image, std::ostream& out, std::ostream& err) {
+// The densest layout of a full 64 KiB image, one byte a record with CR LF, takes 15 characters a
+// byte, under 1 MiB; four times that leaves room for comments and records written twice.
+constexpr std::size_t kMaxHexFileBytes = 4u << 20;
+
+int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
+  using Kind = ReadProblem::Kind;
+  const std::string& fileName = settings.shownFile;
   std::string text;
-  if (const int error = ReadTextFile(fileName, text); error != 0) {
-    out << "Error: file " << fileName << " not found" << std::endl;
-    err << "hexmulen: cannot read " << fileName << ": " << std::strerror(error) << std::endl;
-    return kExitNoInput;
+  if (const auto problem = ReadRegularFile(settings.fileName, kMaxHexFileBytes, text)) {
+    switch (problem->kind) {
+      case Kind::kCannotOpen:
+      case Kind::kCannotRead:
+        out << "Error: file " << fileName << " not found" << std::endl;
+        err << "hexmulen: cannot read " << fileName << ": " << std::strerror(problem->error)
+            << std::endl;
+        return kExitNoInput;
+      case Kind::kNotRegular:
+        out << "Error: file " << fileName << " is not a regular file" << std::endl;
+        return kExitNoInput;
+      case Kind::kTooLarge:
+        out << "Error: file " << fileName << " is larger than " << (kMaxHexFileBytes >> 20)
+            << " MiB, more than any 64 KiB image needs" << std::endl;
+        return kExitBadHex;
+    }
   }
   if (const auto problem = LoadHexText(text, image)) {
     out << "Error: file " << fileName << " line " << problem->line << ": " << problem->message
@@ -45,15 +67,13 @@ int LoadImage(const std::string& fileName, FlashImage& image, std::ostream& out,
   return kExitOk;
 }
 
-int WriteAction(AdapterLink& adapter, const RunSettings& settings, std::uint8_t deviceCode,
-                std::ostream& out, std::ostream& err) {
+// The image is loaded before the adapter is touched, so a file that cannot be used costs
+// neither a reset of the target nor a wait.
+int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t deviceCode,
+                std::ostream& out) {
   adapter.ResetTarget();
   adapter.Pause(kSettlePause);
   adapter.DrainInput();
-  FlashImage image;
-  if (const int status = LoadImage(settings.fileName, image, out, err); status != kExitOk) {
-    return status;
-  }
   const std::uint16_t last = *image.LastAddress;
   if (const auto device = FindDevice(deviceCode); device && last + 1u > device->flashSize) {
     out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u
@@ -70,8 +90,8 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
                std::ostream& out, std::ostream& err) {
   // Found out before the read rather than after it.
   if (const int error = CheckWritable(settings.fileName); error != 0) {
-    out << "Error: cannot write file " << settings.fileName << std::endl;
-    err << "hexmulen: " << settings.fileName << ": " << std::strerror(error) << std::endl;
+    out << "Error: cannot write file " << settings.shownFile << std::endl;
+    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   adapter.ResetTarget();
@@ -88,8 +108,8 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
   adapter.ResetTarget();
 
   if (const int error = WriteTextFile(settings.fileName, SaveHexText(bytes)); error != 0) {
-    out << "Error: cannot write file " << settings.fileName << std::endl;
-    err << "hexmulen: " << settings.fileName << ": " << std::strerror(error) << std::endl;
+    out << "Error: cannot write file " << settings.shownFile << std::endl;
+    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   out << "hexmule done, thank you" << std::endl;
@@ -139,12 +159,21 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   settings.port = args[1];
   if (args.size() >= 3) settings.fileName = args[2];
   settings.noWait = args.size() == 4 && args[3] == "nowait";
+  settings.shownPort = Visible(settings.port);
+  settings.shownFile = Visible(settings.fileName);
+
+  FlashImage image;  // only "wr" fills it
+  if (settings.action == "wr") {
+    if (const int status = LoadImage(settings, image, out, err); status != kExitOk) {
+      return status;
+    }
+  }
 
   SerialPort serial;
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
   if (const auto problem = serial.Open(settings.port)) {
-    err << "hexmulen: cannot use serial port " << settings.port << ": " << *problem << std::endl;
+    err << "hexmulen: cannot use serial port " << settings.shownPort << ": " << *problem << std::endl;
   }
   AdapterLink adapter(serial);
 
@@ -158,7 +187,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     adapter.DrainInput();
     if (deviceCode == kNoAnswer) {
       if (const auto failure = serial.Failure()) {
-        err << "hexmulen: serial port " << settings.port << ": " << *failure << std::endl;
+        err << "hexmulen: serial port " << settings.shownPort << ": " << *failure << std::endl;
       }
       out << "Target device did not answer..." << std::endl;
       return kExitAdapter;
@@ -167,7 +196,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << device->deviceLine << std::endl << device->pagemodeLine << std::endl;
     }
 
-    if (settings.action == "wr") return WriteAction(adapter, settings, deviceCode, out, err);
+    if (settings.action == "wr") return WriteAction(adapter, image, deviceCode, out);
     if (settings.action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
     if (settings.action == "res") return ResetAction(adapter, out);
     return kExitOk;

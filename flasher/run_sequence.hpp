@@ -12,6 +12,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitAdapter = 1;      // no answer, stopped answering, line lost
 inline constexpr int kExitBadHex = 65;      // EX_DATAERR: HEX file unusable or too large
 inline constexpr int kExitNoInput = 66;     // EX_NOINPUT: HEX file missing or unreadable
+inline constexpr int kExitSystem = 71;      // EX_OSERR: no /dev/null for a closed 0, 1 or 2
 inline constexpr int kExitCantCreate = 73;  // EX_CANTCREAT: "rd" cannot write its file
 inline constexpr int kExitOutput = 74;      // EX_IOERR: standard output failed
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +44,11 @@ struct timespec ToTimespec(Link::Clock::time_point point) {
   ts.tv_nsec = static_cast<long>(nanos.count());
   return ts;
 }
+
+// A sleep ends this long before its deadline and the rest is spun on the clock: a sleep wakes
+// up some tens of microseconds late, and every pause of a write would be that much longer
+// (8192 of them for an AT89S52). A wake-up later than this still lengthens its pause.
+constexpr auto kSpinMargin = std::chrono::microseconds(200);
 
 int PollMs(std::chrono::milliseconds timeout) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, timeout.count()));
@@ -100,6 +106,8 @@ std::optional<std::string> SerialPort::Open(const std::string& path) {
 
   ::tcflush(fd.Get(), TCIOFLUSH);
   fd_ = std::move(fd);
+  // The default timer slack lets a sleep end up to 50 us late; the pauses are timed finer.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   return std::nullopt;
 }
 
@@ -197,9 +205,12 @@ Link::Clock::time_point SerialPort::Now() {
 }
 
 void SerialPort::SleepUntil(Clock::time_point deadline) {
-  // Absolute deadlines on the monotonic clock, so pauses do not drift.
-  const struct timespec ts = ToTimespec(deadline);
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  const struct timespec wake = ToTimespec(deadline - kSpinMargin);
+  if (Now() < deadline - kSpinMargin) {
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+  }
+  while (Now() < deadline) {
   }
 }
 

@@ -2,12 +2,24 @@
 // user can be told why a file could not be used.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace hexmulen {
 
-// Reads the file into text; returns 0 or the errno of the failure.
-int ReadTextFile(const std::string& path, std::string& text);
+// Why a file could not be read whole.
+struct ReadProblem {
+  enum class Kind { kCannotOpen, kNotRegular, kTooLarge, kCannotRead };
+  Kind kind;
+  int error = 0;  // errno for kCannotOpen and kCannotRead
+};
+
+// Reads a regular file of at most maxBytes into text. Anything else (a FIFO, a device, a
+// directory) is refused without waiting for it or reading from it, and reading stops at
+// maxBytes however large the file claims or turns out to be.
+std::optional<ReadProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string& text);
 
 // Creates or overwrites the file with the text; returns 0 or the errno.
 int WriteTextFile(const std::string& path, const std::string& text);

@@ -22,7 +22,8 @@ std::string BenchUsage() {
   }
   return "usage: simuno --fw FIRMWARE.elf|.hex [--target " + targets +
          "]\n"
-         "              [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n";
+         "              [--auto-reset] [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
+         "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n";
 }
 
 std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error) {
@@ -32,6 +33,10 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     if (arg == "--help") {
       error = BenchUsage();
       return std::nullopt;
+    }
+    if (arg == "--auto-reset") {
+      options.autoReset = true;
+      continue;
     }
     if (i + 1 >= args.size()) {
       error = "unknown option or missing value: " + arg + "\n" + BenchUsage();
@@ -58,6 +63,12 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       }
     } else if (arg == "--dump") {
       options.dumpDir = value;
+    } else if (arg == "--socket" && (value == "full" || value == "empty")) {
+      options.socketEmpty = value == "empty";
+    } else if (arg == "--vpp" && (value == "on" || value == "off")) {
+      options.vppSupply = value == "on";
+    } else if (arg == "--clock-file") {
+      options.clockFile = value;
     } else {
       error = "unknown option: " + arg + "\n" + BenchUsage();
       return std::nullopt;

@@ -13,6 +13,10 @@ struct BenchOptions {
   double speed = 1.0;           // --speed: 1 = real time, 0 = flat out
   double maxSeconds = 120;      // --max-seconds: wall time after which the bench ends itself
   std::string dumpDir;          // --dump: where the model writes its memories at the end
+  bool vppSupply = true;        // --vpp off: the PIC shield's 13 V supply is missing
+  bool socketEmpty = false;     // --socket empty: no chip in the target's socket
+  bool autoReset = false;       // --auto-reset: JP3 removed, the first open restarts the Uno
+  std::string clockFile;        // --clock-file: where the simulated time is published
 };
 
 // The options, or nullopt with a message in error (usage text for --help).

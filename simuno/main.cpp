@@ -1,8 +1,9 @@
 // simuno: a simulated Arduino Uno with a target chip on its programmer shield.
 //
-// Prints "PTY <path>" once its serial port is ready, runs the firmware in real time, restarts
-// it whenever a program opens the port, and ends on SIGTERM/SIGINT (exit 0), at the time
-// limit (exit 3) or when the firmware crashes (exit 4), writing the model's memories first.
+// Prints "PTY <path>" once its serial port is ready, runs the firmware in real time (with
+// --auto-reset restarting it when a program opens the free port), reports the target lines
+// on SIGUSR1, and ends on SIGTERM/SIGINT (exit 0), at the time limit (exit 3) or when the
+// firmware crashes (exit 4), writing the model's memories first.
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -15,9 +16,11 @@
 
 namespace {
 
-volatile std::sig_atomic_t stopRequested = 0;
+simuno::BenchRequests requests;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) { requests.stop = 1; }
+
+void RequestPinReport(int) { requests.pinReport = 1; }
 
 constexpr int kBadCommandLine = 1;
 constexpr int kCannotStart = 2;
@@ -33,12 +36,13 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGTERM, RequestStop);
   std::signal(SIGINT, RequestStop);
+  std::signal(SIGUSR1, RequestPinReport);
   std::signal(SIGPIPE, SIG_IGN);
   try {
     simuno::UnoBench bench(*options);
     std::printf("PTY %s\n", bench.PortPath().c_str());
     std::fflush(stdout);
-    const simuno::BenchEnd end = bench.Run(stopRequested);
+    const simuno::BenchEnd end = bench.Run(requests);
     bench.Finish();
     return static_cast<int>(end);
   } catch (const std::exception& e) {

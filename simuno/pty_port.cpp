@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,18 +29,28 @@ PtyPort::PtyPort() {
   tcsetattr(slave_.Get(), TCSANOW, &settings);
   // Watched only now, so the bench's own open is not taken for a program's.
   watch_.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!watch_ || inotify_add_watch(watch_.Get(), slavePath_.c_str(), IN_OPEN) < 0) {
+  if (!watch_ || inotify_add_watch(watch_.Get(), slavePath_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
     throw std::runtime_error("cannot watch " + slavePath_);
   }
 }
 
-bool PtyPort::TakeOpenEvents() {
+bool PtyPort::TakeFirstOpens() {
   alignas(inotify_event) char events[1024];
-  bool opened = false;
-  while (::read(watch_.Get(), events, sizeof events) > 0) {
-    opened = true;  // IN_OPEN is the only event watched
+  bool firstOpen = false;
+  ssize_t count;
+  while ((count = ::read(watch_.Get(), events, sizeof events)) > 0) {
+    for (ssize_t at = 0; at < count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & IN_OPEN) {
+        firstOpen = firstOpen || holders_ == 0;
+        ++holders_;
+      } else if ((event->mask & IN_CLOSE) && holders_ > 0 && --holders_ == 0) {
+        ioctl(slave_.Get(), TIOCNXCL);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
   }
-  return opened;
+  return firstOpen;
 }
 
 std::size_t PtyPort::Read(std::uint8_t* buffer, std::size_t size) {

@@ -21,6 +21,15 @@ namespace {
 // ATmega328P data-space addresses of the SPI registers.
 constexpr unsigned kSpcr = 0x4C;
 constexpr unsigned kSpsr = 0x4D;
+// Port registers (PINx, DDRx = PINx + 1, PORTx = PINx + 2) and MCUCR's pull-up disable bit.
+constexpr unsigned kPinb = 0x23;
+constexpr unsigned kPinc = 0x26;
+constexpr unsigned kPind = 0x29;
+constexpr unsigned kMcucr = 0x55;
+constexpr std::uint8_t kPud = 1 << 4;
+// SPCR bits.
+constexpr std::uint8_t kSpe = 1 << 6;
+constexpr std::uint8_t kMstr = 1 << 4;
 // UCSR0B and its receiver enable bit.
 constexpr unsigned kUcsr0b = 0xC1;
 constexpr std::uint8_t kRxen0 = 1 << 4;
@@ -141,7 +150,34 @@ void SimUno::Reset() {
   DriveMiso(target_ ? bitbang_.Miso() : true);
 }
 
-bool SimUno::HardwareSpiEnabled() const { return (avr_->data[kSpcr] & 0x40) != 0; }
+bool SimUno::HardwareSpiEnabled() const { return (avr_->data[kSpcr] & kSpe) != 0; }
+
+std::string SimUno::PinReport() const {
+  struct Line {
+    const char* name;
+    unsigned pinRegister;
+    int bit;
+  };
+  static constexpr Line kLines[] = {{"D10", kPinb, 2}, {"D11", kPinb, 3}, {"D12", kPinb, 4}, {"D13", kPinb, 5},
+                                    {"D2", kPind, 2},  {"D4", kPind, 4},  {"D7", kPind, 7},  {"A1", kPinc, 1}};
+  const std::uint8_t spcr = avr_->data[kSpcr];
+  const bool master = (spcr & kSpe) && (spcr & kMstr);
+  const bool slave = (spcr & kSpe) && !(spcr & kMstr);
+  const bool pullUpsOff = avr_->data[kMcucr] & kPud;
+  std::string report;
+  for (const Line& line : kLines) {
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << line.bit);
+    bool output = avr_->data[line.pinRegister + 1] & mask;
+    const bool high = avr_->data[line.pinRegister + 2] & mask;
+    // The SPI unit takes some of port B's directions over (datasheet, "SPI Pin Overrides").
+    if (line.pinRegister == kPinb && ((master && line.bit == 4) || (slave && line.bit != 4))) {
+      output = false;
+    }
+    const char* state = output ? (high ? "high" : "low") : (high && !pullUpsOff ? "pullup" : "input");
+    report += std::string(report.empty() ? "" : " ") + line.name + "=" + state;
+  }
+  return report;
+}
 
 void SimUno::DriveMiso(bool level) {
   if (misoLevel_ != static_cast<int>(level)) {

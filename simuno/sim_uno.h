@@ -39,8 +39,13 @@ class SimUno {
   bool Step();
   bool Crashed() const;
   std::uint64_t Cycle() const;
+  // The simulated MCU, for shield wiring that needs pins of its own (pic_shield_wiring.h).
+  avr_t* Core() const { return avr_; }
   // The reset a program opening the serial port gives a real Uno.
   void Reset();
+  // What the Uno does on the target lines, e.g. "D10=low D11=input D12=pullup D13=high ...":
+  // high or low where it drives the line, input or pullup where it does not.
+  std::string PinReport() const;
 
  private:
   static void UartOutput(avr_irq_t* irq, std::uint32_t value, void* param);

@@ -4,6 +4,8 @@
 #include "simuno/at89s_chip.h"
 #include "simuno/at89s_target.h"
 #include "simuno/avr_target.h"
+#include "simuno/pic_chip.h"
+#include "simuno/pic_shield.h"
 
 namespace simuno {
 namespace {
@@ -30,10 +32,14 @@ const Entry kRegistry[] = {
 
 }  // namespace
 
-std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name) {
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const ShieldSetup& setup) {
+  // Every PIC of the chip table, by its lower-case name.
+  if (const PicChip* chip = FindPicChip(name)) {
+    return std::make_unique<PicShield>(setup.socketEmpty ? nullptr : chip, setup.vppSupply);
+  }
   for (const Entry& entry : kRegistry) {
     if (entry.name == name) {
-      return entry.make();
+      return setup.socketEmpty ? nullptr : entry.make();
     }
   }
   return nullptr;
@@ -43,6 +49,9 @@ std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};
   for (const Entry& entry : kRegistry) {
     names.emplace_back(entry.name);
+  }
+  for (const PicChip& chip : PicChips()) {
+    names.emplace_back(chip.name);
   }
   return names;
 }

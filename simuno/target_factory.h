@@ -10,8 +10,15 @@
 
 namespace simuno {
 
+// What the bench puts around the chip.
+struct ShieldSetup {
+  bool vppSupply = true;     // the PIC shield's 13 V supply is there
+  bool socketEmpty = false;  // the shield is set up for the chip, but the socket holds none
+};
+
 // The model for name, or nullptr for "none" and for unknown names (see KnownTargetNames).
-std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name);
+// With an empty socket an SPI target is no model at all; a PIC shield stays, without a chip.
+std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const ShieldSetup& setup = {});
 
 // Every name MakeTargetModel accepts, "none" included.
 std::vector<std::string> KnownTargetNames();

@@ -1,5 +1,6 @@
 #include "simuno/uno_bench.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -22,17 +23,22 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.firmware),
-      model_(MakeTargetModel(options.target)),
+      model_(MakeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
       throttle_(SimUno::kClockHz, options.speed) {
+  if (!options.clockFile.empty()) {
+    clock_.emplace(options.clockFile);
+  }
   uno_.AttachTarget(model_.get());
+  picWiring_ = WirePicShield(uno_, model_.get());
   uno_.OnUartOutput([this](std::uint8_t byte) {
-    if (toHost_.size() < kMaxQueuedOutput) {  // nobody reading: the rest is lost, as on a wire
+    // Nobody reading: the rest is lost, as on a wire; with the port closed, all of it.
+    if (pty_.Held() && toHost_.size() < kMaxQueuedOutput) {
       toHost_.push_back(byte);
     }
   });
 }
 
-BenchEnd UnoBench::Run(const volatile std::sig_atomic_t& stopRequested) {
+BenchEnd UnoBench::Run(BenchRequests& requests) {
   std::uint64_t nextService = 0;
   std::uint64_t nextHostService = 0;
   std::uint64_t nextCharIn = 0;
@@ -46,13 +52,19 @@ BenchEnd UnoBench::Run(const volatile std::sig_atomic_t& stopRequested) {
       continue;
     }
     nextService = now + kServiceCycles;
-    if (stopRequested) {
+    if (requests.stop) {
       return BenchEnd::Stopped;
     }
     if (now >= nextHostService) {
       nextHostService = now + kHostServiceCycles;
-      WatchPeer();
-      ExchangeWithHost();
+      ServeHost();
+      if (requests.pinReport) {
+        requests.pinReport = 0;
+        PrintPinReport();
+      }
+      if (clock_) {
+        clock_->Publish(now);
+      }
       throttle_.Pace(now);
       if (throttle_.WallSeconds() > options_.maxSeconds) {
         std::cerr << "simuno: time limit of " << options_.maxSeconds << " s reached\n";
@@ -68,6 +80,7 @@ BenchEnd UnoBench::Run(const volatile std::sig_atomic_t& stopRequested) {
 }
 
 void UnoBench::Finish() {
+  throttle_.NoteLag(uno_.Cycle());
   if (model_ && !options_.dumpDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options_.dumpDir, error);
@@ -75,24 +88,38 @@ void UnoBench::Finish() {
       std::cerr << "simuno: cannot write the target's memories to " << options_.dumpDir << '\n';
     }
   }
+  PrintPinReport();
   std::cerr << "simuno: " << throttle_.Summary(uno_.Cycle()) << '\n';
 }
 
-// A program opening the port restarts the Uno, as the DTR pulse does on the real board.
-void UnoBench::WatchPeer() {
-  if (pty_.TakeOpenEvents()) {
-    pty_.DiscardUnreadOutput();
-    toUno_.clear();
-    toHost_.clear();
-    uno_.Reset();
-  }
+void UnoBench::PrintPinReport() const {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / SimUno::kClockHz);
+  std::cerr << "simuno: pins " << uno_.PinReport() << " sim=" << time << std::endl;
 }
 
-void UnoBench::ExchangeWithHost() {
+// The port is read before its opens are taken in: a program's open always comes before what
+// it writes, so the bytes read are never mistaken for an earlier program's and thrown away.
+// A first open (DTR rising on the real board) drops output nobody read and, with JP3
+// removed, restarts the Uno; the bytes the new program sent wait until its receiver is on.
+void UnoBench::ServeHost() {
   std::uint8_t buffer[256];
   if (toUno_.size() < sizeof buffer) {
     const std::size_t count = pty_.Read(buffer, sizeof buffer);
     toUno_.insert(toUno_.end(), buffer, buffer + count);
+  }
+  if (pty_.TakeFirstOpens()) {
+    pty_.DiscardUnreadOutput();
+    toHost_.clear();
+    if (options_.autoReset) {
+      uno_.Reset();
+      if (picWiring_) {
+        picWiring_->UnoRestarted();
+      }
+    }
+  }
+  if (!pty_.Held()) {
+    toHost_.clear();
   }
   if (!toHost_.empty()) {
     std::size_t count = 0;

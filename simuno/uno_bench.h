@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "simuno/bench_options.h"
+#include "simuno/pic_shield_wiring.h"
 #include "simuno/pty_port.h"
+#include "simuno/sim_clock_file.h"
 #include "simuno/sim_uno.h"
 #include "simuno/target_model.h"
 #include "simuno/wall_clock_throttle.h"
@@ -18,26 +21,36 @@ namespace simuno {
 
 enum class BenchEnd { Stopped = 0, TimeLimit = 3, FirmwareCrashed = 4 };
 
+// Requests from signal handlers, looked at every simulated millisecond.
+struct BenchRequests {
+  volatile std::sig_atomic_t stop = 0;
+  volatile std::sig_atomic_t pinReport = 0;
+};
+
 class UnoBench {
  public:
   // Loads the firmware and opens the pty; throws std::runtime_error when it cannot.
   explicit UnoBench(const BenchOptions& options);
 
   const std::string& PortPath() const { return pty_.SlavePath(); }
-  // Runs until stopRequested becomes non-zero, the time limit passes or the firmware crashes.
-  BenchEnd Run(const volatile std::sig_atomic_t& stopRequested);
-  // Dumps the model's memories (with --dump) and prints the timing summary on stderr.
+  // Runs until a stop is requested, the time limit passes or the firmware crashes; prints
+  // the pin report whenever one is requested.
+  BenchEnd Run(BenchRequests& requests);
+  // Dumps the model's memories (with --dump) and prints the pin report and the timing
+  // summary on stderr.
   void Finish();
 
  private:
-  void WatchPeer();
-  void ExchangeWithHost();
+  void ServeHost();
+  void PrintPinReport() const;
 
   BenchOptions options_;
   SimUno uno_;
   std::unique_ptr<TargetModel> model_;
+  std::unique_ptr<PicShieldWiring> picWiring_;  // only with a PIC on the shield
   PtyPort pty_;
   WallClockThrottle throttle_;
+  std::optional<SimClockFile> clock_;
   std::deque<std::uint8_t> toUno_;
   std::deque<std::uint8_t> toHost_;
 };

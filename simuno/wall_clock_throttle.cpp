@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -14,15 +15,22 @@ void WallClockThrottle::Pace(std::uint64_t cycle) {
   if (speed_ <= 0) {
     return;
   }
-  const double due = static_cast<double>(cycle) / cpuHz_ / speed_;  // wall seconds
-  const double ahead = due - WallSeconds();
+  const double ahead = Due(cycle) - WallSeconds();
   if (ahead > 0.001) {
     std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-  } else if (-ahead > mostBehind_) {
+  } else {
     // A loaded host can hold the simulation back; the peer then sees a slower Uno.
-    mostBehind_ = -ahead;
+    mostBehind_ = std::max(mostBehind_, -ahead);
   }
 }
+
+void WallClockThrottle::NoteLag(std::uint64_t cycle) {
+  if (speed_ > 0) {
+    mostBehind_ = std::max(mostBehind_, WallSeconds() - Due(cycle));
+  }
+}
+
+double WallClockThrottle::Due(std::uint64_t cycle) const { return static_cast<double>(cycle) / cpuHz_ / speed_; }
 
 double WallClockThrottle::WallSeconds() const {
   return std::chrono::duration<double>(Clock::now() - start_).count();

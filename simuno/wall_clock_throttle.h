@@ -18,6 +18,9 @@ class WallClockThrottle {
 
   // Sleeps while the simulation at cycle is more than a millisecond ahead of its schedule.
   void Pace(std::uint64_t cycle);
+  // Takes in how far the simulation at cycle lags its schedule, without sleeping; the bench
+  // calls it at the end, so a stall right before a stop still counts.
+  void NoteLag(std::uint64_t cycle);
   // Wall seconds since construction.
   double WallSeconds() const;
   // "sim 12.000 s, wall 12.004 s, speed ratio 0.9997, behind by at most 3 ms, cpu 2.41 s (20.1 %)"
@@ -25,6 +28,9 @@ class WallClockThrottle {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // Wall seconds from the start at which the simulation should reach cycle.
+  double Due(std::uint64_t cycle) const;
+
   double cpuHz_;
   double speed_;
   Clock::time_point start_;

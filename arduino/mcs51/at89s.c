@@ -28,9 +28,11 @@ enum { S51, S52, S5X_UNKNOWN, S8253, S2051, S4051 };
 static void wait_ms(uint16_t ms) { ticks_wait_ms(ms); }
 
 // Reset pulse into programming mode, then programming enable; returns the enable's fourth
-// byte (69 hex on an S51/S52). RST high waits 20 ms before the first SCK edge, well over
-// the 64 target clocks the chips ask for.
+// byte (69 hex on an S51/S52). The SPI lines are let go first, so the target never runs
+// with them driven while RST is low. RST high waits 20 ms before the first SCK edge, well
+// over the 64 target clocks the chips ask for.
 static uint8_t enter(uint8_t spi_mode) {
+  isp_release();
   isp_reset(false);
   wait_ms(2);
   isp_connect(spi_mode);
@@ -72,6 +74,9 @@ void at89s_run(void) {
   isp_reset(true);
   wait_ms(10);
   isp_reset(false);
+  // From here the chip's own pull-down holds RST low; a reset network, a button or the
+  // chip's watchdog never fights the Uno.
+  isp_release_reset();
 }
 
 void at89s_erase(const at89s_chip *chip) {

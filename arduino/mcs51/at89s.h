@@ -18,7 +18,7 @@ typedef struct {
 const at89s_chip *at89s_identify(void);
 // Puts the chip back into programming mode (after at89s_run).
 void at89s_enter(const at89s_chip *chip);
-// Lets the chip run: reset pulse, then reset low with the SPI lines released.
+// Lets the chip run: reset pulse, then every line released (RST falls low on its own).
 void at89s_run(void);
 
 void at89s_erase(const at89s_chip *chip);

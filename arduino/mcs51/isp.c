@@ -2,42 +2,36 @@
 
 #include <avr/io.h>
 
-#define PIN_RESET PB2 /* D10 */
-#define PIN_MOSI PB3  /* D11 */
-#define PIN_MISO PB4  /* D12 */
-#define PIN_SCK PB5   /* D13 */
+#include "arduino/common/shield.h"
+#include "arduino/common/watchdog.h"
 
 void isp_init(void) {
-  // Reset is an output from the start: it is also the SPI unit's SS pin, which must not be an
-  // input in master mode.
-  PORTB &= ~_BV(PIN_RESET);
-  DDRB |= _BV(PIN_RESET);
+  // Every line floats until a command needs the chip.
   isp_release();
+  shield_release_reset();
 }
 
-void isp_reset(bool high) {
-  if (high) {
-    PORTB |= _BV(PIN_RESET);
-  } else {
-    PORTB &= ~_BV(PIN_RESET);
-  }
-}
+void isp_reset(bool high) { shield_drive_reset(high); }
+
+void isp_release_reset(void) { shield_release_reset(); }
 
 void isp_connect(uint8_t spi_mode) {
-  // SCK stays low (CPOL 0) from here to the first transfer.
-  PORTB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI));
-  DDRB |= _BV(PIN_SCK) | _BV(PIN_MOSI);
+  // Reset is driven by now: as an input that reads low, D10 (the unit's SS pin) would put the
+  // unit into slave mode the moment it is enabled as master. SCK stays low (CPOL 0) from here
+  // to the first transfer.
+  SPCR = 0;
+  shield_take_spi_lines();
   SPSR = 0;
   SPCR = _BV(SPE) | _BV(MSTR) | _BV(SPR1) | _BV(SPR0) | (spi_mode ? _BV(CPHA) : 0);
 }
 
 void isp_release(void) {
   SPCR = 0;
-  DDRB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI) | _BV(PIN_MISO));
-  PORTB &= ~(_BV(PIN_SCK) | _BV(PIN_MOSI) | _BV(PIN_MISO));
+  shield_release_spi_lines();
 }
 
 uint8_t isp_transfer(uint8_t value) {
+  watchdog_feed();
   SPDR = value;
   while (!(SPSR & _BV(SPIF))) {
   }

@@ -4,6 +4,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "arduino/common/watchdog.h"
 #include "at89s.h"
 #include "isp.h"
 #include "serial.h"
@@ -11,6 +12,9 @@
 
 // The host paces every character; this long a silence inside a command means it is gone.
 #define CHAR_TIMEOUT_MS 3000
+// A flasher that went away in the middle of a run (killed) leaves the chip held in
+// programming mode; after this long without a command the chip is let run again.
+#define IDLE_RELEASE_MS 5000
 #define MAX_PAGE 64
 
 static const at89s_chip *chip;    // identified by the last '8', or on first need
@@ -83,24 +87,33 @@ static void set_end_address(void) {
   end_address = address;
 }
 
-static void flush_page(uint16_t base) {
-  if (chip && base < chip->flash_size) {
-    at89s_write_page(chip, base, page);
-  }
+static void clear_page(void) {
   for (uint8_t i = 0; i < MAX_PAGE; ++i) {
     page[i] = 0xFF;
   }
 }
 
+// Writes the collected page at base (unless it lies beyond the chip) and clears it.
+static void write_page(uint16_t base) {
+  if (chip && base < chip->flash_size) {
+    at89s_write_page(chip, base, page);
+  }
+  clear_page();
+}
+
 // The '6' stream: two hex characters per byte from address 0 to the end address, each
 // echoed. S51/S52 get a byte write per byte (0.8 ms including SPI, inside the host's 2 ms
 // pace). Page chips collect a page; the host pauses 48 ms after the first byte of each page,
-// which is the moment the previous page is complete, so that page is written then.
+// which is the moment the previous page is complete, so that page is written then. A page
+// is always written at the base its bytes came for, also when the stream ends early right
+// after the page's last byte.
 static void write_stream(void) {
   const bool ready = ready_for_programming();
   const uint8_t page_size = ready ? chip->write_page : 0;
-  flush_page(0xFFFF);  // just clears the buffer
+  clear_page();
   uint16_t address = 0;
+  uint16_t page_base = 0;
+  bool page_filled = false;  // page holds bytes for page_base not yet written
   for (;;) {
     const int8_t high = read_hex_digit();
     if (high < 0) {
@@ -112,11 +125,14 @@ static void write_stream(void) {
     }
     const uint8_t value = (uint8_t)((high << 4) | low);
     if (page_size) {
-      const uint8_t offset = address & (page_size - 1);
-      if (offset == 0 && address != 0) {
-        flush_page(address - page_size);
+      const uint16_t base = address & (uint16_t) ~(page_size - 1);
+      if (page_filled && base != page_base) {
+        write_page(page_base);
+        page_filled = false;
       }
-      page[offset] = value;
+      page_base = base;
+      page[address - base] = value;
+      page_filled = true;
     } else if (ready && address < chip->flash_size) {
       at89s_write_byte(address, value);
     }
@@ -125,8 +141,8 @@ static void write_stream(void) {
     }
     address++;
   }
-  if (page_size) {
-    flush_page(address & (uint16_t)~(page_size - 1));
+  if (page_filled) {
+    write_page(page_base);
   }
 }
 
@@ -155,13 +171,25 @@ int main(void) {
   isp_init();
   ticks_init();
   serial_init();
+  watchdog_start();
   sei();
   for (;;) {
     int16_t command = held_command;
     held_command = -1;
     if (command < 0) {
-      command = serial_read(0xFFFF);
+      command = serial_read(programming ? IDLE_RELEASE_MS : 0xFFFF);
     }
+    if (command < 0 && programming) {
+      at89s_run();
+      programming = false;
+      continue;
+    }
+#ifdef WATCHDOG_TEST_STALL
+    if (command == WATCHDOG_TEST_STALL) {
+      for (;;) {  // test builds only: a firmware that stops making progress
+      }
+    }
+#endif
     switch (command) {
       case '1':
         erase();

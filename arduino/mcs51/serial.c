@@ -3,6 +3,7 @@
 #include <avr/interrupt.h>
 #include <avr/io.h>
 
+#include "arduino/common/watchdog.h"
 #include "ticks.h"
 
 #define RX_SIZE 128  // power of two
@@ -31,11 +32,18 @@ void serial_init(void) {
 
 int16_t serial_read(uint16_t timeout_ms) {
   const uint16_t start = ticks_ms();
-  while (rx_head == rx_tail) {
+  for (;;) {
+    watchdog_feed();  // waiting for the host is progress
+    cli();  // a character that comes after this check must still wake the sleep
+    if (rx_head != rx_tail) {
+      sei();
+      break;
+    }
     if ((uint16_t)(ticks_ms() - start) >= timeout_ms) {
+      sei();
       return -1;
     }
-    ticks_idle();
+    ticks_sleep();
   }
   const uint8_t c = rx_buffer[rx_tail];
   rx_tail = (rx_tail + 1) & (RX_SIZE - 1);

@@ -23,11 +23,11 @@ uint16_t ticks_ms(void) {
   return now;
 }
 
-void ticks_idle(void) {
-  // The instruction after sei runs before any pending interrupt, so no interrupt can slip in
-  // between the caller's check and the sleep.
+void ticks_sleep(void) {
+  // The instruction after sei runs before any pending interrupt: one that came after the
+  // caller's check (made with interrupts off) wakes the sleep at once instead of being
+  // slept through until the next tick.
   set_sleep_mode(SLEEP_MODE_IDLE);
-  cli();
   sleep_enable();
   sei();
   sleep_cpu();
@@ -36,8 +36,13 @@ void ticks_idle(void) {
 
 void ticks_wait_ms(uint16_t ms) {
   const uint16_t start = ticks_ms();
-  // One tick more: the first one may come at once.
-  while ((uint16_t)(ticks_ms() - start) <= ms) {
-    ticks_idle();
+  for (;;) {
+    cli();
+    // One tick more: the first one may come at once.
+    if ((uint16_t)(milliseconds - start) > ms) {
+      sei();
+      return;
+    }
+    ticks_sleep();
   }
 }

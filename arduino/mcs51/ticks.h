@@ -5,7 +5,8 @@
 
 void ticks_init(void);
 uint16_t ticks_ms(void);
-// Sleeps (idle mode) until the next interrupt: the timer tick, a received character.
-void ticks_idle(void);
+// Sleeps (idle mode) until the next interrupt: the timer tick, a received character. Call
+// with interrupts off, right after finding nothing to do; they are on again afterwards.
+void ticks_sleep(void);
 // Waits at least ms milliseconds, asleep in between ticks.
 void ticks_wait_ms(uint16_t ms);

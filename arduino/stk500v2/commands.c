@@ -2,6 +2,7 @@
 
 #include <stdbool.h>
 
+#include "clock.h"
 #include "frame.h"
 #include "isp.h"
 #include "target.h"
@@ -66,8 +67,11 @@ enum {
 
 #define FLASH_HIGH_BYTE 0x08  // added to a flash opcode to address the high byte of a word
 #define MAX_BLOCK 256u
-// How long a write may keep the target busy before it counts as failed.
+// How long a write may keep the target busy before it counts as failed (polled writes), or
+// beyond its timed wait (erase, fuse and lock writes).
 #define WRITE_TIMEOUT_MS 100
+// Fuse and lock writes: tWD_FUSE is 4.5 ms.
+#define FUSE_WRITE_MS 5
 
 static const char signature[] = "STK500_2";
 
@@ -171,6 +175,9 @@ static bool set_parameter(uint8_t id, uint8_t value) {
 
 static void sign_on(void) {
   if (!request_complete()) return;
+  // A new host session: one cut off before its LEAVE (a killed avrdude) ends here, so the
+  // target runs again.
+  target_release();
   answer_begin(3 + sizeof signature - 1);
   answer_put(CMD_SIGN_ON);
   answer_put(STATUS_CMD_OK);
@@ -240,18 +247,22 @@ static void leave_progmode(void) {
   answer(CMD_LEAVE_PROGMODE_ISP, STATUS_CMD_OK);
 }
 
+// A write with a fixed time (erase by delay, fuse, lock): the time is waited, then RDY/BSY
+// confirms the end. On a part without the poll instruction the fourth byte echoes the 00
+// sent before it, which reads as ready.
+static bool timed_write_done(uint8_t ms) {
+  clock_wait_ms(ms);
+  return target_wait_ready(WRITE_TIMEOUT_MS);
+}
+
 static void chip_erase(void) {
   uint8_t p[6];
   if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete()) return;
-  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
   uint8_t reply[4];
   target_instruction(&p[2], reply);
   // pollMethod 1 asks for RDY/BSY polling, 0 for the erase delay.
-  if (p[1] == 1)
-    target_pending_busy_poll(WRITE_TIMEOUT_MS);
-  else
-    target_pending_delay(p[0]);
-  answer(CMD_CHIP_ERASE_ISP, status);
+  bool done = p[1] == 1 ? target_wait_ready(WRITE_TIMEOUT_MS) : timed_write_done(p[0]);
+  answer(CMD_CHIP_ERASE_ISP, done ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT);
 }
 
 // Serial programming instruction for byte i of a block starting at the loaded address.
@@ -270,20 +281,19 @@ static void advance_address(bool flash, uint16_t count) {
   address = (address & 0x80000000UL) | ((address + step) & 0x7FFFFFFFUL);
 }
 
-// Arranges the wait for a written cell: by value polling when the cell's new value can be
-// told apart from the busy read-back values, else by the delay or by RDY/BSY polling.
-static void expect_written(bool flash, bool value_poll, bool busy_poll, uint8_t delay_ms,
-                           uint8_t read_opcode, uint16_t index, uint8_t value,
-                           const uint8_t poll[2]) {
+// Waits for a written cell: by value polling when the cell's new value can be told apart
+// from the busy read-back values, else by RDY/BSY polling or the delay. False if the target
+// never showed the write done.
+static bool written(bool flash, bool value_poll, bool busy_poll, uint8_t delay_ms,
+                    uint8_t read_opcode, uint16_t index, uint8_t value, const uint8_t poll[2]) {
   if (value_poll && value != poll[0] && value != poll[1]) {
     uint8_t command[4];
     memory_instruction(flash, read_opcode, index, 0, command);
-    target_pending_value_poll(command, value, WRITE_TIMEOUT_MS);
-  } else if (busy_poll) {
-    target_pending_busy_poll(WRITE_TIMEOUT_MS);
-  } else {
-    target_pending_delay(delay_ms);
+    return target_wait_value(command, value, WRITE_TIMEOUT_MS);
   }
+  if (busy_poll) return target_wait_ready(WRITE_TIMEOUT_MS);
+  clock_wait_ms(delay_ms);  // the part gives no sign of the end; the delay is all there is
+  return true;
 }
 
 static void program_memory(uint8_t cmd) {
@@ -297,7 +307,7 @@ static void program_memory(uint8_t cmd) {
     if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
     return;
   }
-  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
+  uint8_t status = STATUS_CMD_OK;
   uint8_t command[4], reply[4];
 
   if (mode & MODE_PAGE) {
@@ -318,8 +328,9 @@ static void program_memory(uint8_t cmd) {
       target_instruction(command, reply);
       bool value_poll = (mode & MODE_PAGE_VALUE) && poll_index >= 0;
       uint16_t at = value_poll ? (uint16_t)poll_index : 0;
-      expect_written(flash, value_poll, mode & MODE_PAGE_BUSY, delay_ms, read_op, at,
-                     block[at], poll);
+      if (!written(flash, value_poll, mode & MODE_PAGE_BUSY, delay_ms, read_op, at, block[at],
+                   poll))
+        status = STATUS_RDY_BSY_TOUT;
     }
   } else {
     // Word or byte mode: every byte is a write of its own, so nothing runs before the
@@ -331,9 +342,9 @@ static void program_memory(uint8_t cmd) {
       if (flash) select_extended(address + i / 2);
       memory_instruction(flash, load_op, i, block[i], command);
       target_instruction(command, reply);
-      expect_written(flash, mode & MODE_WORD_VALUE, mode & MODE_WORD_BUSY, delay_ms, read_op,
-                     i, block[i], poll);
-      if (i + 1 < count && !target_settle()) status = STATUS_RDY_BSY_TOUT;
+      if (!written(flash, mode & MODE_WORD_VALUE, mode & MODE_WORD_BUSY, delay_ms, read_op, i,
+                   block[i], poll))
+        status = STATUS_RDY_BSY_TOUT;
     }
   }
   advance_address(flash, count);
@@ -347,11 +358,6 @@ static void read_memory(uint8_t cmd) {
   const uint16_t count = (uint16_t)p[0] << 8 | p[1];
   if (count > MAX_BLOCK) {
     answer(cmd, STATUS_CMD_FAILED);
-    return;
-  }
-  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
-  if (status != STATUS_CMD_OK) {
-    answer(cmd, status);
     return;
   }
   // The answer goes out byte by byte while the next bytes are still being read.
@@ -373,22 +379,16 @@ static void read_memory(uint8_t cmd) {
 static void read_byte(uint8_t cmd) {
   uint8_t p[5];
   if (!read_params(cmd, p, 5) || !request_complete()) return;
-  if (!target_settle()) {
-    answer(cmd, STATUS_RDY_BSY_TOUT);
-    return;
-  }
   answer_value(cmd, STATUS_CMD_OK, target_instruction_reply(&p[1], p[0]));
 }
 
-// PROGRAM_FUSE, PROGRAM_LOCK. The target gives no way to poll these writes, so the
-// datasheet's 4.5 ms is waited for (before the next instruction).
+// PROGRAM_FUSE, PROGRAM_LOCK: the datasheet's write time, then RDY/BSY.
 static void program_byte(uint8_t cmd) {
   uint8_t p[4];
   if (!read_params(cmd, p, 4) || !request_complete()) return;
-  uint8_t status = target_settle() ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
   uint8_t reply[4];
   target_instruction(p, reply);
-  target_pending_delay(5);
+  uint8_t status = timed_write_done(FUSE_WRITE_MS) ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
   answer_begin(3);
   answer_put(cmd);
   answer_put(status);
@@ -407,10 +407,6 @@ static void spi_multi(void) {
   for (uint8_t i = 0; i < tx_count; i++)
     if (!frame_next(&block[i])) return;
   if (!request_complete()) return;
-  if (!target_settle()) {
-    answer(CMD_SPI_MULTI, STATUS_RDY_BSY_TOUT);
-    return;
-  }
   // Clock as many bytes as it takes to send all of tx and to receive the bytes asked for;
   // missing tx bytes go out as 0.
   uint16_t total = (uint16_t)rx_start + rx_count;

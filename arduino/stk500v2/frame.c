@@ -1,6 +1,7 @@
 #include "frame.h"
 
-#include "board.h"
+#include "arduino/common/watchdog.h"
+#include "overlap.h"
 #include "clock.h"
 #include "serial.h"
 
@@ -45,8 +46,9 @@ static bool read_byte(uint8_t *byte) {
 static bool read_header(void) {
   uint8_t byte;
   do {
-    while (!next_raw(&byte, clock_ticks(1000))) {
-    }
+    // Waiting for the host, or skipping what is no frame, is progress too.
+    do watchdog_feed();
+    while (!next_raw(&byte, clock_ticks(1000)));
   } while (byte != FRAME_START);
   checksum = FRAME_START;
   uint8_t header[4];

@@ -4,14 +4,21 @@
 #include <stdbool.h>
 #include <util/delay_basic.h>
 
-#include "board.h"
+#include "arduino/common/shield.h"
+#include "arduino/common/watchdog.h"
+#include "clock.h"
 
 // Cycles each SCK phase of the bit-banged loop spends outside its delay call (counted in the
 // avr-gcc 5.4 -Os code: SCK high 8, SCK low 14 or 15). Interrupts only lengthen a phase.
 #define HIGH_OVERHEAD_CYCLES 8u
 #define LOW_OVERHEAD_CYCLES 14u
 
+// A hardware transfer (8 SCK periods, 64 us at the slowest divider used) that has not ended
+// after this long never will: the unit left master mode or never started.
+#define TRANSFER_TIMEOUT_MS 1
+
 static bool attached;
+static bool failed;  // the SPI unit stopped working in this session
 static bool use_hardware;
 static uint8_t hardware_spcr;
 static uint16_t high_loops;  // _delay_loop_2 counts, 4 cycles each
@@ -51,45 +58,60 @@ void isp_set_sck_duration(uint8_t duration) {
 }
 
 void isp_attach(void) {
-  PORTB &= ~(BOARD_MOSI | BOARD_SCK);
-  DDRB = (DDRB | BOARD_MOSI | BOARD_SCK) & ~BOARD_MISO;
+  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK);
+  DDRB = (DDRB | SHIELD_MOSI | SHIELD_SCK) & ~SHIELD_MISO;
   SPSR = 0;
   SPCR = use_hardware ? hardware_spcr : 0;
   attached = true;
+  failed = false;
 }
+
+bool isp_failed(void) { return failed; }
 
 void isp_detach(void) {
   attached = false;
   SPCR = 0;
-  DDRB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
-  PORTB &= ~(BOARD_MOSI | BOARD_SCK | BOARD_MISO);
+  DDRB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
+  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
 }
 
 static uint8_t bitbang(uint8_t out) {
   uint8_t in = 0;
   for (uint8_t bit = 0; bit < 8; bit++) {
     if (out & 0x80)
-      PORTB |= BOARD_MOSI;
+      PORTB |= SHIELD_MOSI;
     else
-      PORTB &= ~BOARD_MOSI;
+      PORTB &= ~SHIELD_MOSI;
     out <<= 1;
     _delay_loop_2(low_loops);
-    PORTB |= BOARD_SCK;
+    PORTB |= SHIELD_SCK;
     in <<= 1;
-    if (PINB & BOARD_MISO) in |= 1;
+    if (PINB & SHIELD_MISO) in |= 1;
     _delay_loop_2(high_loops);
-    PORTB &= ~BOARD_SCK;
+    PORTB &= ~SHIELD_SCK;
   }
   return in;
 }
 
-uint8_t isp_transfer(uint8_t out) {
-  // Outside programming mode the lines are not ours (and the SPI unit, being off, would never
-  // finish a transfer): what an idle MISO gives.
-  if (!attached) return 0xFF;
-  if (!use_hardware) return bitbang(out);
+static uint8_t hardware(uint8_t out) {
   SPDR = out;
+  uint16_t deadline = clock_now() + clock_ticks(TRANSFER_TIMEOUT_MS);
   while (!(SPSR & _BV(SPIF))) {
+    if (clock_reached(deadline) && !(SPSR & _BV(SPIF))) break;
+  }
+  // A mode fault also sets SPIF, but clears MSTR.
+  if (!(SPSR & _BV(SPIF)) || !(SPCR & _BV(MSTR))) {
+    SPCR = 0;  // gives MOSI and SCK back to their port settings
+    failed = true;
+    return 0xFF;
   }
   return SPDR;
+}
+
+uint8_t isp_transfer(uint8_t out) {
+  // Outside programming mode the lines are not ours (and the SPI unit, being off, would never
+  // finish a transfer): what an idle MISO gives. The same once the unit has failed.
+  if (!attached || failed) return 0xFF;
+  watchdog_feed();
+  return use_hardware ? hardware(out) : bitbang(out);
 }

@@ -2,6 +2,7 @@
 // for the slow ones (the hardware unit at 16 MHz cannot go below 125 kHz).
 #pragma once
 
+#include <stdbool.h>
 #include <stdint.h>
 
 // Chooses the SCK for an SCK_DURATION value as avrdude computes it from -B:
@@ -9,11 +10,16 @@
 // d >= 4 -> 7.3728 MHz / (24 d + 20). The clock used is the fastest one not above that.
 void isp_set_sck_duration(uint8_t duration);
 
-// Drives MOSI and SCK low (SCK must be low while the target enters programming mode).
+// Drives MOSI and SCK low (SCK must be low while the target enters programming mode) and, for
+// the fast clocks, starts the SPI unit as master. The reset line (SS) must be driven first.
 void isp_attach(void);
 
 // Returns MOSI and SCK to inputs so the target can run on its own.
 void isp_detach(void);
 
-// Clocks one byte out and returns the byte clocked in.
+// Clocks one byte out and returns the byte clocked in (FF outside programming mode, and once
+// the SPI unit has failed).
 uint8_t isp_transfer(uint8_t out);
+
+// True once a hardware transfer did not end since the last attach.
+bool isp_failed(void);

@@ -1,9 +1,9 @@
 // The target chip as the firmware sees it: its reset line, 4-byte serial programming
 // instructions, and the wait for a write or erase to finish.
 //
-// A write that completes on its own (page, byte, erase, fuse) is only remembered here; the
-// wait happens before the next instruction. So the host's next request crosses the line
-// while the target is still busy instead of after.
+// Every write is waited for before the command that issued it is answered, so a write that
+// never finishes fails that command, and nothing is left pending from one request (or one
+// host program) to the next.
 #pragma once
 
 #include <stdbool.h>
@@ -22,11 +22,16 @@ typedef struct {
   uint8_t command[4];       // the programming-enable instruction
 } target_enter_params;
 
-// Resets the target into serial programming mode. False if it never answered in sync.
+// Resets the target into serial programming mode. False if it never answered in sync; the
+// lines are then released again.
 bool target_enter(const target_enter_params *params);
 
-// Waits for a pending write, releases reset and lets go of the ISP lines.
+// Lets go of the ISP lines, then of reset (held inactive for post_delay_ms first): every
+// shield line floats.
 void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms);
+
+// The same at once, for a session that was cut off without LEAVE.
+void target_release(void);
 
 // Sends one instruction and returns the 4 bytes received.
 void target_instruction(const uint8_t command[4], uint8_t reply[4]);
@@ -34,12 +39,9 @@ void target_instruction(const uint8_t command[4], uint8_t reply[4]);
 // Sends 4 bytes and returns reply byte number position (1-based).
 uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position);
 
-// How the write just issued is known to be done.
-void target_pending_delay(uint8_t ms);
-void target_pending_busy_poll(uint8_t timeout_ms);
-// Reading read_command must give expected when the cell is written.
-void target_pending_value_poll(const uint8_t read_command[4], uint8_t expected,
-                               uint8_t timeout_ms);
+// Polls RDY/BSY (F0 00 00 xx, bit 0 = busy) until the target is ready; false if it is still
+// busy after timeout_ms.
+bool target_wait_ready(uint8_t timeout_ms);
 
-// Waits until the last write is done. False if the target stayed busy too long.
-bool target_settle(void);
+// Polls read_command until the target answers expected; false if it never did in timeout_ms.
+bool target_wait_value(const uint8_t read_command[4], uint8_t expected, uint8_t timeout_ms);

@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Writes an 8 KiB image through hexmulen into the pseudo-terminal adapter
-# posing as an AT89S52 and prints how the protocol's pauses came out, as the
-# adapter saw them arrive. Figures only: nothing here passes or fails.
+# Writes an 8 KiB image through hexmulen into an adapter posing as an AT89S52, at real time,
+# and prints how the protocol's pauses came out. Figures only: nothing here passes or fails.
 #
-# Usage: bench/flasher/run_bench.sh [BUILD_DIR] [RUNS]
-#   BUILD_DIR  a build tree with hexmulen and fake_mcs_adapter (default build-flasher)
-#   RUNS       how many writes to measure (default 1, about 17 s each)
+# Each gap is measured twice:
+#  - in hexmulen, by the write_clock library preloaded into it: the time of every write() to
+#    the port, taken in the flasher's own thread. This is the pacing the flasher made.
+#  - at the adapter, from the fake adapter's log (the time it read each byte). This adds the
+#    adapter's own wake-up jitter: a byte read late makes the gap before it longer and the
+#    one after it shorter than it was on the line.
+# A data gap runs from the write of a byte's second character to the next byte's first; the
+# protocol wants at least 2 ms there.
+#
+# Usage: bench/flasher/run_bench.sh [BUILD_DIR] [RUNS] [simuno]
+#   BUILD_DIR  a build tree with hexmulen, fake_mcs_adapter and write_clock (default build)
+#   RUNS       how many writes to measure (default 1, about 18 s each)
+#   simuno     write into the simulated Uno with the MCS51 firmware instead of the fake
+#              adapter (a build with QF_SIMUNO and QF_ARDUINO); only the flasher's side is
+#              measured then
 set -euo pipefail
 
-build=${1:-build-flasher}
+build=${1:-build}
 runs=${2:-1}
+target=${3:-fake}
 hexmulen="$build/flasher/hexmulen"
 adapter="$build/tests/flasher/fake_mcs_adapter"
-for program in "$hexmulen" "$adapter"; do
-  [ -x "$program" ] || { echo "not built: $program" >&2; exit 2; }
+clock_lib=$(realpath "$build/tests/flasher/libwrite_clock.so")
+simuno="$build/simuno/simuno"
+firmware="$build/arduino/mcs51/mcs51.elf"
+needed=("$hexmulen" "$clock_lib")
+if [ "$target" = simuno ]; then needed+=("$simuno" "$firmware"); else needed+=("$adapter"); fi
+for program in "${needed[@]}"; do
+  [ -e "$program" ] || { echo "not built: $program" >&2; exit 2; }
 done
 
 work=$(mktemp -d /tmp/hexmulen-bench-XXXXXX)
@@ -37,44 +54,28 @@ od -An -v -tx1 -w16 "$work/image.bin" | awk '
   }
   END { print ":00000001FF" }' > "$work/image.hex"
 
-for run in $(seq 1 "$runs"); do
-  "$adapter" --signature 52 --log "$work/log" --save "$work/saved.bin" --time-limit 120 > "$work/adapter.out" &
-  adapter_pid=$!
-  for _ in $(seq 1 100); do grep -q '^PTY ' "$work/adapter.out" 2>/dev/null && break; sleep 0.05; done
-  port=$(sed -n 's/^PTY //p' "$work/adapter.out")
-
-  start=$(date +%s.%N)
-  "$hexmulen" wr "$port" "$work/image.hex" nowait > "$work/hexmulen.out" 2> "$work/hexmulen.err"
-  end=$(date +%s.%N)
-  kill "$adapter_pid"; wait "$adapter_pid" || true; adapter_pid=
-
-  cmp -s "$work/image.bin" "$work/saved.bin" && intact=yes || intact=NO
-  echo "run $run: whole hexmulen run $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }') s," \
-       "image arrived intact: $intact, hexmulen says: $(grep 'Flashing time' "$work/hexmulen.out")"
-
-  # Log lines: "<ns> <byte in hex>". 31..38 are the digits 1..8.
-  awk -v bytes=8192 '
+# Figures from a log of "<ns> <byte in hex>" lines (31..38 are the digits 1..8).
+gaps() {
+  awk -v bytes=8192 -v side="$1" '
     { t[NR] = $1; b[NR] = $2 }
     END {
       for (i = 6; i <= NR; i++) if (b[i] == "36" && b[i - 5] == "33") { w = i; break }
-      if (!w) { print "no write command in the log"; exit 1 }
-      for (i = w - 5; i > 0; i--) if (b[i] == "31") { e = i; break }
+      if (!w) { print "  no write command in the log"; exit 1 }
       ms = 1e-6
-      printf "  pauses (measured at the adapter, nominal in brackets):\n"
-      printf "    erase to end-address command   %8.3f ms  [166 + one 1 ms receive]\n", (t[w - 5] - t[e]) * ms
-      printf "    end-address command to digit 1 %8.3f ms  [83]\n", (t[w - 4] - t[w - 5]) * ms
-      for (d = 1; d <= 3; d++)
-        printf "    address digit %d to digit %d     %8.3f ms  [150]\n", d, d + 1, (t[w - 4 + d] - t[w - 5 + d]) * ms
-      printf "    digit 4 to write command       %8.3f ms  [150 + echo wait + 83]\n", (t[w] - t[w - 1]) * ms
-      printf "    write command to first byte    %8.3f ms  [150]\n", (t[w + 1] - t[w]) * ms
       n = 0
-      for (k = 1; k < bytes; k++) gap[++n] = (t[w + 1 + 2 * k] - t[w - 1 + 2 * k]) * ms
-      for (k = bytes * 2 + w + 1; k <= NR; k++) if (b[k] == "34") { printf "    last byte to reset command     %8.3f ms  [83 + printing and purge]\n", (t[k] - t[w - 1 + 2 * bytes]) * ms; break }
+      short = 0
+      for (k = 0; k < bytes - 1; k++) {
+        g = (t[w + 1 + 2 * (k + 1)] - t[w + 2 + 2 * k]) * ms
+        gap[++n] = g
+        if (g < 2.0) short++
+      }
       qsort(gap, 1, n)
       stream = (t[w - 1 + 2 * bytes] - t[w]) * 1e-9
       floor = 0.150 + (bytes - 1) * 0.002
-      printf "  stream: write command to last byte %.4f s, floor %.4f s, ratio %.4f\n", stream, floor, stream / floor
-      printf "  byte gaps (%d): median %.3f ms, p99 %.3f ms, min %.3f ms, max %.3f ms\n", n, gap[int(n / 2) + 1], gap[int(n * 0.99)], gap[1], gap[n]
+      periods = (t[w - 1 + 2 * bytes] - t[w + 1]) * 1e-9 + 0.002
+      printf "  %s: data gaps (%d): min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; under 2.000 ms: %d\n", side, n, gap[1], gap[int(n / 2) + 1], gap[int(n * 0.99)], gap[n], short
+      printf "  %s: stream (write command to last byte) %.4f s, floor %.4f s, ratio %.4f\n", side, stream, floor, stream / floor
+      printf "  %s: 8192 byte periods (first byte to last + 2 ms) %.4f s, floor 16.384 s, ratio %.4f\n", side, periods, periods / 16.384
     }
     function qsort(a, lo, hi,   i, last, tmp) {
       if (lo >= hi) return
@@ -83,5 +84,29 @@ for run in $(seq 1 "$runs"); do
       for (i = lo + 1; i <= hi; i++) if (a[i] < a[lo]) { last++; tmp = a[last]; a[last] = a[i]; a[i] = tmp }
       tmp = a[lo]; a[lo] = a[last]; a[last] = tmp
       qsort(a, lo, last - 1); qsort(a, last + 1, hi)
-    }' "$work/log"
+    }' "$2"
+}
+
+for run in $(seq 1 "$runs"); do
+  if [ "$target" = simuno ]; then
+    "$simuno" --fw "$firmware" --target at89s52 --max-seconds 120 --dump "$work/dump" > "$work/adapter.out" 2> "$work/adapter.err" &
+  else
+    "$adapter" --signature 52 --log "$work/log" --save "$work/saved.bin" --time-limit 120 > "$work/adapter.out" &
+  fi
+  adapter_pid=$!
+  for _ in $(seq 1 100); do grep -q '^PTY ' "$work/adapter.out" 2>/dev/null && break; sleep 0.05; done
+  port=$(sed -n 's/^PTY //p' "$work/adapter.out")
+
+  TIMEFORMAT="%R s wall, %U s user, %S s system"
+  { time LD_PRELOAD="$clock_lib" QF_WRITE_CLOCK="$work/clock" \
+      "$hexmulen" wr "$port" "$work/image.hex" nowait > "$work/hexmulen.out" 2> "$work/hexmulen.err" ; } 2> "$work/time"
+  kill "$adapter_pid"; wait "$adapter_pid" || true; adapter_pid=
+
+  saved="$work/saved.bin"
+  [ "$target" = simuno ] && saved="$work/dump/flash.bin"
+  cmp -s -n 8192 "$work/image.bin" "$saved" && intact=yes || intact=NO
+  echo "run $run ($target): hexmulen $(cat "$work/time"), image arrived intact: $intact," \
+       "hexmulen says: $(grep 'Flashing time' "$work/hexmulen.out")"
+  gaps "flasher" "$work/clock"
+  [ "$target" = fake ] && gaps "adapter" "$work/log"
 done

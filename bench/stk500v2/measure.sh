@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The sequential variant, built straight with avr-gcc from the same sources.
 avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -DSTK_OVERLAP=0 -Os -std=gnu11 -ffunction-sections \
-  -fdata-sections -Wl,--gc-sections -o "$work/sequential.elf" "$src"/arduino/stk500v2/*.c
+  -fdata-sections -Wl,--gc-sections -I"$src" -o "$work/sequential.elf" "$src"/arduino/stk500v2/*.c "$src"/arduino/common/*.c
 firmwares=("overlapped:$build/arduino/stk500v2/stk500v2.elf" "sequential:$work/sequential.elf")
 
 start_bench() {  # firmware; sets bench_pid and port

@@ -59,10 +59,10 @@ CommandLine AvrdudeVersionCommand() {
 FuseWritePlan PlanFuseWrite(std::string_view partId, std::string_view port,
                             const FuseDialogData& data) {
   struct Fuse {
-    unsigned bit;
-    const std::string& value;
-    const char* option;
-    const char* name;
+    unsigned Bit;
+    const std::string& Value;
+    const char* Option;
+    const char* Name;
   };
   const Fuse fuses[] = {
       {1, data.LowFuse, "-U lfuse:w:0x", "Value for Lo-Fuse is not"},
@@ -74,12 +74,12 @@ FuseWritePlan PlanFuseWrite(std::string_view partId, std::string_view port,
   CommandLine c = Head(partId);
   c.Fixed(" -B 10 -P ").Value(port).Fixed(" ");
   for (const Fuse& f : fuses) {
-    if ((data.FuseMask & f.bit) == 0) continue;
-    if (!IsHexByteText(f.value)) {
-      plan.InvalidValueLine = f.name;
+    if ((data.FuseMask & f.Bit) == 0) continue;
+    if (!IsHexByteText(f.Value)) {
+      plan.InvalidValueLine = f.Name;
       return plan;
     }
-    c.Fixed(f.option).Value(f.value).Fixed(":m ");
+    c.Fixed(f.Option).Value(f.Value).Fixed(":m ");
   }
   plan.Command = std::move(c);
   return plan;

@@ -22,9 +22,7 @@ enum Command : int {
   cmPortSetting = 204,
   cmPicFlash = 211,
   cmMcsFlash = 251,
-  cmInstallStk = 301,
-  cmInstallMcs = 302,
-  cmInstallPic = 303,
+  cmInstallFirmware = 301,  // the first firmware of the list; the others follow in its order
   cmFuses = 1003,
   cmReadFlash = 1200,
   cmFlashHex = 1201,

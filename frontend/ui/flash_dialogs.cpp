@@ -15,8 +15,8 @@ DeviceFlashDialog::DeviceFlashDialog(const char* title, const std::vector<std::s
   for (const std::string& d : devices) list_.insert(fc::FString{d});
   Place(devicesLabel_, 2, 2, 13, 3);
   for (const Note& n : notes) {
-    auto label = std::make_unique<fc::FLabel>(fc::FString{n.text}, this);
-    Place(*label, 22, n.top, 60, n.top + 1);
+    auto label = std::make_unique<fc::FLabel>(fc::FString{n.Text}, this);
+    Place(*label, 22, n.Top, 60, n.Top + 1);
     notes_.push_back(std::move(label));
   }
   Place(file_, 2, 12, 59, 13);

@@ -14,8 +14,8 @@ namespace qf {
 class DeviceFlashDialog final : public ToolDialog {
  public:
   struct Note {
-    int top;
-    const char* text;
+    int Top;
+    const char* Text;
   };
 
   DeviceFlashDialog(const char* title, const std::vector<std::string>& devices,

@@ -1,6 +1,7 @@
 #include "frontend/ui/front_app.h"
 
 #include "common/scoped_working_directory.h"
+#include "frontend/firmware/firmware_images.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/messages_window.h"
 #include "frontend/ui/modal_scope.h"
@@ -14,24 +15,31 @@ namespace fc = finalcut;
 namespace {
 
 struct MenuEntry {
-  const char* text;  // hot keys marked with tildes; trailing blanks set the drop-down width
-  fc::FKey key;      // FKey::None: no key label
-  int command;
+  const char* Text;  // hot keys marked with tildes; trailing blanks set the drop-down width
+  fc::FKey Key;      // FKey::None: no key label
+  int Command;
 };
 
 struct MenuDef {
-  const char* title;
-  std::vector<MenuEntry> entries;  // a null text is a separator line
+  const char* Title;
+  std::vector<MenuEntry> Entries;  // a null text is a separator line
 };
+
+// One entry per firmware of the build's list.
+std::vector<MenuEntry> FirmwareEntries() {
+  std::vector<MenuEntry> entries;
+  for (const Firmware& firmware : Firmwares()) {
+    entries.push_back({firmware.MenuText, fc::FKey::None,
+                       cmInstallFirmware + static_cast<int>(firmware.Kind)});
+  }
+  return entries;
+}
 
 const std::vector<MenuDef>& Menus() {
   static const std::vector<MenuDef> menus = {
       {"~F~ile", {{"E~x~it", fc::FKey::Meta_x, cmQuit}}},
       {"P~or~t", {{"~P~ort Setting  ", fc::FKey::None, cmPortSetting}}},
-      {"~F~irmwares",
-       {{"~A~VR Flasher (STK500v2) ", fc::FKey::None, cmInstallStk},
-        {"~M~CS Flasher  ", fc::FKey::None, cmInstallMcs},
-        {"~P~ic16F Flasher  ", fc::FKey::None, cmInstallPic}}},
+      {"~F~irmwares", FirmwareEntries()},
       {"~A~VR programmer",
        {{"F~u~ses                ", fc::FKey::F4, cmFuses},
         {"~F~lash: Read/Write    ", fc::FKey::F5, cmAvrFlash},
@@ -46,10 +54,10 @@ const std::vector<MenuDef>& Menus() {
 }
 
 struct StatusEntry {
-  fc::FKey key;  // FKey::None: the item only answers a click
-  const char* keyLabel;
-  const char* text;
-  int command;
+  fc::FKey Key;  // FKey::None: the item only answers a click
+  const char* KeyLabel;
+  const char* Text;
+  int Command;
 };
 
 // Keys are matched in this order, so F5 and F6 always open the dialogs.
@@ -68,7 +76,7 @@ const std::vector<StatusEntry>& StatusItems() {
 
 std::vector<StatusLine::Item> StatusLineItems() {
   std::vector<StatusLine::Item> items;
-  for (const StatusEntry& e : StatusItems()) items.push_back({e.keyLabel, e.text, e.command});
+  for (const StatusEntry& e : StatusItems()) items.push_back({e.KeyLabel, e.Text, e.Command});
   return items;
 }
 
@@ -102,25 +110,25 @@ FrontApp::~FrontApp() = default;
 
 void FrontApp::BuildMenuBar() {
   for (const MenuDef& def : Menus()) {
-    auto menu = std::make_unique<fc::FMenu>(HotKeyText(def.title), &menuBar_);
-    for (const MenuEntry& entry : def.entries) {
-      if (entry.text == nullptr) {
+    auto menu = std::make_unique<fc::FMenu>(HotKeyText(def.Title), &menuBar_);
+    for (const MenuEntry& entry : def.Entries) {
+      if (entry.Text == nullptr) {
         auto separator = std::make_unique<fc::FMenuItem>(menu.get());
         separator->setSeparator();
         bars_.push_back(std::move(separator));
         continue;
       }
       std::unique_ptr<fc::FMenuItem> item;
-      if (entry.key == fc::FKey::Meta_x) {
+      if (entry.Key == fc::FKey::Meta_x) {
         // The toolkit would label the key "Meta+X"; the label users know is "Alt+x".
-        item = std::make_unique<fc::FMenuItem>(HotKeyText(std::string(entry.text) + "  Alt+x"),
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(std::string(entry.Text) + "  Alt+x"),
                                                menu.get());
-      } else if (entry.key != fc::FKey::None) {
-        item = std::make_unique<fc::FMenuItem>(entry.key, HotKeyText(entry.text), menu.get());
+      } else if (entry.Key != fc::FKey::None) {
+        item = std::make_unique<fc::FMenuItem>(entry.Key, HotKeyText(entry.Text), menu.get());
       } else {
-        item = std::make_unique<fc::FMenuItem>(HotKeyText(entry.text), menu.get());
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(entry.Text), menu.get());
       }
-      const int command = entry.command;
+      const int command = entry.Command;
       item->addCallback("clicked", [this, command] { Dispatch(command); });
       bars_.push_back(std::move(item));
     }
@@ -131,9 +139,9 @@ void FrontApp::BuildMenuBar() {
 void FrontApp::BuildStatusLine() {
   for (const StatusEntry& entry : StatusItems()) {
     // F10 itself is the toolkit's menu key; its item only answers a click.
-    if (entry.key == fc::FKey::None) continue;
-    auto key = std::make_unique<fc::FStatusKey>(entry.key, fc::FString{entry.text}, &statusLine_);
-    const int command = entry.command;
+    if (entry.Key == fc::FKey::None) continue;
+    auto key = std::make_unique<fc::FStatusKey>(entry.Key, fc::FString{entry.Text}, &statusLine_);
+    const int command = entry.Command;
     key->addCallback("activate", [this, command] { Dispatch(command); });
     bars_.push_back(std::move(key));
   }

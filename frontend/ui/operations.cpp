@@ -122,19 +122,6 @@ void IspClockOperation(FrontApp& front) {
   ReportIspClockSetting(front);
 }
 
-const char* InstallLine(FirmwareKind kind) {
-  switch (kind) {
-    case FirmwareKind::Stk: return "Installing new firmware: quillforge as a AVR STK500v2 programmer";
-    case FirmwareKind::Mcs: return "Installing new firmware: quillforge as a MCS51 programmer";
-    case FirmwareKind::Pic: return "Installing new firmware: quillforge as a PIC16F programmer";
-  }
-  return "";
-}
-
-void InstallOperation(FrontApp& front, FirmwareKind kind) {
-  InstallFirmware(front, {InstallLine(kind), FirmwareImage(kind)});
-}
-
 }  // namespace
 
 void RegisterOperations(FrontApp& front) {
@@ -145,9 +132,11 @@ void RegisterOperations(FrontApp& front) {
   front.SetOperation(cmPortSetting, [&front] { PortOperation(front); });
   front.SetOperation(cmIspClock, [&front] { IspClockOperation(front); });
   front.SetOperation(cmAvrdudeVersion, [&front] { ShowAvrdudeVersion(front); });
-  front.SetOperation(cmInstallStk, [&front] { InstallOperation(front, FirmwareKind::Stk); });
-  front.SetOperation(cmInstallMcs, [&front] { InstallOperation(front, FirmwareKind::Mcs); });
-  front.SetOperation(cmInstallPic, [&front] { InstallOperation(front, FirmwareKind::Pic); });
+  for (const Firmware& firmware : Firmwares()) {
+    front.SetOperation(cmInstallFirmware + static_cast<int>(firmware.Kind), [&front, &firmware] {
+      InstallFirmware(front, {firmware.InstallLine, firmware.Records});
+    });
+  }
 }
 
 }  // namespace qf

@@ -59,24 +59,24 @@ void FuseDialog::Store(FuseDialogData& data) const {
 }
 
 ChoiceDialog::ChoiceDialog(const Layout& l, fc::FWidget* parent)
-    : ToolDialog(l.title, l.left, l.top, l.right, l.bottom, parent) {
-  const int rows = static_cast<int>(l.choices.size());
+    : ToolDialog(l.Title, l.Left, l.Top, l.Right, l.Bottom, parent) {
+  const int rows = static_cast<int>(l.Choices.size());
   // The group's frame takes a cell on every side of the buttons.
-  Place(group_, l.groupLeft - 1, l.groupTop - 1, l.groupRight + 1, l.groupTop + rows + 1);
+  Place(group_, l.GroupLeft - 1, l.GroupTop - 1, l.GroupRight + 1, l.GroupTop + rows + 1);
   for (int i = 0; i < rows; ++i) {
-    auto button = std::make_unique<DialogRadioButton>(*this, fc::FString{l.choices[i]}, &group_);
+    auto button = std::make_unique<DialogRadioButton>(*this, fc::FString{l.Choices[i]}, &group_);
     button->setGeometry(fc::FPoint{1, i + 1},
-                        fc::FSize{static_cast<std::size_t>(l.groupRight - l.groupLeft), 1});
+                        fc::FSize{static_cast<std::size_t>(l.GroupRight - l.GroupLeft), 1});
     buttons_.push_back(std::move(button));
   }
   // The heading sits in the group's top frame line, right above the buttons.
-  group_.setText(fc::FString{l.heading});
-  for (const auto& [row, text] : l.notes) {
+  group_.setText(fc::FString{l.Heading});
+  for (const auto& [row, text] : l.Notes) {
     auto note = std::make_unique<fc::FLabel>(fc::FString{text}, this);
     Place(*note, 19, row, 57, row + 1);
     labels_.push_back(std::move(note));
   }
-  SetupButton(ok_, "~O~K", l.okLeft, l.okTop, l.okLeft + 9, l.okTop + 2, cmOK, true);
+  SetupButton(ok_, "~O~K", l.OkLeft, l.OkTop, l.OkLeft + 9, l.OkTop + 2, cmOK, true);
   ok_.setFocus();
 }
 

@@ -35,13 +35,13 @@ class FuseDialog final : public ToolDialog {
 class ChoiceDialog final : public ToolDialog {
  public:
   struct Layout {
-    const char* title;
-    int left, top, right, bottom;                 // the dialog
-    std::vector<std::string> choices;
-    int groupLeft, groupTop, groupRight;          // the radio buttons, one per row
-    const char* heading;
-    std::vector<std::pair<int, const char*>> notes;  // (row, text) at column 19
-    int okLeft, okTop;
+    const char* Title;
+    int Left, Top, Right, Bottom;                 // the dialog
+    std::vector<std::string> Choices;
+    int GroupLeft, GroupTop, GroupRight;          // the radio buttons, one per row
+    const char* Heading;
+    std::vector<std::pair<int, const char*>> Notes;  // (row, text) at column 19
+    int OkLeft, OkTop;
   };
 
   ChoiceDialog(const Layout& layout, finalcut::FWidget* parent);

@@ -24,9 +24,9 @@ void StatusLine::draw() {
     setColor(colors->statusbar_fg, colors->statusbar_bg);
     put(" ");
     setColor(colors->statusbar_hotkey_fg, colors->statusbar_bg);
-    put(item.keyLabel);
+    put(item.KeyLabel);
     setColor(colors->statusbar_fg, colors->statusbar_bg);
-    put(" " + item.text + " ");
+    put(" " + item.Text + " ");
   }
   setColor(colors->statusbar_fg, colors->statusbar_bg);
   while (column <= width) put(" ");
@@ -35,7 +35,7 @@ void StatusLine::draw() {
 int StatusLine::ItemAt(int column) const {
   int start = 1;
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    const int length = static_cast<int>(items_[i].keyLabel.size() + items_[i].text.size()) + 3;
+    const int length = static_cast<int>(items_[i].KeyLabel.size() + items_[i].Text.size()) + 3;
     if (column >= start && column < start + length) return static_cast<int>(i);
     start += length;
   }
@@ -50,7 +50,7 @@ void StatusLine::onMouseMove(fc::FMouseEvent* /*ev*/) {}
 
 void StatusLine::onMouseUp(fc::FMouseEvent* ev) {
   const int item = ev->getButton() == fc::MouseButton::Left ? ItemAt(ev->getX()) : -1;
-  if (item >= 0 && item == pressed_ && onCommand_) onCommand_(items_[item].command);
+  if (item >= 0 && item == pressed_ && onCommand_) onCommand_(items_[item].Command);
   pressed_ = -1;
 }
 

@@ -13,9 +13,9 @@ namespace qf {
 class StatusLine final : public finalcut::FStatusBar {
  public:
   struct Item {
-    std::string keyLabel;  // highlighted part
-    std::string text;
-    int command;
+    std::string KeyLabel;  // highlighted part
+    std::string Text;
+    int Command;
   };
 
   StatusLine(std::vector<Item> items, std::function<void(int)> onCommand, finalcut::FWidget* parent);

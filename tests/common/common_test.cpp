@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/printable_text.h"
 #include "common/scoped_working_directory.h"
 #include "common/standard_fds.h"
 #include "common/temp_folder.h"
@@ -98,6 +99,18 @@ TEST(EnsureStandardDescriptors, ReopensClosedOnesOnDevNull) {
     EXPECT_TRUE(WIFEXITED(status)) << "closed " << closed;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "closed " << closed;
   }
+}
+
+TEST(PrintableText, EscapesEverythingOutsidePrintableAscii) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"led.hex", "led.hex"},
+      {"", ""},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},
+      {std::string("nul\0tab\tdel\x7f", 12), "nul\\x00tab\\x09del\\x7F"},
+      {"M\xc3\xbcller", "M\\xC3\\xBCller"},
+      {"line\r\n", "line\\x0D\\x0A"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(PrintableText(raw), shown);
 }
 
 }  // namespace

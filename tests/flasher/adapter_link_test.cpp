@@ -91,13 +91,31 @@ TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
   EXPECT_THROW(adapter.DrainInput(), AdapterError);
 }
 
-TEST(Pause, WakeUpLatencyDoesNotAddUp) {
-  ScriptedLink link;
-  link.wakeLatency = std::chrono::microseconds(300);
-  AdapterLink adapter(link);
-  const auto start = link.now;
-  for (int i = 0; i < 1000; ++i) adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - start, milliseconds(2000) + std::chrono::microseconds(300));
+// The adapter's only flow control is the pauses: however late a sleep wakes up, its pause is
+// not shorter than asked, and no later pause is cut short to make up for it.
+TEST(Pause, NoPauseIsShortenedAfterALateWakeUp) {
+  using std::chrono::microseconds;
+  struct Case {
+    const char* name;
+    std::deque<microseconds> latencies;  // of the sleeps in order
+  };
+  const Case cases[] = {
+      {"OnTime", {}},
+      {"OneLateWakeUp", {microseconds(0), microseconds(1500), microseconds(0), microseconds(0)}},
+      {"LateByMoreThanAPause", {microseconds(0), microseconds(30000), microseconds(0), microseconds(0)}},
+      {"LateEveryTime", {microseconds(300), microseconds(300), microseconds(300), microseconds(300)}},
+  };
+  for (const Case& c : cases) {
+    ScriptedLink link;
+    link.wakeLatencies = c.latencies;
+    AdapterLink adapter(link);
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto before = link.now;
+      adapter.Pause(milliseconds(2));
+      const microseconds late = i < c.latencies.size() ? c.latencies[i] : microseconds(0);
+      EXPECT_EQ(link.now - before, milliseconds(2) + late) << c.name << ", pause " << i;
+    }
+  }
 }
 
 TEST(Pause, StartsFromNowAfterWorkInBetween) {
@@ -110,21 +128,8 @@ TEST(Pause, StartsFromNowAfterWorkInBetween) {
   EXPECT_EQ(link.now - before, milliseconds(2));
 }
 
-TEST(Pause, ALateWakeUpIsMadeUpWithoutHalvingAPause) {
-  ScriptedLink link;
-  AdapterLink adapter(link);
-  adapter.Pause(milliseconds(2));
-  const auto timeline = link.now;
-  link.now += std::chrono::microseconds(1500);  // woke up late
-  const auto late = link.now;
-  adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - late, milliseconds(1));  // half a pause at least
-  adapter.Pause(milliseconds(2));
-  EXPECT_EQ(link.now - timeline, milliseconds(4));  // back on the timeline
-}
-
 // The full write exchange for an AT89S8253 with 256 bytes, timed on the
-// virtual clock with a late wake-up on every sleep.
+// virtual clock with a late wake-up on every sleep: each lengthens its own pause only.
 TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   ScriptedLink link;
   link.wakeLatency = std::chrono::microseconds(100);
@@ -147,43 +152,82 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   for (unsigned a = 1; a < 256; ++a) {
     const auto gap = s[7 + 2 * a].at - s[7 + 2 * (a - 1)].at;
     const bool page = (a - 1) % 64 == 0;
-    EXPECT_EQ(gap, milliseconds(page ? 50 : 2)) << "before address " << a;
+    const auto late = link.wakeLatency * (page ? 2 : 1);
+    EXPECT_EQ(gap, milliseconds(page ? 50 : 2) + late) << "before address " << a;
   }
-  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.62s  \nhexmule done, thank you\n");
+  // 1.62 s of pauses, and 267 sleeps each 100 us late.
+  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.65s  \nhexmule done, thank you\n");
   EXPECT_EQ(link.Pending(), 0u);  // purged
 }
 
-TEST(WriteFlash, GivesUpWhenTheAnswerToTheEndAddressNeverComes) {
-  ScriptedLink link;  // answers nothing
-  FlashImage image;
-  std::ostringstream out;
-  AdapterLink adapter(link);
-  try {
-    adapter.WriteFlash(image, 0x000F, 52, out);
-    FAIL() << "no error";
-  } catch (const AdapterError& error) {
-    EXPECT_STREQ(error.what(), "the adapter did not echo the address within 3000 ms");
-  }
-  EXPECT_EQ(link.SentText(), "13000F");  // no data went out
+// Plays the adapter's side of a write by position in what was sent ('1', '3', four address
+// digits, '6', the data): answers the erase (at once, or only when '3' comes), echoes the
+// address digits and the first `dataCharacters` data characters, then falls silent.
+ScriptedLink::Responder EchoDataCharacters(std::size_t dataCharacters, bool lateEraseAnswer = false) {
+  return [=](std::uint8_t byte, ScriptedLink& link) {
+    const std::size_t index = link.sent.size() - 1;
+    if (index == (lateEraseAnswer ? 1 : 0)) link.Queue("1");
+    const bool address = index >= 2 && index < 6;
+    const bool data = index >= 7 && index < 7 + dataCharacters;
+    if (address || data) link.Queue(std::string(1, static_cast<char>(byte)));
+  };
 }
 
-TEST(WriteFlash, GivesUpWhenTheEchoesStop) {
-  ScriptedLink link;
+struct BrokenWriteCase {
+  const char* name;
+  ScriptedLink::Responder responder;
+  std::uint16_t lastAddress;
+  std::string message;  // the error's text, or its start when it ends in "..."
+  std::size_t sentAtMost;
+};
+
+// No broken write may end with the closing line.
+TEST(WriteFlash, BrokenWritesEndWithAnError) {
   int echoes = 0;
-  link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
-    if (++echoes < 200) EchoEverything(byte, l);
+  const BrokenWriteCase cases[] = {
+      {"SilentAfterTheErase", nullptr, 0x000F, "the adapter did not echo the address within 3000 ms", 6},
+      {"EchoesStopMidStream",
+       [&](std::uint8_t byte, ScriptedLink& l) {
+         if (++echoes < 200) EchoEverything(byte, l);
+       },
+       0x07FF, "the adapter stopped answering while writing address 0x...", 2 * 2048 - 1},
+      {"EchoesStopNearTheEndOfAShortWrite", EchoDataCharacters(2 * 480), 499,
+       "the adapter echoed only 480 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"LastCharacterNeverEchoed", EchoDataCharacters(2 * 500 - 1), 499,
+       "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"LateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
+       "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
   };
+  for (const BrokenWriteCase& c : cases) {
+    ScriptedLink link;
+    link.responder = c.responder;
+    FlashImage image;
+    std::ostringstream out;
+    AdapterLink adapter(link);
+    try {
+      adapter.WriteFlash(image, c.lastAddress, 52, out);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const AdapterError& error) {
+      const std::string what = error.what();
+      if (c.message.ends_with("...")) {
+        EXPECT_TRUE(what.starts_with(c.message.substr(0, c.message.size() - 3))) << c.name << ": " << what;
+      } else {
+        EXPECT_EQ(what, c.message) << c.name;
+      }
+    }
+    EXPECT_LE(link.sent.size(), c.sentAtMost) << c.name;
+    EXPECT_EQ(out.str().find("hexmule done"), std::string::npos) << c.name;
+  }
+}
+
+TEST(WriteFlash, AllEchoesInEndsWithTheClosingLine) {
+  ScriptedLink link;
+  link.responder = EchoDataCharacters(2 * 500);
   FlashImage image;
   std::ostringstream out;
   AdapterLink adapter(link);
-  try {
-    adapter.WriteFlash(image, 0x07FF, 52, out);
-    FAIL() << "no error";
-  } catch (const AdapterError& error) {
-    EXPECT_NE(std::string(error.what()).find("stopped answering while writing address 0x"), std::string::npos)
-        << error.what();
-  }
-  EXPECT_LT(link.sent.size(), 2 * 2048u);
+  adapter.WriteFlash(image, 499, 52, out);
+  EXPECT_TRUE(out.str().ends_with("hexmule done, thank you\n")) << out.str();
 }
 
 TEST(ReadFlash, SizeThenBytes) {
@@ -210,6 +254,7 @@ TEST(ReadFlash, BadAnswersEndTheRead) {
                         Case{"00", "the adapter stopped while sending the chip size"},
                         Case{"0000", "the adapter sent \"0000\" as the chip size"},
                         Case{"2X00", "the adapter sent \"2X00\" as the chip size"},
+                        Case{"\x1b[2J", "the adapter sent \"\\x1B[2J\" as the chip size"},
                         Case{"0004AABB", "the adapter stopped sending after 2 of 4 bytes"},
                         Case{"0004AABBC", "the adapter stopped sending after 2 of 4 bytes"},
                         Case{"0004AAQQCCDD", "the adapter sent a garbled byte at address 0x0001"}}) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -33,17 +34,29 @@ struct Pipe {
   }
 };
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int out, int err) {
+// out or err -1: the program starts with that descriptor closed. extraEnv adds NAME=value
+// entries to the environment.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, int out, int err,
+            const std::vector<std::string>& extraEnv = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+  for (const auto& [from, to] : {std::pair{out, STDOUT_FILENO}, std::pair{err, STDERR_FILENO}}) {
+    if (from < 0) {
+      posix_spawn_file_actions_addclose(&actions, to);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, from, to);
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
   return pid;
@@ -103,11 +116,11 @@ std::vector<std::string> RunResult::OutLines() const {
   return lines;
 }
 
-RunResult RunHexmulen(const std::vector<std::string>& args, bool outOnTerminal) {
+RunResult RunHexmulen(const std::vector<std::string>& args, RunOptions options) {
   Pipe err;
   int outRead = -1;
   int outWrite = -1;
-  if (outOnTerminal) {
+  if (options.outOnTerminal) {
     outRead = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     ::grantpt(outRead);
     ::unlockpt(outRead);
@@ -117,7 +130,12 @@ RunResult RunHexmulen(const std::vector<std::string>& args, bool outOnTerminal) 
     outRead = out.read;
     outWrite = out.write;
   }
-  const pid_t pid = Spawn(HEXMULEN_PATH, args, outWrite, err.write);
+  std::vector<std::string> env;
+  if (!options.writeClock.empty()) {
+    env = {std::string("LD_PRELOAD=") + WRITE_CLOCK_PATH, "QF_WRITE_CLOCK=" + options.writeClock};
+  }
+  const pid_t pid = Spawn(HEXMULEN_PATH, args, options.closeOut ? -1 : outWrite,
+                          options.closeErr ? -1 : err.write, env);
   ::close(outWrite);
   ::close(err.write);
 

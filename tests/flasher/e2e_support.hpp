@@ -46,9 +46,17 @@ struct RunResult {
   std::vector<std::string> OutLines() const;
 };
 
-// Runs hexmulen with the words; stdout on a pipe, or on a pseudo-terminal
-// when outOnTerminal is set.
-RunResult RunHexmulen(const std::vector<std::string>& args, bool outOnTerminal = false);
+struct RunOptions {
+  bool outOnTerminal = false;  // stdout on a pseudo-terminal instead of a pipe
+  bool closeOut = false;       // started with descriptor 1 closed
+  bool closeErr = false;       // started with descriptor 2 closed
+  // When set, the file that gets the time of every byte hexmulen writes to the port, taken in
+  // hexmulen itself (the adapter log's line format).
+  std::string writeClock{};
+};
+
+// Runs hexmulen with the words.
+RunResult RunHexmulen(const std::vector<std::string>& args, RunOptions options = {});
 
 struct LoggedByte {
   std::int64_t ns;

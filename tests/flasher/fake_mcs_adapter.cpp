@@ -17,6 +17,8 @@
 //   --answer-delay-ms N     send every answer N ms late (a slow adapter)
 //   --hangup-after N        close the pseudo-terminal and end after the Nth
 //                           data byte of a write (an unplugged adapter)
+//   --freeze-after N        take and answer nothing more after the Nth data
+//                           byte of a write (a firmware that hangs)
 //   --size HHHH             chip size that '7' reports, in hex (default by
 //                           signature: 23 0800, 43 1000, 51 1000, 52 2000,
 //                           73 3000, anything else 2000)
@@ -92,6 +94,7 @@ struct Options {
   bool muteAfterIdentify = false;
   int answerDelayMs = 0;
   long hangupAfter = -1;
+  long freezeAfter = -1;
   long size = -1;
   std::string imageFile, saveFile, logFile;
   double timeLimitS = 60;
@@ -118,6 +121,8 @@ Options ParseOptions(int argc, char** argv) {
       options.answerDelayMs = std::atoi(value().c_str());
     } else if (arg == "--hangup-after") {
       options.hangupAfter = std::atol(value().c_str());
+    } else if (arg == "--freeze-after") {
+      options.freezeAfter = std::atol(value().c_str());
     } else if (arg == "--size") {
       options.size = std::strtol(value().c_str(), nullptr, 16);
     } else if (arg == "--image") {
@@ -153,6 +158,7 @@ class Adapter {
   // Takes one received byte; returns false when the adapter should hang up.
   bool Take(std::uint8_t byte, std::int64_t now) {
     log_.push_back({now, byte});
+    if (frozen_) return true;
     switch (state_) {
       case State::Idle:
         return TakeCommand(byte, now);
@@ -177,6 +183,7 @@ class Adapter {
         digits_.clear();
         ++dataBytes_;
         if (options_.hangupAfter >= 0 && dataBytes_ >= options_.hangupAfter) return false;
+        if (options_.freezeAfter >= 0 && dataBytes_ >= options_.freezeAfter) frozen_ = true;
         if (address_ >= endAddress_) {
           state_ = State::Idle;
         } else {
@@ -258,7 +265,7 @@ class Adapter {
   }
 
   void Answer(const std::string& text, std::int64_t now) {
-    if (options_.silent || muted_ || text.empty()) return;
+    if (options_.silent || muted_ || frozen_ || text.empty()) return;
     outbox_.push_back({now + std::int64_t{options_.answerDelayMs} * 1000000, text});
   }
 
@@ -273,6 +280,7 @@ class Adapter {
   long highestWritten_ = -1;
   long dataBytes_ = 0;
   bool muted_ = false;
+  bool frozen_ = false;
 };
 
 void MakeRaw(int fd) {

@@ -1,6 +1,7 @@
 // The real hexmulen against the pseudo-terminal adapter.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -170,6 +171,50 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
   EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 2048), "841307FF6<data>4");
 }
 
+struct ClosedCase {
+  const char* name;
+  RunOptions options;
+  std::string action;
+  std::string file;  // inside the scratch directory unless absolute
+  int status;
+  std::string skeleton;  // what the adapter receives
+  friend void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClosedStandardDescriptor : public ::testing::TestWithParam<ClosedCase> {};
+
+// The port must not take the closed number: our lines would reach the adapter as commands.
+TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
+  const ClosedCase& c = GetParam();
+  ScratchDir dir;
+  const std::string bytes = RandomBytes(512, 13);
+  WriteFile(dir.File("in.hex"), HexFileOf(bytes));
+  FakeAdapter adapter({"--save", dir.File("saved.bin"), "--log", dir.File("log")});
+  const std::string file = c.file.starts_with("/") ? c.file : dir.File(c.file);
+  const RunResult run = RunHexmulen({c.action, adapter.Path(), file, "nowait"}, c.options);
+  adapter.Stop();
+  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 512), c.skeleton);
+  if (c.action == "wr") {
+    EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
+  }
+  if (!c.options.closeOut) {
+    EXPECT_FALSE(run.out.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedStandardDescriptor,
+    ::testing::Values(
+        ClosedCase{"OutputDuringAWrite", {.closeOut = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"ErrorDuringAWrite", {.closeErr = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"BothDuringAWrite", {.closeOut = true, .closeErr = true}, "wr", "in.hex", 0,
+                   "841301FF6<data>4"},
+        // A run that has something to say on standard error while the port is open.
+        ClosedCase{"ErrorWhenAReadCannotSave", {.closeErr = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
+                   73, "8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PageCase {
   const char* name;
   const char* signature;
@@ -180,35 +225,37 @@ struct PageCase {
 
 class PagePauses : public ::testing::TestWithParam<PageCase> {};
 
-// Timing is only compared, never held to a figure: the gap after a page-start
-// byte must be long and the gap at the half-page boundary short.
+// The gaps are measured inside hexmulen (write_clock), where a busy machine can only make
+// them longer: every gap after a page-start byte holds the 48 ms page pause, no gap is
+// shorter than the 2 ms after every byte, and the other bytes get no page pause.
 TEST_P(PagePauses, FollowThePageStartBytes) {
   const PageCase& c = GetParam();
   ScratchDir dir;
   const std::string bytes = RandomBytes(256, 11);
   WriteFile(dir.File("page.hex"), HexFileOf(bytes));
-  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin"), "--log", dir.File("log")});
-  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"});
+  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin")});
+  const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"},
+                                    {.writeClock = dir.File("clock")});
   adapter.Stop();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.deviceLines) << run.out;
   EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
 
-  const auto log = ReadAdapterLog(dir.File("log"));
-  std::size_t first = 0;
-  while (first < log.size() && !(log[first].byte == '6' && first >= 5 && log[first - 5].byte == '3')) ++first;
-  ASSERT_LE(first + 1 + 2 * 256, log.size());
-  auto gapAfter = [&](unsigned address) {  // ms from byte address to the next
-    return (log[first + 1 + 2 * (address + 1)].ns - log[first + 2 + 2 * address].ns) / 1e6;
+  const auto writes = ReadAdapterLog(dir.File("clock"));
+  ASSERT_EQ(CommandSkeleton(writes, 256), "841300FF6<data>4");
+  std::size_t first = 0;  // the write command
+  while (writes[first].byte != '6' || first < 5 || writes[first - 5].byte != '3') ++first;
+  auto gapAfter = [&](unsigned address) {  // ms from the byte's second character to the next byte
+    return (writes[first + 1 + 2 * (address + 1)].ns - writes[first + 2 + 2 * address].ns) / 1e6;
   };
-  double pageGaps = 0;
-  double halfPageGaps = 0;
-  for (unsigned page = 0; page < 256; page += c.pageSize) {
-    EXPECT_GE(gapAfter(page), 40.0) << "after address " << page;
-    pageGaps += gapAfter(page);
-    halfPageGaps += gapAfter(page + c.pageSize / 2);
+  std::vector<double> otherGaps;
+  for (unsigned address = 0; address < 255; ++address) {
+    const bool pageStart = address % c.pageSize == 0;
+    EXPECT_GE(gapAfter(address), pageStart ? 50.0 : 2.0) << "after address " << address;
+    if (!pageStart) otherGaps.push_back(gapAfter(address));
   }
-  EXPECT_LT(halfPageGaps, pageGaps / 2);
+  std::nth_element(otherGaps.begin(), otherGaps.begin() + otherGaps.size() / 2, otherGaps.end());
+  EXPECT_LT(otherGaps[otherGaps.size() / 2], 48.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,
@@ -216,44 +263,80 @@ INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,
                                            PageCase{"UnknownCodeBelow50", "1A", 32, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How a case puts its input where the flasher looks for it.
+enum class Input { kNone, kContent, kFifo, kSparseGibibyte };
+
 struct RefusalCase {
   const char* name;
-  std::string fileContent;  // empty: no file at all
+  Input input;
+  std::string fileContent;  // for kContent
   int status;
   std::string lastLine;  // with NAME for the file name
   std::string errFragment;
+  std::string skeleton;  // what the adapter receives: nothing when the file is refused first
+  std::string fileName = "in.hex";
+  std::string shownName = "in.hex";  // as NAME in lastLine
   friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(WriteRefusal, AfterOneResetNothingIsErased) {
+TEST_P(WriteRefusal, NothingIsErased) {
   const RefusalCase& c = GetParam();
   ScratchDir dir;
-  const std::string name = dir.File("in.hex");
-  if (!c.fileContent.empty()) WriteFile(name, c.fileContent);
+  const std::string name = dir.File(c.fileName);
+  switch (c.input) {
+    case Input::kNone:
+      break;
+    case Input::kContent:
+      WriteFile(name, c.fileContent);
+      break;
+    case Input::kFifo:
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+      break;
+    case Input::kSparseGibibyte:
+      WriteFile(name, ":0100000011EE\n");
+      ASSERT_EQ(::truncate(name.c_str(), 1L << 30), 0);
+      break;
+  }
   FakeAdapter adapter({"--log", dir.File("log")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), name, "nowait"});
   adapter.Stop();
   EXPECT_EQ(run.status, c.status);
   std::string expected = c.lastLine;
-  if (const auto at = expected.find("NAME"); at != std::string::npos) expected.replace(at, 4, name);
+  if (const auto at = expected.find("NAME"); at != std::string::npos) {
+    expected.replace(at, 4, dir.File(c.shownName));
+  }
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_EQ(run.OutLines().back(), expected);
   EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
-  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "84");
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), c.skeleton);
+  EXPECT_EQ((run.out + run.err).find('\x1b'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteRefusal,
     ::testing::Values(
-        RefusalCase{"MissingFile", "", 66, "Error: file NAME not found", "No such file or directory"},
-        RefusalCase{"NoDataRecord", ":00000001FF\n", 65, "Error: file NAME holds no data record", ""},
-        RefusalCase{"BadDigit", ":0100000011EE\n:0200100012ZZ00\n", 65,
-                    "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", ""},
-        RefusalCase{"LargerThanTheChip", HexFileOf(std::string(8193, '\x55')), 65,
+        RefusalCase{"MissingFile", Input::kNone, "", 66, "Error: file NAME not found", "No such file or directory",
+                    ""},
+        RefusalCase{"NoDataRecord", Input::kContent, ":00000001FF\n", 65, "Error: file NAME holds no data record",
+                    "", ""},
+        RefusalCase{"BadDigit", Input::kContent, ":0100000011EE\n:0200100012ZZ00\n", 65,
+                    "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", "", ""},
+        // A terminal would clear its screen.
+        RefusalCase{"EscapeSequenceInARecord", Input::kContent, ":01\x1b[2J0011EE\n", 65,
+                    "Error: file NAME line 1: \"\\x1B[2J\" is not a hexadecimal address", "", ""},
+        RefusalCase{"EscapeSequenceInTheFileName", Input::kNone, "", 66, "Error: file NAME not found",
+                    "cannot read ", "", "\x1b[2J.hex",
+                    "\\x1B[2J.hex"},
+        // Opening it would wait for a writer for ever.
+        RefusalCase{"Fifo", Input::kFifo, "", 66, "Error: file NAME is not a regular file", "", ""},
+        RefusalCase{"OverLong", Input::kSparseGibibyte, "", 65,
+                    "Error: file NAME is larger than 4 MiB, more than any 64 KiB image needs", "", ""},
+        // Known only once the chip is: the target has been reset then.
+        RefusalCase{"LargerThanTheChip", Input::kContent, HexFileOf(std::string(8193, '\x55')), 65,
                     "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of flash of the AT89S52",
-                    ""}),
+                    "", "84"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
@@ -286,7 +369,7 @@ TEST(Read, RulerOnATerminal) {
   ScratchDir dir;
   WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
   FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
-  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, true);
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.outOnTerminal = true});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
@@ -319,6 +402,7 @@ TEST_P(AdapterTrouble, EndsWithAClearLine) {
   EXPECT_EQ(run.status, c.status) << run.out << run.err;
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_TRUE(StartsWith(run.OutLines().back(), c.lastLineStart)) << run.out;
+  EXPECT_EQ(run.out.find("hexmule done"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,6 +412,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: the adapter did not echo the address within 3000 ms"},
         FailureCase{"UnpluggedDuringWrite", {"--hangup-after", "100"}, "wr", "in.hex", 1,
                     "Error: lost the connection to the adapter"},
+        // Too short for a silence within the stream to show: only the end can tell.
+        FailureCase{"FrozenNearTheEndOfAShortWrite", {"--freeze-after", "1000"}, "wr", "in.hex", 1,
+                    "Error: the adapter echoed only 1000 of 1024 bytes; the write did not complete"},
         FailureCase{"MuteDuringRead", {"--mute-after-identify"}, "rd", "out.hex", 1,
                     "Error: the adapter did not answer the read command"},
         FailureCase{"ReadIntoMissingDirectory", {}, "rd", "/nonexistent-hexmulen-dir/out.hex", 73,

@@ -18,9 +18,12 @@ class ScriptedLink : public Link {
     Clock::time_point at;
     std::uint8_t byte;
   };
-  // Sees each sent byte and may queue answers with Queue().
-  std::function<void(std::uint8_t, ScriptedLink&)> responder;
-  // How late every sleep wakes up, as a loaded machine would.
+  // Sees each sent byte (already in `sent`) and may queue answers with Queue().
+  using Responder = std::function<void(std::uint8_t, ScriptedLink&)>;
+  Responder responder;
+  // How late each sleep wakes up, in order, as on a loaded machine; wakeLatency once they
+  // are used up.
+  std::deque<std::chrono::microseconds> wakeLatencies;
   std::chrono::microseconds wakeLatency{0};
 
   std::vector<Sent> sent;
@@ -56,7 +59,12 @@ class ScriptedLink : public Link {
   void Purge() override { input.clear(); }
   Clock::time_point Now() override { return now; }
   void SleepUntil(Clock::time_point deadline) override {
-    now = std::max(now, deadline) + wakeLatency;
+    auto late = wakeLatency;
+    if (!wakeLatencies.empty()) {
+      late = wakeLatencies.front();
+      wakeLatencies.pop_front();
+    }
+    now = std::max(now, deadline) + late;
   }
   std::optional<std::string> Failure() const override { return std::nullopt; }
 };

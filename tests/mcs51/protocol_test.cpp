@@ -103,6 +103,47 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
                                          BurstCase{"at89s8253", 40, "3000"}),
                          [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.target); });
 
+// A stream that ends early right after the last byte of a page: that page must be written
+// at its own base, not at the next one's.
+struct PageEndCase {
+  const char* target;
+  unsigned pageBytes;
+};
+
+class StreamEnd : public testing::TestWithParam<PageEndCase> {};
+
+TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
+  const PageEndCase& c = GetParam();
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
+  std::vector<std::uint8_t> data;
+  std::string digits;
+  for (unsigned i = 0; i < c.pageBytes; ++i) {
+    data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", data.back());
+    digits += text;
+  }
+  // The end address lies two pages on; a character that is no hex digit ends the stream.
+  port.Send("300FF6" + digits + "x");
+  EXPECT_EQ(port.Receive(4 + digits.size(), 5s), "00FF" + digits);
+  port.Send("4");  // answered once the page is written
+  EXPECT_EQ(port.Receive(1, 2s), "4");
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), 2u * c.pageBytes);
+  EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
+  EXPECT_TRUE(std::all_of(flash.begin() + c.pageBytes, flash.begin() + 2 * c.pageBytes,
+                          [](std::uint8_t byte) { return byte == 0xFF; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
+                         testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
+                         [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.target); });
+
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
   ASSERT_FALSE(bench.Port().empty());
@@ -113,6 +154,27 @@ TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   EXPECT_EQ(port.Receive(1, 1500ms), "");
   port.Send("4");  // restarting works without a chip
   EXPECT_EQ(port.Receive(1, 2s), "4");
+  EXPECT_EQ(bench.Stop(), 0);
+}
+
+// A firmware that stops making progress restarts through the watchdog and answers again,
+// with no power cycle. A test build stalls on '!'.
+TEST(Mcs51, StalledFirmwareRestartsAndAnswersAgain) {
+  qf::test::BenchProcess bench(MCS51_STALL_FIRMWARE, "at89s52", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s), "52");
+  port.Send("!8");
+  EXPECT_EQ(port.Receive(1, 300ms), "");
+  // The watchdog bites about 2 s after the last feed; what came before is lost with the
+  // restart, so ask again until the answer comes.
+  std::string answer;
+  for (int attempt = 0; attempt < 30 && answer.empty(); ++attempt) {
+    port.Send("8");
+    answer = port.Receive(2, 500ms);
+  }
+  EXPECT_EQ(answer, "52");
   EXPECT_EQ(bench.Stop(), 0);
 }
 

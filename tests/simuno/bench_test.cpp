@@ -1,9 +1,20 @@
-// The bench program: firmware loading, the serial port, restart on open, the SPI paths to the
-// target model, and how it ends.
+// The bench program: firmware loading, the serial port and its opens (JP3 fitted or not), the
+// SPI paths to the target model, the pin report, and how it ends.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bench_process.h"
@@ -14,10 +25,44 @@ namespace {
 
 using namespace std::chrono_literals;
 using qf::test::BenchProcess;
+using qf::test::PinStates;
 using qf::test::SerialClient;
 
 const std::string kElf = MCS51_FIRMWARE ".elf";
 const std::string kHex = MCS51_FIRMWARE ".hex";
+
+// Exit statuses simuno documents.
+constexpr int kStopped = 0;
+constexpr int kBadCommandLine = 1;
+constexpr int kCannotStart = 2;
+constexpr int kTimeLimit = 3;
+
+// Opens path in a child without CAP_SYS_ADMIN, as a normal user would; true if the open was
+// refused as busy (the exclusive flag), false if it went through.
+bool OpenRefusedAsBusy(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) == 0) {
+      data[CAP_SYS_ADMIN / 32].effective &= ~(1u << (CAP_SYS_ADMIN % 32));
+      syscall(SYS_capset, &header, data);
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    _exit(fd < 0 && errno == EBUSY ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lets the bench run for a while of its own time.
+void WaitSimulated(const qf::test::SimClock* clock, std::chrono::milliseconds time) {
+  const qf::test::Deadline deadline(clock, time);
+  while (!deadline.Passed()) {
+    std::this_thread::sleep_for(deadline.NextWait());
+  }
+}
 
 class FirmwareFile : public testing::TestWithParam<std::string> {};
 
@@ -25,14 +70,15 @@ TEST_P(FirmwareFile, RunsWithTheModelOnHardwareSpiAndDumpsOnSigterm) {
   BenchProcess bench(GetParam(), "at89s52");
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   {
-    SerialClient port(bench.Port());
+    SerialClient port(bench.Port(), bench.Clock());
     ASSERT_TRUE(port.IsOpen());
     port.Send("8");
-    EXPECT_EQ(port.Receive(2, 3s), "52");
+    EXPECT_EQ(port.Receive(2, 2s), "52");
   }
-  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.Stop(), kStopped);
   EXPECT_EQ(bench.DumpedFlash().size(), 8192u);
   EXPECT_NE(bench.Process().Output().find("speed ratio"), std::string::npos) << bench.Process().Output();
+  EXPECT_EQ(bench.LastPins().size(), 8u) << bench.Process().Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, FirmwareFile, testing::Values(kElf, kHex),
@@ -40,62 +86,127 @@ INSTANTIATE_TEST_SUITE_P(Bench, FirmwareFile, testing::Values(kElf, kHex),
                            return info.param.substr(info.param.size() - 3);
                          });
 
-TEST(Bench, OpeningThePortRestartsTheFirmware) {
-  BenchProcess bench(kElf, "at89s52");
+// The MCS51 firmware remembers an end address for its write stream; a restarted one has
+// forgotten it, so the stream stops after one byte and "BB" is no command.
+struct JumperCase {
+  const char* name;
+  bool autoReset;
+  const char* echo;
+  std::uint8_t secondByte;
+};
+
+class Jumper : public testing::TestWithParam<JumperCase> {};
+
+TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
+  const JumperCase& c = GetParam();
+  BenchProcess bench(kElf, "at89s52", 60, c.autoReset ? std::vector<std::string>{"--auto-reset"} : std::vector<std::string>{});
   ASSERT_FALSE(bench.Port().empty());
   {
-    SerialClient port(bench.Port());
-    port.Send("8");
-    ASSERT_EQ(port.Receive(2, 3s), "52");
-    port.Send("1");
-    ASSERT_EQ(port.Receive(1, 3s), "1");
-    port.Send("30001");  // a two-byte stream, remembered by the running firmware
-    ASSERT_EQ(port.Receive(4, 3s), "0001");
+    SerialClient port(bench.Port(), bench.Clock());
+    port.Send("8");  // at once: nothing the program sends right after its open is lost
+    ASSERT_EQ(port.Receive(2, 2s), "52");
+    port.Send("130001");
+    ASSERT_EQ(port.Receive(5, 2s), "10001");
   }
-  SerialClient port(bench.Port());
-  // Restarted, the firmware has forgotten the end address: the stream stops after one byte
-  // and 'B' 'B' are no command.
+  SerialClient port(bench.Port(), bench.Clock());
   port.Send("6AABB");
-  EXPECT_EQ(port.Receive(4, 2s), "AA");
-  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(port.Receive(4, 2s), c.echo);
+  EXPECT_EQ(bench.Stop(), kStopped);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_EQ(flash.size(), 8192u);
   EXPECT_EQ(flash[0], 0xAA);
-  EXPECT_EQ(flash[1], 0xFF);
+  EXPECT_EQ(flash[1], c.secondByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, Jumper,
+                         testing::Values(JumperCase{"Jp3Fitted", false, "AABB", 0xBB},
+                                         JumperCase{"Jp3Removed", true, "AA", 0xFF}),
+                         [](const testing::TestParamInfo<JumperCase>& info) { return std::string(info.param.name); });
+
+TEST(Bench, OpensWhileTheFirstProgramHoldsThePortRestartNothing) {
+  BenchProcess bench(kElf, "at89s52", 60, {"--auto-reset"});
+  ASSERT_FALSE(bench.Port().empty());
+  auto port = std::make_unique<SerialClient>(bench.Port(), bench.Clock());
+  port->Send("8130001");
+  ASSERT_EQ(port->Receive(7, 2s), "5210001");
+  ASSERT_EQ(ioctl(port->Fd(), TIOCEXCL), 0);
+  SerialClient(bench.Port()).Send("");  // a bare open and close, allowed to the super-user
+  EXPECT_TRUE(OpenRefusedAsBusy(bench.Port()));
+  port->Send("6AABB");
+  EXPECT_EQ(port->Receive(4, 2s), "AABB");  // still the same run of the firmware
+  port.reset();
+  WaitSimulated(bench.Clock(), 2ms);  // the bench looks at the port every millisecond
+  // The flag went with the program that set it; a normal user may open the port again.
+  EXPECT_FALSE(OpenRefusedAsBusy(bench.Port()));
+  EXPECT_EQ(bench.Stop(), kStopped);
 }
 
 TEST(Bench, BitBangedSpiReachesTheModel) {
   BenchProcess bench(PROBE_FIRMWARE, "at89s52");
   ASSERT_FALSE(bench.Port().empty());
-  SerialClient port(bench.Port());
+  SerialClient port(bench.Port(), bench.Clock());
   port.Send("b");
-  EXPECT_EQ(port.Receive(4, 3s), "6952");  // enable echo, then the S52's signature byte
-  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(port.Receive(4, 2s), "6952");  // enable echo, then the S52's signature byte
+  EXPECT_EQ(bench.Stop(), kStopped);
   EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
+}
+
+TEST(Bench, ReportsTheTargetLinesOnRequestAndAtTheEnd) {
+  BenchProcess bench(PROBE_FIRMWARE, "none");
+  ASSERT_FALSE(bench.Port().empty());
+  SerialClient port(bench.Port(), bench.Clock());
+  port.Send("b");
+  ASSERT_EQ(port.Receive(4, 2s), "FFFF");  // nothing on the shield
+  EXPECT_EQ(bench.RequestPins(), (PinStates{{"D10", "low"}, {"D11", "low"}, {"D12", "input"}, {"D13", "low"},
+                                            {"D2", "input"}, {"D4", "input"}, {"D7", "input"}, {"A1", "input"}}));
+  port.Send("z");
+  ASSERT_EQ(port.Receive(1, 2s), "z");
+  const PinStates released{{"D10", "input"}, {"D11", "input"}, {"D12", "pullup"}, {"D13", "input"},
+                           {"D2", "input"},  {"D4", "input"},  {"D7", "input"},   {"A1", "input"}};
+  EXPECT_EQ(bench.RequestPins(), released);
+  EXPECT_EQ(bench.Stop(), kStopped);
+  EXPECT_EQ(bench.LastPins(), released);
+}
+
+TEST(Bench, LagCountsAStallRightBeforeTheStop) {
+  BenchProcess bench(kElf, "none");
+  ASSERT_FALSE(bench.Port().empty());
+  bench.Process().Signal(SIGSTOP);
+  std::this_thread::sleep_for(400ms);  // a lower bound: a busy host only adds to it
+  bench.Process().Signal(SIGTERM);
+  bench.Process().Signal(SIGCONT);
+  ASSERT_EQ(bench.Process().WaitExit(10s), kStopped);
+  const std::string& output = bench.Process().Output();
+  const std::size_t at = output.find("behind by at most ");
+  ASSERT_NE(at, std::string::npos) << output;
+  EXPECT_GE(std::stoi(output.substr(at + 18)), 390) << output;
 }
 
 TEST(Bench, EndsItselfAtTheTimeLimit) {
   BenchProcess bench(kElf, "at89s51", 1);
   ASSERT_FALSE(bench.Port().empty());
-  EXPECT_EQ(bench.Process().WaitExit(10s), 3);
+  EXPECT_EQ(bench.Process().WaitExit(10s), kTimeLimit);
   EXPECT_EQ(bench.DumpedFlash().size(), 4096u);
 }
 
 TEST(Bench, RefusesBadCommandLines) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--target", "at89s52"},                        // no firmware
-      {"--fw", kElf, "--target", "pic16f628"},        // unknown model
-      {"--fw", kElf, "--speed", "fast"},              // not a number
-      {"--fw", kElf, "--max-seconds", "0"},           // no time at all
-      {"--fw", "/nonexistent.elf", "--target", "none"}};  // cannot load
-  for (const auto& args : cases) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"--target", "at89s52"}, kBadCommandLine},                      // no firmware
+      {{"--fw", kElf, "--target", "pic16f887a"}, kBadCommandLine},     // unknown model (names no chip)
+      {{"--fw", kElf, "--speed", "fast"}, kBadCommandLine},            // not a number
+      {{"--fw", kElf, "--max-seconds", "0"}, kBadCommandLine},         // no time at all
+      {{"--fw", kElf, "--auto-reset", "--dump"}, kBadCommandLine},     // value missing
+      {{"--fw", "/nonexistent.elf", "--target", "none"}, kCannotStart}};  // cannot load
+  for (const Case& c : cases) {
     std::vector<std::string> argv{SIMUNO_BENCH};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
     qf::test::ChildProcess bench(argv);
-    const auto status = bench.WaitExit(10s);
-    ASSERT_TRUE(status.has_value()) << args.back();
-    EXPECT_NE(*status, 0) << args.back();
-    EXPECT_EQ(bench.Output().find("PTY "), std::string::npos) << args.back();
+    EXPECT_EQ(bench.WaitExit(10s), c.status) << c.args.back();
+    EXPECT_EQ(bench.Output().find("PTY "), std::string::npos) << c.args.back();
   }
 }
 

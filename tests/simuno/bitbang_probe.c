@@ -1,6 +1,7 @@
 // Test firmware for the bench's bit-banged SPI path: on 'b' it puts an AT89S51/S52 into
 // programming mode through D10..D13 at about 45 kHz and answers, as hex, the programming
-// enable's fourth byte and the middle signature byte.
+// enable's fourth byte and the middle signature byte. On 'z' it lets go of the lines (MISO
+// with its pull-up) and answers 'z'.
 #include <avr/io.h>
 #include <util/delay.h>
 
@@ -50,7 +51,14 @@ int main(void) {
   for (;;) {
     while (!(UCSR0A & _BV(RXC0))) {
     }
-    if (UDR0 != 'b') {
+    const uint8_t command = UDR0;
+    if (command == 'z') {
+      DDRB = 0;
+      PORTB = _BV(PB4);
+      put('z');
+      continue;
+    }
+    if (command != 'b') {
       continue;
     }
     PORTB |= _BV(PB2);

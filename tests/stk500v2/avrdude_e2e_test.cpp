@@ -167,6 +167,17 @@ TEST(Signature, AvrdudeRefusesAWrongPart) {
   EXPECT_TRUE(hexLines(run.output).empty());
 }
 
+// An empty socket: MISO reads high, no attempt echoes the enable, and avrdude gives up at
+// once instead of waiting on a firmware that hangs. -B 1 takes the hardware SPI path.
+TEST(NoTarget, AvrdudeEndsWithAClearError) {
+  StkBench uno("none");
+  ASSERT_FALSE(uno.Port().empty());
+  const ToolRun run = runCommandLine(frontEndHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+  EXPECT_EQ(run.exitStatus, 1) << describe(run);
+  EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
+  EXPECT_TRUE(hexLines(run.output).empty());
+}
+
 // The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
 // need the Load Extended Address instruction.
 struct PartCase {

@@ -10,27 +10,15 @@
 
 #include "tests/support/serial_client.h"
 #include "stk_bench.h"
+#include "stk_frames.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes frame(std::uint8_t sequence, const Bytes& body, std::uint8_t checksumError = 0) {
-  Bytes bytes{0x1B, sequence, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size()), 0x0E};
-  bytes.insert(bytes.end(), body.begin(), body.end());
-  std::uint8_t sum = 0;
-  for (std::uint8_t byte : bytes) sum ^= byte;
-  bytes.push_back(sum ^ checksumError);
-  return bytes;
-}
-
-std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Bytes concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using qf::test::AsText;
+using qf::test::Bytes;
+using qf::test::Concat;
+using qf::test::Frame;
 
 struct FramingCase {
   const char* name;
@@ -55,17 +43,18 @@ qf::test::StkBench* Framing::uno_ = nullptr;
 TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
   const FramingCase& c = GetParam();
   ASSERT_FALSE(uno_->Port().empty());
-  qf::test::SerialClient port(uno_->Port());  // opening restarts the firmware
+  // JP3 fitted: the firmware runs on from the case before; time-outs count simulated time.
+  qf::test::SerialClient port(uno_->Port(), uno_->Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
-  port.Send(text(c.request));
+  port.Send(AsText(c.request));
   if (c.answer.empty()) {
     // No answer, and the line stays quiet long enough for the firmware to give up the request.
     EXPECT_EQ(port.Receive(1, 300ms), "");
   } else {
-    EXPECT_EQ(port.Receive(c.answer.size(), 2s), text(c.answer));  // extra bytes spoil the next answer
+    EXPECT_EQ(port.Receive(c.answer.size(), 2s), AsText(c.answer));  // extra bytes spoil the next answer
   }
-  port.Send(text(frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
-  EXPECT_EQ(port.Receive(9, 2s), text(frame(0x07, {0x03, 0x00, 0x03})));
+  port.Send(AsText(Frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
+  EXPECT_EQ(port.Receive(9, 2s), AsText(Frame(0x07, {0x03, 0x00, 0x03})));
 }
 
 const Bytes kPage16 = Bytes(16, 0xA5);
@@ -73,31 +62,31 @@ const Bytes kPage16 = Bytes(16, 0xA5);
 INSTANTIATE_TEST_SUITE_P(
     Requests, Framing,
     testing::Values(
-        FramingCase{"SignOn", frame(0x01, {0x01}),
-                    frame(0x01, {0x01, 0x00, 0x08, 'S', 'T', 'K', '5', '0', '0', '_', '2'})},
-        FramingCase{"SequenceEchoed", frame(0xFF, {0x03, 0x91}), frame(0xFF, {0x03, 0x00, 0x02})},
-        FramingCase{"BadChecksum", frame(0x05, {0x03, 0x98}, 0x40), frame(0x05, {0xB0, 0xC1})},
+        FramingCase{"SignOn", Frame(0x01, {0x01}),
+                    Frame(0x01, {0x01, 0x00, 0x08, 'S', 'T', 'K', '5', '0', '0', '_', '2'})},
+        FramingCase{"SequenceEchoed", Frame(0xFF, {0x03, 0x91}), Frame(0xFF, {0x03, 0x00, 0x02})},
+        FramingCase{"BadChecksum", Frame(0x05, {0x03, 0x98}, 0x40), Frame(0x05, {0xB0, 0xC1})},
         FramingCase{"WrongToken", {0x1B, 0x05, 0x00, 0x02, 0x0F, 0x03, 0x98, 0x8C}, {}},
         FramingCase{"ZeroSize", {0x1B, 0x05, 0x00, 0x00, 0x0E, 0x10}, {}},
-        FramingCase{"LongerThanAnyRequest", concat({0x1B, 0x05, 0x01, 0x14, 0x0E}, Bytes(40, 0x13)), {}},
+        FramingCase{"LongerThanAnyRequest", Concat({0x1B, 0x05, 0x01, 0x14, 0x0E}, Bytes(40, 0x13)), {}},
         FramingCase{"CutOffInTheBody", {0x1B, 0x05, 0x00, 0x0A, 0x0E, 0x13, 0x00}, {}},
         FramingCase{"CutOffInTheHeader", {0x1B, 0x05, 0x00}, {}},
         // A stray start byte right before a request must not swallow it.
-        FramingCase{"StrayStartByte", concat({0x1B}, frame(0x06, {0x03, 0x92})), frame(0x06, {0x03, 0x00, 0x0A})},
-        FramingCase{"UnknownCommand", frame(0x05, {0x7F}), frame(0x05, {0x7F, 0xC9})},
-        FramingCase{"UnknownParameter", frame(0x05, {0x03, 0x42}), frame(0x05, {0x03, 0xC0})},
-        FramingCase{"ReadOnlyParameter", frame(0x05, {0x02, 0x90, 0x07}), frame(0x05, {0x02, 0xC0})},
-        FramingCase{"ParametersMissing", frame(0x05, {0x06, 0x00, 0x00}), frame(0x05, {0x06, 0xC0})},
+        FramingCase{"StrayStartByte", Concat({0x1B}, Frame(0x06, {0x03, 0x92})), Frame(0x06, {0x03, 0x00, 0x0A})},
+        FramingCase{"UnknownCommand", Frame(0x05, {0x7F}), Frame(0x05, {0x7F, 0xC9})},
+        FramingCase{"UnknownParameter", Frame(0x05, {0x03, 0x42}), Frame(0x05, {0x03, 0xC0})},
+        FramingCase{"ReadOnlyParameter", Frame(0x05, {0x02, 0x90, 0x07}), Frame(0x05, {0x02, 0xC0})},
+        FramingCase{"ParametersMissing", Frame(0x05, {0x06, 0x00, 0x00}), Frame(0x05, {0x06, 0xC0})},
         // READ_SIGNATURE before ENTER_PROGMODE, with the hardware SPI clock chosen: nothing on
         // the lines yet, and no hang waiting for an SPI unit that is off.
         FramingCase{"TargetCommandBeforeEnter",
-                    concat(concat(frame(0x05, {0x02, 0x98, 0x01}), frame(0x06, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00})),
-                           frame(0x07, {0x02, 0x98, 0x03})),
-                    concat(concat(frame(0x05, {0x02, 0x00}), frame(0x06, {0x1B, 0x00, 0xFF, 0x00})),
-                           frame(0x07, {0x02, 0x00}))},
+                    Concat(Concat(Frame(0x05, {0x02, 0x98, 0x01}), Frame(0x06, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00})),
+                           Frame(0x07, {0x02, 0x98, 0x03})),
+                    Concat(Concat(Frame(0x05, {0x02, 0x00}), Frame(0x06, {0x1B, 0x00, 0xFF, 0x00})),
+                           Frame(0x07, {0x02, 0x00}))},
         // PROGRAM_FLASH announcing 32 bytes and carrying 16.
-        FramingCase{"BlockSizeMismatch", frame(0x05, concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kPage16)),
-                    frame(0x05, {0x13, 0xC0})}),
+        FramingCase{"BlockSizeMismatch", Frame(0x05, Concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kPage16)),
+                    Frame(0x05, {0x13, 0xC0})}),
     [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

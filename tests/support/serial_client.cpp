@@ -7,7 +7,7 @@
 
 namespace qf::test {
 
-SerialClient::SerialClient(const std::string& path) {
+SerialClient::SerialClient(const std::string& path, const SimClock* clock) : clock_(clock) {
   fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd_) {
     return;
@@ -19,7 +19,6 @@ SerialClient::SerialClient(const std::string& path) {
   settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
   tcsetattr(fd_.Get(), TCSANOW, &settings);
 }
-
 
 void SerialClient::Send(const std::string& text) {
   std::size_t done = 0;
@@ -33,13 +32,12 @@ void SerialClient::Send(const std::string& text) {
 }
 
 std::string SerialClient::Receive(std::size_t count, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const Deadline deadline(clock_, timeout);
   std::string text;
-  while (text.size() < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  while (text.size() < count && !deadline.Passed()) {
     pollfd entry{fd_.Get(), POLLIN, 0};
-    if (left.count() <= 0 || poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
-      break;
+    if (poll(&entry, 1, static_cast<int>(deadline.NextWait().count())) <= 0) {
+      continue;
     }
     char buffer[256];
     const ssize_t got = read(fd_.Get(), buffer, std::min(sizeof buffer, count - text.size()));

@@ -5,22 +5,26 @@
 #include <string>
 
 #include "common/unique_fd.h"
+#include "tests/support/sim_clock.h"
 
 namespace qf::test {
 
 class SerialClient {
  public:
-  explicit SerialClient(const std::string& path);  // check IsOpen()
+  // Check IsOpen(). With a bench's clock, Receive's time-outs count simulated time.
+  explicit SerialClient(const std::string& path, const SimClock* clock = nullptr);
   SerialClient(const SerialClient&) = delete;
   SerialClient& operator=(const SerialClient&) = delete;
 
   bool IsOpen() const { return fd_.Valid(); }
+  int Fd() const { return fd_.Get(); }
   void Send(const std::string& text);
   // Up to count characters, returning early once count have arrived or timeout has passed.
   std::string Receive(std::size_t count, std::chrono::milliseconds timeout);
 
  private:
   qf::UniqueFd fd_;
+  const SimClock* clock_;
 };
 
 }  // namespace qf::test

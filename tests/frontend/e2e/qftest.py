@@ -1,17 +1,33 @@
 """Drives the real quillforge binary in tmux, with its own HOME and fake tools on PATH."""
 
+import fcntl
 import os
 import pwd
 import shutil
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
-BIN = os.environ.get("QUILLFORGE_BIN", "quillforge")
+
+def required_env(name):
+    """A binary under test, named by the build; never one found on PATH."""
+    value = os.environ.get(name)
+    if not value:
+        raise RuntimeError("%s is not set: run these tests through ctest, or set it to the "
+                           "binary under test" % name)
+    return value
+
+
+BIN = required_env("QUILLFORGE_BIN")
 HERE = os.path.dirname(os.path.abspath(__file__))
-FAKE_TOOL = os.path.join(HERE, "fakes", "fake_tool")
+FAKE_TOOL = os.path.join(os.path.dirname(HERE), "fakes", "fake_tool")
 EXIT_MARK = "__QF_EXITED rc="
+# The toolkit tells a lone Esc from the start of an Alt key by a time-out (100 ms) that starts
+# when it reads the Esc; a key it reads within that time makes an Alt key of the two.
+ESC_TIME_OUT = 0.3
 
 
 class Front:
@@ -53,6 +69,10 @@ class Front:
             assignments, prefix, program, EXIT_MARK)
         subprocess.run(["tmux", "-L", self.socket, "new-session", "-d", "-x", str(width),
                         "-y", str(height), "-s", "main", command], check=True)
+        tty = subprocess.run(["tmux", "-L", self.socket, "display-message", "-p", "-t", "main",
+                              "#{pane_tty}"], capture_output=True, text=True, check=True)
+        # Read by nobody here: only asked how much input the program has not read yet.
+        self.tty = os.open(tty.stdout.strip(), os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
 
     def screen(self):
         out = subprocess.run(["tmux", "-L", self.socket, "capture-pane", "-p", "-t", "main"],
@@ -79,32 +99,33 @@ class Front:
                 raise AssertionError("timed out waiting for %r to go; screen:\n%s" % (text, screen))
             time.sleep(0.03)
 
-    def settle(self, quiet=0.15, timeout=3.0):
-        """Waits until the screen has stopped changing: the key has been handled."""
+    def unread_input(self):
+        buf = fcntl.ioctl(self.tty, termios.FIONREAD, struct.pack("i", 0))
+        return struct.unpack("i", buf)[0]
+
+    def wait_read(self, what, timeout=10.0):
+        """Waits until the program has read all input sent so far."""
         deadline = time.monotonic() + timeout
-        last = self.screen()
-        stable_since = time.monotonic()
-        while time.monotonic() < deadline:
-            time.sleep(0.03)
-            now = self.screen()
-            if now != last:
-                last, stable_since = now, time.monotonic()
-            elif time.monotonic() - stable_since >= quiet:
-                break
-        return last
+        while self.unread_input() > 0:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not read %r; screen:\n%s"
+                                     % (what, self.screen()))
+            time.sleep(0.01)
 
     def key(self, *keys):
-        """Sends keys one at a time; the toolkit drops escape sequences sent in a burst."""
+        """Sends keys one at a time, each once the program has read the one before: the toolkit
+        would take a burst of escape sequences apart wrongly. What a key does on the screen is
+        for the test to wait for."""
         for k in keys:
             subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
-            # A lone Esc is told from the start of an Alt key by a time-out in the toolkit; the
-            # next key must not arrive within it, or the two are read as one.
-            self.settle(quiet=0.5 if k == "Escape" else 0.15)
+            self.wait_read(k)
+            if k == "Escape":
+                time.sleep(ESC_TIME_OUT)
 
     def type(self, text):
         subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-l", text],
                        check=True)
-        self.settle()
+        self.wait_read(text)
 
     def exit_status(self, timeout=10.0):
         screen = self.wait_for(EXIT_MARK, timeout)
@@ -116,6 +137,7 @@ class Front:
         return self.exit_status()
 
     def close(self):
+        os.close(self.tty)
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
 
     # Fake tools
@@ -128,6 +150,13 @@ class Front:
             else:
                 with open(path, "w") as f:
                     f.write(str(value))
+
+    def wait_calls(self, name, count, timeout=10.0):
+        """Waits until the fake tool has been called count times; all its calls so far. The
+        header lines of a job show before its tool runs: they are no sign that it ran."""
+        wait_until(lambda: len(self.fake_calls(name)) >= count,
+                   "%d calls of %s" % (count, name), timeout)
+        return self.fake_calls(name)
 
     def fake_calls(self, name):
         """The argument lists of every call of a fake tool so far."""
@@ -143,6 +172,14 @@ class Front:
                 else:
                     current.append(line)
         return calls
+
+
+def wait_until(condition, what, timeout=10.0):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
 
 
 def shell_quote(s):

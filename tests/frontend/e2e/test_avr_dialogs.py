@@ -31,7 +31,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         # Read into a file that does not exist yet: no question.
         front.key("M-r")
         front.wait_for("Reading MCU")
-        self.assertEqual(front.fake_calls("avrdude")[-1][-2:],
+        self.assertEqual(front.wait_calls("avrdude", 2)[-1][-2:],
                          ["-U", "flash:r:" + name + ":i"])
 
         # Esc brings the dialog back at once; only Exit leaves it.
@@ -66,8 +66,9 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.wait_for("already exists. Do you want")
         front.key("Enter")  # Yes has the focus
         front.wait_for("Reading MCU")
-        self.assertEqual(len(front.fake_calls("avrdude")), 1)
+        self.assertEqual(len(front.wait_calls("avrdude", 1)), 1)
         front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
 
     def test_damaged_device_index_shows_the_default_device(self):
@@ -78,8 +79,9 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing AVR-File")
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        self.assertIn("1200", front.fake_calls("avrdude")[0])
+        self.assertIn("1200", front.wait_calls("avrdude", 1)[0])
         front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
         front.key("F4")
         front.wait_for("Fuse Settings")
         front.key("M-r")
@@ -133,6 +135,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         front.key("Enter")
         front.wait_for("Setting Fuses done...")
         front.key("M-e")
+        front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 
     def test_read_fills_the_fields_and_a_failing_read_keeps_them(self):
@@ -156,6 +159,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         line = next(l for l in screen.split("\n") if "h High" in l)
         self.assertIn("DE", line)  # never read: kept
         front.key("M-e")
+        front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 1)
         self.assertEqual(qftest.read_text_field(self.settings(), 12), "11")
         self.assertEqual(qftest.read_text_field(self.settings(), 15), "DE")
@@ -166,6 +170,7 @@ class SettingsDialogsTest(qftest.FrontTestCase):
     def test_port_and_clock_choices_are_reported_and_kept(self):
         front = self.start()
         front.key("M-o")
+        front.wait_for("Port Setting")
         front.key("p")
         front.wait_for("If the Arduino-Uno is a china clone")
         front.key("BTab")  # from OK back into the group, on the chosen button
@@ -185,10 +190,11 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         front.wait_for("ISP-Clock      :  -B 20")
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        call = front.fake_calls("avrdude")[0]
+        call = front.wait_calls("avrdude", 1)[0]
         self.assertEqual(call[call.index("-P") + 1], "/dev/ttyACM0")
         self.assertEqual(call[call.index("-B") + 1], "20")
         front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
 
         again = self.start()
@@ -205,6 +211,7 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         front.set_fake("avrdude", out="AVRDUDE VERSION 0 (stdout)\n",
                        err="avrdude Version 9.9 of the fake\nunrelated\n")
         front.key("M-a")
+        front.wait_for("AVRDUDE Version")
         front.key("v")
         screen = front.wait_for("Version AVRDUDE:")
         self.assertIn("avrdude Version 9.9 of the fake", screen)
@@ -212,6 +219,7 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         self.assertNotIn("unrelated", screen)
 
 
+@unittest.skipUnless(os.environ.get("AVRDUDE_BIN"), "avrdude is not installed")
 class RealAvrdudeTest(qftest.FrontTestCase):
     """Debian's avrdude, without fakes."""
 
@@ -222,6 +230,7 @@ class RealAvrdudeTest(qftest.FrontTestCase):
                                                avr_file=os.path.join(self.tmp, "x.hex")))
         front = self.start()
         front.key("M-a")
+        front.wait_for("AVRDUDE Version")
         front.key("v")
         front.wait_for("avrdude version 7.1")
         front.key("F5")
@@ -234,10 +243,6 @@ class RealAvrdudeTest(qftest.FrontTestCase):
         self.assertIn("avrdude", screen.split("Flashing MCU")[1])
         status, _ = front.quit()
         self.assertEqual(status, 1)
-
-
-if __name__ == "__main__":
-    unittest.main()
 
 
 class SelectHexFileTest(qftest.FrontTestCase):
@@ -262,6 +267,7 @@ class SelectHexFileTest(qftest.FrontTestCase):
         front.wait_gone("Hex-File")
         front.wait_for("Flashing AVR-File")
         front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
         self.assertEqual(qftest.read_text_field(self.settings(), 32),
                          os.path.join(folder, "b.ihx"))
@@ -288,9 +294,13 @@ class FirmwareMenuTest(qftest.FrontTestCase):
         front.key("Enter")
         screen = front.wait_for("Installing new firmware: quillforge as a MCS51 programmer")
         self.assertIn("earlier line", screen)  # the installer appends
-        call = front.fake_calls("avrdude")[0]
+        call = front.wait_calls("avrdude", 1)[0]
         self.assertEqual(call[:7], ["-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b"])
         image = call[-1][len("flash:w:"):-len(":i")]
         self.assertTrue(image.startswith("/tmp/quillforge-"))
-        self.assertFalse(os.path.exists(image))  # removed after the run
+        qftest.wait_until(lambda: not os.path.exists(image), "the image's removal after the run")
         self.assertEqual(front.quit()[0], 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

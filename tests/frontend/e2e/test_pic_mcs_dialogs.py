@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import unittest
 
+import intel_hex
 import qftest
 
 
@@ -40,14 +41,14 @@ class PicDialogTest(qftest.FrontTestCase):
         front.wait_for("already exists. Do you want")
         front.key("Enter")
         front.wait_for("Reading MCU")
-        self.assertEqual(front.fake_calls("ardpicprog")[-1],
+        self.assertEqual(front.wait_calls("ardpicprog", 2)[-1],
                          ["--speed", "19200", "-d", "pic16f628a", "-p", "/dev/ttyACM0", "-o", led])
 
         # Auto-detect (the last entry) drops the device option.
         front.key("NPage", "NPage", "NPage")
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        self.assertEqual(front.fake_calls("ardpicprog")[-1][:5],
+        self.assertEqual(front.wait_calls("ardpicprog", 3)[-1][:5],
                          ["--erase", "--burn", "--speed", "19200", "-p"])
         front.key("Escape")
         front.wait_for("Flashing PIC-File")  # Esc shows the dialog again
@@ -67,7 +68,7 @@ class PicDialogTest(qftest.FrontTestCase):
         front.type("x.hex")
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        self.assertEqual(front.fake_calls("ardpicprog"),
+        self.assertEqual(front.wait_calls("ardpicprog", 1),
                          [["--erase", "--burn", "--speed", "19200", "-p", "/dev/ttyUSB0", "-i",
                            "x.hex"]])
 
@@ -91,7 +92,8 @@ class McsDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing MCS-File")  # back at once, the name kept
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        self.assertEqual(front.fake_calls("hexmuleide")[-1], ["wr", "/dev/ttyUSB0", name, "nowait"])
+        self.assertEqual(front.wait_calls("hexmuleide", 2)[-1],
+                         ["wr", "/dev/ttyUSB0", name, "nowait"])
         front.key("M-e")
         front.wait_gone("Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)
@@ -101,7 +103,8 @@ class McsDialogTest(qftest.FrontTestCase):
         again.wait_for("Flashing MCS-File")
         again.key("M-f")
         again.wait_for("Flashing MCU")
-        self.assertEqual(again.fake_calls("hexmuleide")[-1], ["wr", "/dev/ttyUSB0", name, "nowait"])
+        self.assertEqual(again.wait_calls("hexmuleide", 3)[-1],
+                         ["wr", "/dev/ttyUSB0", name, "nowait"])
 
 
 @unittest.skipUnless(os.environ.get("HEXMULEN_BIN") and os.environ.get("FAKE_MCS_ADAPTER_BIN"),
@@ -132,12 +135,7 @@ class RealFlasherTest(qftest.FrontTestCase):
     def test_f7_writes_through_the_flasher(self):
         hexfile = os.path.join(self.tmp, "prog.ihx")
         data = bytes(range(32))
-        with open(hexfile, "w") as f:
-            for at in (0, 16):
-                chunk = data[at:at + 16]
-                rec = bytes([16, 0, at, 0]) + chunk
-                f.write(":" + rec.hex().upper() + "%02X\n" % (-sum(rec) & 0xFF))
-            f.write(":00000001FF\n")
+        intel_hex.write_hex(hexfile, data)
         self.write_settings(qftest.make_record(port=6, mcs_file=hexfile))
         bindir = os.path.dirname(os.environ["HEXMULEN_BIN"])
         self.assertTrue(os.path.exists(os.path.join(bindir, "hexmuleide")))

@@ -8,22 +8,16 @@ import qftest
 
 
 def default_record():
-    """The record a first start writes, built here byte by byte."""
-    rec = bytearray(1328)
-    rec[4] = 31                       # fuse dialog device: atmega328p
-    rec[8] = 3                        # low and high fuse ticked
-    for at in (12, 15, 18, 21):       # the four fuse values "0"
-        rec[at], rec[at + 1] = 1, ord("0")
-    rec[292] = 23                     # PIC device: auto-detect
-    rec[808:814] = b"\x05 -B 1"
-    return bytes(rec)
+    """The record a first start writes: atmega328p in the fuse dialog with low and high ticked,
+    the four fuse values "0", PIC auto-detect, " -B 1", everything else zero."""
+    return qftest.make_record()
 
 
 class SpineTest(qftest.FrontTestCase):
 
     def test_first_start_shows_the_frame_and_quits_with_farewell(self):
         front = self.start()
-        screen = front.screen()
+        screen = front.wait_for("- Messages -")
         lines = screen.split("\n")
         self.assertIn("File  Port  Firmwares  AVR programmer  PIC programmer  MCS programmer",
                       lines[0])
@@ -53,7 +47,7 @@ class SpineTest(qftest.FrontTestCase):
         }
         for key, items in menus.items():
             front.key(key)
-            screen = front.screen()
+            screen = front.wait_for(items[-1])
             for item in items:
                 self.assertIn(item, screen, key)
             front.key("Escape")

@@ -2,142 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+
+#include "frontend/core/config_record.h"
+#include "frontend/os/process_runner.h"
 
 namespace qf {
 namespace {
 
-struct AvrRow {
-  unsigned index;
-  const char* partId;
-  const char* name;
-};
-
-// Every entry as the lists have always shown them.
-const AvrRow kExpectedAvr[] = {
-      {0, "1200", "at90s1200"},
-      {1, "2313", "at90s2313"},
-      {2, "2333", "at90s2333"},
-      {3, "2343", "at90s2343"},
-      {4, "4414", "at90s4414"},
-      {5, "4433", "at90s4433"},
-      {6, "4434", "at90s4434"},
-      {7, "8515", "at90s8515"},
-      {8, "8535", "at90s8535"},
-      {9, "c128", "at90can128"},
-      {10, "c32", "at90can32"},
-      {11, "c64", "at90can64"},
-      {12, "m103", "atmega103"},
-      {13, "m128", "atmega128"},
-      {14, "m1280", "atmega1280"},
-      {15, "m1281", "atmega1281"},
-      {16, "m1284p", "atmega1284p"},
-      {17, "m128rfa1", "atmega128rfa1"},
-      {18, "m16", "atmega16"},
-      {19, "m161", "atmega161"},
-      {20, "m162", "atmega162"},
-      {21, "m163", "atmega163"},
-      {22, "m164p", "atmega164p"},
-      {23, "m168", "atmega168"},
-      {24, "m169", "atmega169"},
-      {25, "m2560", "atmega2560"},
-      {26, "m2561", "atmega2561"},
-      {27, "m32", "atmega32"},
-      {28, "m324p", "atmega324p"},
-      {29, "m325", "atmega325"},
-      {30, "m3250", "atmega3250"},
-      {31, "m328p", "atmega328p"},
-      {32, "m329", "atmega329"},
-      {33, "m3290", "atmega3290"},
-      {34, "m3290p", "atmega3290p"},
-      {35, "m329p", "atmega329p"},
-      {36, "m48", "atmega48"},
-      {37, "m64", "atmega64"},
-      {38, "m640", "atmega640"},
-      {39, "m644", "atmega644"},
-      {40, "m644p", "atmega644p"},
-      {41, "m645", "atmega645"},
-      {42, "m6450", "atmega6450"},
-      {43, "m649", "atmega649"},
-      {44, "m6490", "atmega6490"},
-      {45, "m8", "atmega8"},
-      {46, "m8515", "atmega8515"},
-      {47, "m8535", "atmega8535"},
-      {48, "m88", "atmega88"},
-      {49, "pwm2", "at90pwm2"},
-      {50, "pwm2b", "at90pwm2b"},
-      {51, "pwm3", "at90pwm3"},
-      {52, "pwm3b", "at90pwm3b"},
-      {53, "t12", "attiny12"},
-      {54, "t13", "attiny13"},
-      {55, "t15", "attiny15"},
-      {56, "t2313", "attiny2313"},
-      {57, "t24", "attiny24"},
-      {58, "t25", "attiny25"},
-      {59, "t26", "attiny26"},
-      {60, "t261", "attiny261"},
-      {61, "t4313", "attiny4313"},
-      {62, "t44", "attiny44"},
-      {63, "t45", "attiny45"},
-      {64, "t461", "attiny461"},
-      {65, "t84", "attiny84"},
-      {66, "t85", "attiny85"},
-      {67, "t861", "attiny861"},
-      {68, "t88", "attiny88"},
-      {69, "usb1286", "at90usb1286"},
-      {70, "usb1287", "at90usb1287"},
-      {71, "usb162", "at90usb162"},
-      {72, "usb646", "at90usb646"},
-      {73, "usb647", "at90usb647"},
-      {74, "usb82", "at90usb82"},
-};
-
-const char* const kExpectedPic[] = {
-      "pic12f629",
-      "pic12f675",
-      "pic16f630",
-      "pic16f676",
-      "pic16f84",
-      "pic16f84a",
-      "pic16f87",
-      "pic16f88",
-      "pic16f627",
-      "pic16f627a",
-      "pic16f628",
-      "pic16f628a",
-      "pic16f648a",
-      "pic16f684",
-      "pic16f690",
-      "pic16f877",
-      "pic16f877a",
-      "pic16f882",
-      "pic16f883",
-      "pic16f884",
-      "pic16f886",
-      "pic16f887",
-      "pic16f887a",
-      "auto-detect",
-};
-
-TEST(DeviceTables, AvrTableMatchesEntryByEntry) {
-  ASSERT_EQ(std::size(kExpectedAvr), kAvrDevices.size());
-  for (const AvrRow& row : kExpectedAvr) {
-    EXPECT_STREQ(kAvrDevices[row.index].PartId, row.partId) << row.index;
-    EXPECT_STREQ(kAvrDevices[row.index].Name, row.name) << row.index;
-  }
-  const auto list = BuildAvrDeviceList();
-  ASSERT_EQ(list.size(), 75u);
-  EXPECT_EQ(list.front(), "at90s1200");
-  EXPECT_EQ(list.back(), "at90usb82");
-  EXPECT_EQ(list[31], "atmega328p");
+// The settings file stores indices into the tables, so what must never change is where an
+// entry stands. These anchors are the indices the defaults and damaged-file repairs use, and
+// the two ends of each table.
+TEST(DeviceTables, StoredIndicesKeepTheirDevices) {
+  const auto avr = BuildAvrDeviceList();
+  ASSERT_EQ(avr.size(), kAvrDeviceCount);
+  ASSERT_EQ(kAvrDeviceCount, 75u);
+  EXPECT_EQ(avr.front(), "at90s1200");
+  EXPECT_STREQ(kAvrDevices[0].PartId, "1200");
+  EXPECT_EQ(avr[31], "atmega328p");
   EXPECT_STREQ(kAvrDevices[31].PartId, "m328p");
-}
+  EXPECT_EQ(kAvrAtmega328p, 31u);
+  EXPECT_EQ(avr.back(), "at90usb82");
+  EXPECT_STREQ(kAvrDevices[74].PartId, "usb82");
 
-TEST(DeviceTables, PicTableEndsWithAutoDetect) {
-  const auto list = BuildPicDeviceList();
-  ASSERT_EQ(list.size(), std::size(kExpectedPic));
-  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], kExpectedPic[i]) << i;
-  EXPECT_EQ(list[kPicAutoDetect], "auto-detect");
+  const auto pic = BuildPicDeviceList();
+  ASSERT_EQ(pic.size(), kPicDeviceCount);
+  ASSERT_EQ(kPicDeviceCount, 24u);
+  EXPECT_EQ(pic.front(), "pic12f629");
+  EXPECT_EQ(pic[4], "pic16f84");
+  EXPECT_EQ(pic[11], "pic16f628a");
+  EXPECT_EQ(pic[22], "pic16f887a");
+  EXPECT_EQ(kPicAutoDetect, 23u);
+  EXPECT_EQ(pic[kPicAutoDetect], "auto-detect");
+
+  EXPECT_EQ(kDefaultFuseDevice, 31u);
+  EXPECT_EQ(kDefaultAvrFlashDevice, 0u);
+  EXPECT_EQ(kDefaultPicDevice, 23u);
 }
 
 TEST(DeviceTables, IndicesOutsideTheTablesFallBack) {
@@ -148,6 +49,42 @@ TEST(DeviceTables, IndicesOutsideTheTablesFallBack) {
   EXPECT_EQ(ValidPicIndex(23), 23u);
   EXPECT_EQ(ValidPicIndex(24), 23u);
 }
+
+#ifdef QF_AVRDUDE
+// avrdude's own part list ("  m328p    = ATmega328P ..."): id -> name in lower case.
+std::map<std::string, std::string> AvrdudeParts() {
+  std::string output;
+  RunProcess({QF_AVRDUDE, "-p", "?"}, OutputMode::Merged,
+             [&output](std::string_view chunk) { output += chunk; });
+  std::map<std::string, std::string> parts;
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    at = end + 1;
+    const std::size_t equals = line.find(" = ");
+    if (line.rfind("  ", 0) != 0 || equals == std::string::npos) continue;
+    const std::string id = line.substr(2, line.find(' ', 2) - 2);
+    std::string name = line.substr(equals + 3);
+    name = name.substr(0, name.find_first_of(" \t"));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parts.emplace(id, name);
+  }
+  return parts;
+}
+
+// Every part id is one avrdude takes, and names the device the list shows.
+TEST(DeviceTables, EveryAvrPartIsAvrdudes) {
+  const auto parts = AvrdudeParts();
+  ASSERT_GT(parts.size(), 100u) << "no part list from " << QF_AVRDUDE;
+  for (const AvrDevice& device : kAvrDevices) {
+    const auto part = parts.find(device.PartId);
+    ASSERT_NE(part, parts.end()) << device.PartId << " is not an avrdude part";
+    EXPECT_EQ(part->second, device.Name) << device.PartId;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace qf

@@ -14,10 +14,10 @@ int Hex(std::string_view text, std::size_t at, std::size_t digits) {
 // Every image the installer writes is a clean Intel HEX file: data records from 0x0000
 // upwards without gaps, 16 bytes each but the last, only types 00 and 01, the end record last.
 TEST(FirmwareImages, FollowTheImageRules) {
-  for (FirmwareKind kind : {FirmwareKind::Stk, FirmwareKind::Mcs, FirmwareKind::Pic}) {
-    const auto image = FirmwareImage(kind);
+  for (const Firmware& firmware : Firmwares()) {
+    const auto image = firmware.Records;
     if (image.empty()) continue;  // not part of this build
-    const int k = static_cast<int>(kind);
+    const int k = static_cast<int>(firmware.Kind);
     ASSERT_GE(image.size(), 2u) << k;
     EXPECT_EQ(image.back(), ":00000001FF") << k;
     int next = 0;
@@ -42,12 +42,23 @@ TEST(FirmwareImages, FollowTheImageRules) {
   }
 }
 
+TEST(FirmwareImages, ListedInKindOrder) {
+  ASSERT_EQ(Firmwares().size(), static_cast<std::size_t>(kFirmwareCount));
+  for (int i = 0; i < kFirmwareCount; ++i) {
+    const Firmware& firmware = Firmwares()[i];
+    EXPECT_EQ(static_cast<int>(firmware.Kind), i);
+    EXPECT_EQ(FirmwareImage(firmware.Kind).data(), firmware.Records.data()) << i;
+  }
+}
+
 TEST(FirmwareImages, ThisBuildHoldsTheProgrammersItCompiles) {
 #ifdef QF_HAVE_FIRMWARES
   EXPECT_FALSE(FirmwareImage(FirmwareKind::Stk).empty());
   EXPECT_FALSE(FirmwareImage(FirmwareKind::Mcs).empty());
+  EXPECT_FALSE(FirmwareImage(FirmwareKind::Pic).empty());
+#else
+  for (const Firmware& firmware : Firmwares()) EXPECT_TRUE(firmware.Records.empty());
 #endif
-  EXPECT_TRUE(FirmwareImage(FirmwareKind::Pic).empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frontend/core/settings_reports.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
+#include "common/temp_folder.h"
 #include "frontend/os/posix_platform.h"
 
 namespace qf {
@@ -60,48 +61,72 @@ class FakeHost : public JobHost {
   }
 };
 
-FirmwareToInstall Firmware(FirmwareKind kind) {
-  const char* lines[] = {"Installing new firmware: quillforge as a AVR STK500v2 programmer",
-                         "Installing new firmware: quillforge as a MCS51 programmer",
-                         "Installing new firmware: quillforge as a PIC16F programmer"};
-  return {lines[static_cast<int>(kind)], FirmwareImage(kind)};
+// What the Firmwares menu hands the installer.
+FirmwareToInstall ToInstall(FirmwareKind kind) {
+  const Firmware& firmware = Firmwares()[static_cast<int>(kind)];
+  return {firmware.InstallLine, firmware.Records};
 }
 
-// Tools are shell scripts in a folder put first on PATH.
+// The tools are the front end's one fake tool, linked under their names into a folder put first
+// on PATH; what each prints and ends with is set per test.
 class JobsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qf-jobs-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    ASSERT_TRUE(folder_.Created());
+    dir_ = folder_.Path();
     savedPath_ = std::getenv("PATH");
     ::setenv("PATH", (dir_.string() + ":" + savedPath_).c_str(), 1);
+    ::setenv("QF_FAKE_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", savedPath_.c_str(), 1);
-    fs::remove_all(dir_);
+    ::unsetenv("QF_FAKE_DIR");
   }
-  // A tool that records its arguments in <name>.args and runs body.
-  void Tool(const std::string& name, const std::string& body) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                        << (dir_ / (name + ".args")).string() << "'\n" << body << "\n";
-    fs::permissions(path, fs::perms::owner_all);
+  void Tool(const std::string& name, const std::string& out, const std::string& err = "",
+            int status = 0) {
+    if (!fs::exists(fs::symlink_status(dir_ / name))) fs::create_symlink(QF_FAKE_TOOL, dir_ / name);
+    SetFile(name + ".out", out);
+    SetFile(name + ".err", err);
+    SetFile(name + ".status", status == 0 ? "" : std::to_string(status));
   }
+  // Shell commands the tool runs after printing, with its arguments in "$@".
+  void ToolScript(const std::string& name, const std::string& script) {
+    Tool(name, "");
+    SetFile(name + ".script", script);
+  }
+  // The arguments of the tool's last call.
   Lines Args(const std::string& name) {
     std::ifstream in(dir_ / (name + ".args"));
-    Lines lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
+    Lines call, last;
+    for (std::string l; std::getline(in, l);) {
+      if (l == "--end--") {
+        last = std::move(call);
+        call.clear();
+      } else {
+        call.push_back(l);
+      }
+    }
+    return last;
   }
   bool Ran(const std::string& name) { return fs::exists(dir_ / (name + ".args")); }
 
+  TempFolder folder_{"qf-jobs"};
   fs::path dir_;
   std::string savedPath_;
   FakeHost host_;
+
+ private:
+  void SetFile(const std::string& name, const std::string& text) {
+    if (text.empty()) {
+      fs::remove(dir_ / name);
+    } else {
+      std::ofstream(dir_ / name) << text;
+    }
+  }
 };
 
 TEST_F(JobsTest, FlashWriteUsesTheStoredPortAndClock) {
-  Tool("avrdude", "echo 'avrdude: 1024 bytes of flash written'");
+  Tool("avrdude", "avrdude: 1024 bytes of flash written\n");
   host_.state.Current.Record.PortIndex = 3;
   host_.state.Current.Record.IspClockIndex = 2;
   host_.state.Current.Record.AvrFlash.DeviceIndex = 31;
@@ -117,7 +142,7 @@ TEST_F(JobsTest, FlashWriteUsesTheStoredPortAndClock) {
 }
 
 TEST_F(JobsTest, ReadAsksBeforeOverwritingAndEmptyNameDoesNothing) {
-  Tool("avrdude", "exit 0");
+  Tool("avrdude", "");
   const std::string file = (dir_ / "blink.hex").string();
   std::ofstream(file) << ":00000001FF\n";
   host_.state.Current.Record.AvrFlash.FileName = file;
@@ -155,7 +180,7 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
 
   fuse.LowFuse = "FF";
   fuse.HighFuse = "de";
-  Tool("avrdude", "echo 'avrdude: 2 bytes written'");
+  Tool("avrdude", "avrdude: 2 bytes written\n");
   WriteFuses(host_);
   Lines log = host_.Log();
   EXPECT_EQ(log.front(), "Writing fuse bytes...");
@@ -166,7 +191,7 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
   EXPECT_EQ(log.back(), "Setting Fuses done...");
   EXPECT_EQ(log.at(log.size() - 2), "");
 
-  Tool("avrdude", "echo 'avrdude: stk500v2_ReceiveMessage(): timeout' >&2; exit 1");
+  Tool("avrdude", "", "avrdude: stk500v2_ReceiveMessage(): timeout\n", 1);
   WriteFuses(host_);
   EXPECT_EQ(host_.Log().back(), "Setting fuses FAILED: avrdude ended with status 1");
   EXPECT_EQ(host_.state.LastExitStatus, 1);
@@ -174,7 +199,7 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.state.Current.Record.Fuse;
-  Tool("avrdude", "echo 'reading lfuse'; echo 0xff; echo 0xde; echo 0x5; echo 0x3f");
+  Tool("avrdude", "reading lfuse\n0xff\n0xde\n0x5\n0x3f\n");
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "FF");
   EXPECT_EQ(fuse.HighFuse, "DE");
@@ -183,10 +208,13 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   Lines log = host_.Log();
   EXPECT_EQ(log.back(), "Reading fuse bytes finished successfully");
   EXPECT_EQ(log.at(log.size() - 2), Separator(48));
-  EXPECT_EQ(Args("avrdude").size(), 19u);
+  EXPECT_EQ(Args("avrdude"),
+            (Lines{"-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10", "-P",
+                   "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
+                   "-U", "lock:r:-:h"}));
 
   // The tool fails after two bytes: those two are shown, the others keep their texts.
-  Tool("avrdude", "echo 0x62; echo 0xd9; echo 'avrdude: error reading efuse' >&2; exit 1");
+  Tool("avrdude", "0x62\n0xd9\n", "avrdude: error reading efuse\n", 1);
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "62");
   EXPECT_EQ(fuse.HighFuse, "D9");
@@ -195,16 +223,15 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
 
   // A damaged value line: nothing is taken.
-  Tool("avrdude", "echo 0x11; echo 0xg1; echo 0x22; echo 0x33");
+  Tool("avrdude", "0x11\n0xg1\n0x22\n0x33\n");
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "62");
   EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
 }
 
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
-  Tool("avrdude",
-       "echo 'AVRDUDE VERSION on stdout'; echo 'avrdude version 7.1, URL: <x>' >&2; "
-       "echo 'other' >&2; echo 'AvrDude Version two' >&2; exit 1");
+  Tool("avrdude", "AVRDUDE VERSION on stdout\n",
+       "avrdude version 7.1, URL: <x>\nother\nAvrDude Version two\n", 1);
   host_.state.Log.AddMessage("old line");
   ShowAvrdudeVersion(host_);
   EXPECT_EQ(host_.Log(), (Lines{"Version AVRDUDE:", Separator(28), "avrdude version 7.1, URL: <x>",
@@ -235,8 +262,8 @@ TEST_F(JobsTest, SettingReportsAndTheMessagesWindow) {
 }
 
 TEST_F(JobsTest, PicAndMcsJobs) {
-  Tool("ardpicprog", "echo ok");
-  Tool("hexmuleide", "echo 'hexmule done, thank you'");
+  Tool("ardpicprog", "ok\n");
+  Tool("hexmuleide", "hexmule done, thank you\n");
   auto& record = host_.state.Current.Record;
   record.PortIndex = 3;
   record.Pic.DeviceIndex = 4;
@@ -287,13 +314,14 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
 TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   const std::string copy = (dir_ / "copied.hex").string();
   // Keeps a copy of the file it is given, and where it ran.
-  Tool("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
-                  "cp \"$f\" '" + copy + "'; echo \"file $f\";; esac; done; echo \"cwd $PWD\"");
+  ToolScript("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
+                        "cp \"$f\" '" + copy + "'; echo \"file $f\";; esac; done; "
+                        "echo \"cwd $PWD\"");
   host_.state.Current.Record.PortIndex = 3;
   host_.state.Log.AddMessage("an earlier job");
 
   host_.answer = false;
-  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
+  InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
   EXPECT_EQ(host_.warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
@@ -302,7 +330,7 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   host_.answer = true;
   const std::string before = fs::current_path();
-  InstallFirmware(host_, Firmware(FirmwareKind::Mcs));
+  InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
   const Lines log = host_.Log();
   ASSERT_GE(log.size(), 6u);
   EXPECT_EQ(log[0], "an earlier job");  // appended, not cleared
@@ -324,8 +352,9 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(fs::current_path(), before);
 }
 
+// A build without the AVR firmwares holds no images; the PIC entry once had none in any build.
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
-  InstallFirmware(host_, Firmware(FirmwareKind::Pic));
+  InstallFirmware(host_, {ToInstall(FirmwareKind::Pic).InstallLine, {}});
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
   EXPECT_FALSE(Ran("avrdude"));

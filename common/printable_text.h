@@ -1,0 +1,13 @@
+// Text from outside (file names, file contents, replies of a device) made safe to print: a
+// control byte or a byte outside ASCII could move the cursor or change the terminal's state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qf {
+
+// Bytes 0x20 to 0x7E as they are, every other byte as \xNN (two upper-case hex digits).
+std::string PrintableText(std::string_view text);
+
+}  // namespace qf

@@ -1,0 +1,38 @@
+// Which words a burn sends, in which blocks and order: program memory (less the reserved
+// calibration words unless forced), then data, then configuration, so that data protection
+// set in the configuration word cannot stop the data from being verified.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "quillpic/device_info.h"
+#include "quillpic/pic_hex.h"
+
+namespace quillpic {
+
+struct WriteBlock {
+  std::uint32_t address = 0;
+  std::vector<std::uint16_t> words;
+  bool operator==(const WriteBlock&) const = default;
+};
+
+// The runs of consecutive words of `image` inside `range`.
+std::vector<WriteBlock> BlocksInRange(const WordImage& image, const AddressRange& range);
+
+struct BurnPlan {
+  std::vector<WriteBlock> program;
+  std::vector<WriteBlock> data;
+  std::vector<WriteBlock> config;
+  std::size_t wordsOutside = 0;  // words of the file in none of the device's memories
+};
+
+BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCalibration);
+
+// Whether the file brings calibration words of its own (a word inside the reserved range that
+// is not all ones), so that an erase without preserving them loses nothing. A device without
+// reserved words has nothing to lose.
+bool HasCalibrationData(const WordImage& image, const DeviceInfo& device);
+
+}  // namespace quillpic

@@ -1,0 +1,222 @@
+#include "quillpic/programmer_client.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/printable_text.h"
+
+namespace quillpic {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kByteWait{3000};
+constexpr milliseconds kVersionWait{1000};
+constexpr int kVersionAttempts = 5;
+// A whole command's replies, PENDING lines included; erasing the largest chips takes well
+// under a second.
+constexpr milliseconds kCommandLimit{30000};
+constexpr std::size_t kMaxLineLength = 1024;
+constexpr std::size_t kMaxBodyLines = 1000;
+constexpr std::size_t kPacketWords = 32;
+
+std::string Hex4(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+  return text;
+}
+
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+ProgrammerClient::ProgrammerClient(ByteLink& link, int baud) : link_(link), baud_(std::max(baud, 300)) {}
+
+void ProgrammerClient::Fail(const std::string& problem) {
+  problem_ = link_.Failure() ? "the serial line failed: " + *link_.Failure() : problem;
+}
+
+bool ProgrammerClient::Send(std::string_view bytes) {
+  if (link_.Send(bytes)) return true;
+  Fail("the serial line takes no more output");
+  return false;
+}
+
+ProgrammerClient::Deadline ProgrammerClient::CommandDeadline() {
+  return link_.Now() + kCommandLimit;
+}
+
+std::optional<std::uint8_t> ProgrammerClient::ReceiveByte(Deadline deadline) {
+  const auto left = std::chrono::ceil<milliseconds>(deadline - link_.Now());
+  if (left.count() <= 0) return std::nullopt;
+  return link_.Receive(std::min(left, kByteWait));
+}
+
+std::optional<std::string> ProgrammerClient::ReadLine(Deadline deadline, milliseconds perByte) {
+  std::string line;
+  while (true) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - link_.Now());
+    const auto byte = left.count() > 0 ? link_.Receive(std::min(left, perByte)) : std::nullopt;
+    if (!byte) {
+      Fail(line.empty() ? "the programmer did not answer" : "the programmer's answer stopped halfway");
+      return std::nullopt;
+    }
+    if (*byte == '\n') return line;
+    if (*byte == '\r' || *byte == 0) continue;
+    line += static_cast<char>(*byte);
+    if (line.size() > kMaxLineLength) {
+      Fail("the programmer's answer is not a line of text");
+      return std::nullopt;
+    }
+  }
+}
+
+bool ProgrammerClient::AwaitOk(const std::string& what, Deadline deadline) {
+  answered_ = false;
+  while (true) {
+    const auto line = ReadLine(deadline, kByteWait);
+    if (!line) {
+      problem_ = what + ": " + problem_;
+      return false;
+    }
+    const std::string reply = TrimBlanks(*line);
+    if (reply == "PENDING") continue;
+    answered_ = true;
+    if (reply == "OK") return true;
+    problem_ = what + ": the programmer answered \"" + qf::PrintableText(reply) + "\"";
+    return false;
+  }
+}
+
+bool ProgrammerClient::Connect() {
+  link_.DiscardInput();
+  for (int attempt = 1; attempt <= kVersionAttempts; ++attempt) {
+    if (!Send("PROGRAM_PIC_VERSION\n")) return false;
+    const auto line = ReadLine(link_.Now() + kVersionWait, kVersionWait);
+    if (!line) {
+      if (link_.Failure()) return false;
+      continue;
+    }
+    if (line->starts_with("ProgramPIC 1.")) {
+      // An answer to an earlier attempt that came late would put every later reply one
+      // line out of step.
+      if (attempt > 1) DrainQuiet(milliseconds(300));
+      return true;
+    }
+    if (line->starts_with("ProgramPIC ")) {
+      problem_ = "the programmer speaks another protocol version (\"" + qf::PrintableText(*line) + "\")";
+      return false;
+    }
+  }
+  Fail("no programmer answered the version query");
+  return false;
+}
+
+void ProgrammerClient::DrainQuiet(milliseconds quiet) {
+  const auto limit = link_.Now() + kByteWait;
+  while (link_.Now() < limit && link_.Receive(quiet)) {
+  }
+}
+
+bool ProgrammerClient::Command(const std::string& line) {
+  problem_.clear();
+  if (!Send(line + "\n")) return false;
+  return AwaitOk(line, CommandDeadline());
+}
+
+std::optional<std::vector<std::string>> ProgrammerClient::ReadBody() {
+  const auto deadline = CommandDeadline();
+  std::vector<std::string> lines;
+  while (true) {
+    const auto line = ReadLine(deadline, kByteWait);
+    if (!line) return std::nullopt;
+    if (TrimBlanks(*line) == ".") return lines;
+    if (lines.size() == kMaxBodyLines) {
+      Fail("the programmer's answer does not end");
+      return std::nullopt;
+    }
+    lines.push_back(*line);
+  }
+}
+
+std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last) {
+  const std::string command = "READBIN " + Hex4(first) + "-" + Hex4(last);
+  if (!Command(command)) return std::nullopt;
+  const std::size_t count = static_cast<std::size_t>(last - first) + 1;
+  // Room for the bytes at the line's speed three times over, on top of the usual limit.
+  const auto transfer = milliseconds(static_cast<long long>(count) * 2 * 10 * 1000 * 3 / baud_);
+  const auto deadline = CommandDeadline() + transfer;
+  std::vector<std::uint16_t> words;
+  words.reserve(count);
+  int low = -1;  // the low byte of a word whose high byte is still to come
+  while (words.size() < count) {
+    const auto length = ReceiveByte(deadline);
+    if (!length) {
+      Fail("the programmer stopped sending");
+      problem_ = command + ": " + problem_ + " after " + std::to_string(words.size()) + " of " + std::to_string(count) + " words";
+      return std::nullopt;
+    }
+    if (*length == 0) {
+      problem_ = command + ": the programmer ended the transfer after " + std::to_string(words.size()) + " of " +
+                 std::to_string(count) + " words";
+      return std::nullopt;
+    }
+    for (unsigned i = 0; i < *length; ++i) {
+      const auto byte = ReceiveByte(deadline);
+      if (!byte) {
+        Fail("the programmer stopped sending");
+        problem_ = command + ": " + problem_ + " in the middle of a packet";
+        return std::nullopt;
+      }
+      if (low < 0) {
+        low = *byte;
+      } else {
+        // Words past the ones asked for are dropped.
+        if (words.size() < count) words.push_back(static_cast<std::uint16_t>(low | *byte << 8));
+        low = -1;
+      }
+    }
+  }
+  // The terminating zero-length packet is left on the line: line reads drop NUL bytes.
+  return words;
+}
+
+bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force) {
+  if (words.empty()) return true;
+  const std::string forced = force ? "FORCE " : "";
+  if (words.size() == 5) {
+    std::string line = "WRITE " + forced + Hex4(address);
+    for (const std::uint16_t word : words) line += " " + Hex4(word);
+    return Command(line);
+  }
+  const std::string header = "WRITEBIN " + forced + Hex4(address);
+  if (!Command(header)) return false;
+  for (std::size_t done = 0; done < words.size(); done += kPacketWords) {
+    const std::size_t n = std::min(kPacketWords, words.size() - done);
+    std::string packet(1, static_cast<char>(n * 2));
+    for (std::size_t i = done; i < done + n; ++i) {
+      packet += static_cast<char>(words[i] & 0xFF);
+      packet += static_cast<char>(words[i] >> 8);
+    }
+    if (!Send(packet)) return false;
+    const auto at = static_cast<std::uint32_t>(address + done);
+    if (!AwaitOk(header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1), CommandDeadline())) {
+      return false;
+    }
+  }
+  if (!Send(std::string(1, '\0'))) return false;
+  return AwaitOk(header + ", end of data", CommandDeadline());
+}
+
+void ProgrammerClient::PowerOff(bool waitForAnswer) {
+  if (!link_.Send("PWROFF\n") || !waitForAnswer) return;
+  const std::string saved = problem_;
+  AwaitOk("PWROFF", link_.Now() + kByteWait);
+  problem_ = saved;
+}
+
+}  // namespace quillpic

@@ -1,0 +1,266 @@
+#include "quillpic/run_sequence.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "common/printable_text.h"
+#include "common/regular_file.h"
+#include "quillpic/burn_plan.h"
+#include "quillpic/device_info.h"
+#include "quillpic/exit_status.h"
+#include "quillpic/output_file.h"
+#include "quillpic/pic_hex.h"
+#include "quillpic/programmer_client.h"
+
+namespace quillpic {
+namespace {
+
+// Far above any PIC's image (a full 8 K-word part is about 45 KB of HEX text).
+constexpr std::size_t kMaxHexFileBytes = 1 << 20;
+
+using qf::PrintableText;
+
+// Powers the socket off however the run ends.
+class PowerOffAtExit {
+ public:
+  explicit PowerOffAtExit(ProgrammerClient& client) : client_(client) {}
+  ~PowerOffAtExit() { client_.PowerOff(connected_); }
+  void Connected() { connected_ = true; }
+
+ private:
+  ProgrammerClient& client_;
+  bool connected_ = false;
+};
+
+// A name the programmer can take as one word of a command line.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name.size() <= 32 &&
+         std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+void PrintDeviceList(std::ostream& out, const std::vector<std::string>& names) {
+  std::string line;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string item = PrintableText(names[i]) + (i + 1 < names.size() ? "," : "");
+    if (!line.empty() && line.size() + 1 + item.size() > 72) {
+      out << line << '\n';
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + item;
+  }
+  if (!line.empty()) out << line << '\n';
+  out << "* = autodetected" << std::endl;
+}
+
+// DEVICES and its listing; nothing when the programmer did not give one.
+std::optional<std::vector<std::string>> AskDevices(ProgrammerClient& client) {
+  if (!client.Command("DEVICES")) return std::nullopt;
+  const auto body = client.ReadBody();
+  if (!body) return std::nullopt;
+  return ParseDeviceList(*body);
+}
+
+class Run {
+ public:
+  Run(const Options& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
+
+  int Go(const PortOpener& openPort) {
+    if (!options_.input.empty()) {
+      if (const int status = LoadInput(); status != kExitOk) return status;
+    }
+    if (!options_.output.empty()) {
+      if (const auto problem = CheckOutputFile(options_.output)) {
+        err_ << "quillpic: cannot write " << PrintableText(options_.output) << ": " << *problem << std::endl;
+        return kExitIo;
+      }
+    }
+    std::string problem;
+    const auto link = openPort(options_.port, options_.speed, problem);
+    if (!link) {
+      err_ << "quillpic: cannot use serial port " << PrintableText(options_.port) << ": " << problem << std::endl;
+      return kExitIo;
+    }
+    ProgrammerClient client(*link, options_.speed);
+    PowerOffAtExit powerOff(client);
+    if (!client.Connect()) {
+      err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.port) << ": "
+           << client.Problem() << std::endl;
+      return kExitIo;
+    }
+    powerOff.Connected();
+    if (options_.listDevices) return ListDevices(client);
+    if (const int status = FindDevice(client); status != kExitOk) return status;
+    if (options_.erase) {
+      if (const int status = Erase(client); status != kExitOk) return status;
+    }
+    if (options_.burn) {
+      if (const int status = Burn(client); status != kExitOk) return status;
+    }
+    if (!options_.output.empty()) return Read(client);
+    return kExitOk;
+  }
+
+ private:
+  int LoadInput() {
+    const std::string shownName = PrintableText(options_.input);
+    std::string text;
+    if (const auto problem = qf::ReadRegularFile(options_.input, kMaxHexFileBytes, text)) {
+      err_ << "quillpic: cannot read " << shownName << ": " << *problem << std::endl;
+      return kExitNoInput;
+    }
+    auto parsed = ParsePicHex(text);
+    if (const auto* error = std::get_if<HexError>(&parsed)) {
+      err_ << "quillpic: " << shownName;
+      if (error->line > 0) err_ << " line " << error->line;
+      err_ << ": " << error->reason << std::endl;
+      return kExitHexSyntax;
+    }
+    image_ = std::move(std::get<WordImage>(parsed));
+    return kExitOk;
+  }
+
+  int IoFailure(const std::string& what, const ProgrammerClient& client) {
+    err_ << "quillpic: " << what << ": " << client.Problem() << std::endl;
+    return kExitIo;
+  }
+
+  int ListDevices(ProgrammerClient& client) {
+    const auto names = AskDevices(client);
+    if (!names) return IoFailure("cannot list the devices", client);
+    out_ << "Devices the programmer supports:\n";
+    PrintDeviceList(out_, *names);
+    return kExitOk;
+  }
+
+  // DEVICE, and SETDEVICE where -d has to name a chip that cannot tell its own name.
+  int FindDevice(ProgrammerClient& client) {
+    const bool deviceOk = client.Command("DEVICE");
+    if (!deviceOk && !client.Answered()) return IoFailure("no answer to DEVICE", client);
+    std::vector<std::string> lines;
+    if (deviceOk) {
+      const auto body = client.ReadBody();
+      if (!body) return IoFailure("DEVICE", client);
+      lines = *body;
+    }
+    DeviceFields fields = ParseDeviceFields(lines);
+    const DeviceChoice choice = ChooseDevice(deviceOk, fields, options_.device);
+    if (choice.action == DeviceChoice::Action::kRefuse) {
+      err_ << choice.message << std::endl;
+      return kExitDevice;
+    }
+    if (choice.action == DeviceChoice::Action::kRefuseMismatch) {
+      err_ << choice.message << std::endl;
+      // A name the programmer does not know at all (a typing error) is worth saying too.
+      const auto names = AskDevices(client);
+      if (names && !Lists(*names, options_.device)) NotSupported(*names);
+      return kExitDevice;
+    }
+    if (choice.action == DeviceChoice::Action::kAskSetDevice) {
+      const bool known = IsPlainName(options_.device) && client.Command("SETDEVICE " + options_.device);
+      if (!known) {
+        if (IsPlainName(options_.device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
+        NotSupported(AskDevices(client));
+        return kExitDevice;
+      }
+      const auto body = client.ReadBody();
+      if (!body) return IoFailure("SETDEVICE", client);
+      fields = ParseDeviceFields(*body);
+    }
+    const auto device = DeviceFromFields(fields, Lower(options_.device));
+    if (!device) {
+      err_ << "Device details from programmer are malformed." << std::endl;
+      return kExitDevice;
+    }
+    device_ = *device;
+    out_ << "Device " << PrintableText(device_.name) << ", program memory: " << device_.ProgramWords()
+         << " words, data memory: " << device_.DataBytes() << " bytes." << std::endl;
+    return kExitOk;
+  }
+
+  void NotSupported(const std::optional<std::vector<std::string>>& names) {
+    err_ << "Device " << PrintableText(options_.device) << " is not supported by the programmer." << std::endl;
+    if (!names) return;
+    err_ << "Supported devices:\n";
+    PrintDeviceList(err_, *names);
+  }
+
+  static bool Lists(const std::vector<std::string>& names, const std::string& wanted) {
+    return std::any_of(names.begin(), names.end(), [&](std::string name) {
+      if (name.ends_with('*')) name.pop_back();
+      return Lower(name) == Lower(wanted);
+    });
+  }
+
+  int Erase(ProgrammerClient& client) {
+    const bool noPreserve = options_.forceCalibration;
+    if (noPreserve && !HasCalibrationData(image_, device_)) {
+      err_ << "Input does not have calibration data. Will not erase device." << std::endl;
+      return kExitIo;
+    }
+    out_ << (noPreserve ? "Erasing device, calibration words included." : "Erasing device.") << std::endl;
+    if (!client.Command(noPreserve ? "ERASE NOPRESERVE" : "ERASE")) return IoFailure("erase failed", client);
+    return kExitOk;
+  }
+
+  int BurnArea(ProgrammerClient& client, const char* what, const char* unit, const std::vector<WriteBlock>& blocks) {
+    std::size_t words = 0;
+    for (const WriteBlock& block : blocks) words += block.words.size();
+    if (words == 0) return kExitOk;
+    out_ << "Burning " << what << ": " << words << " " << unit << "." << std::endl;
+    for (const WriteBlock& block : blocks) {
+      if (!client.WriteWords(block.address, block.words, options_.forceCalibration)) {
+        return IoFailure(std::string("burning ") + what + " failed", client);
+      }
+    }
+    return kExitOk;
+  }
+
+  int Burn(ProgrammerClient& client) {
+    const BurnPlan plan = PlanBurn(image_, device_, options_.forceCalibration);
+    if (plan.wordsOutside > 0) {
+      out_ << "Note: " << plan.wordsOutside << " words of the input lie outside the device's memory and are not written."
+           << std::endl;
+    }
+    if (const int status = BurnArea(client, "program memory", "words", plan.program); status != kExitOk) return status;
+    if (const int status = BurnArea(client, "data memory", "bytes", plan.data); status != kExitOk) return status;
+    return BurnArea(client, "configuration memory", "words", plan.config);
+  }
+
+  int Read(ProgrammerClient& client) {
+    out_ << "Reading device." << std::endl;
+    WordImage read;
+    for (const auto& range : {device_.program, device_.data, device_.config}) {
+      if (!range) continue;
+      const auto words = client.ReadWords(range->first, range->last);
+      if (!words) return IoFailure("reading failed", client);
+      for (std::size_t i = 0; i < words->size(); ++i) read[range->first + static_cast<std::uint32_t>(i)] = (*words)[i];
+    }
+    const std::string text = FormatPicHex(LayoutForSaving(device_, read, options_.skipOnes));
+    if (const auto problem = WriteOutputFile(options_.output, text)) {
+      err_ << "quillpic: cannot write " << PrintableText(options_.output) << ": " << *problem << std::endl;
+      return kExitIo;
+    }
+    out_ << "Saved to " << PrintableText(options_.output) << "." << std::endl;
+    return kExitOk;
+  }
+
+  const Options& options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  WordImage image_;
+  DeviceInfo device_;
+};
+
+}  // namespace
+
+int RunQuillpic(const Options& options, std::ostream& out, std::ostream& err, const PortOpener& openPort) {
+  return Run(options, out, err).Go(openPort);
+}
+
+}  // namespace quillpic

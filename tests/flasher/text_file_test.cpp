@@ -1,0 +1,70 @@
+#include "text_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+
+#include "common/temp_folder.h"
+
+namespace hexmulen {
+namespace {
+
+using Kind = ReadProblem::Kind;
+
+struct ReadCase {
+  const char* name;
+  std::function<std::string(const qf::TempFolder&)> makePath;
+  std::size_t maxBytes;
+  std::optional<Kind> problem;  // nothing: read whole
+};
+
+std::string Written(const qf::TempFolder& folder, const std::string& text) {
+  std::ofstream(folder.File("file")) << text;
+  return folder.File("file");
+}
+
+// Every refusal comes at once: none waits for a writer or reads more than the bound.
+TEST(ReadRegularFile, RefusesWhatNoImageComesFrom) {
+  const ReadCase cases[] = {
+      {"SmallFile", [](const auto& f) { return Written(f, ":00000001FF\n"); }, 12, std::nullopt},
+      {"Missing", [](const auto& f) { return f.File("absent"); }, 100, Kind::kCannotOpen},
+      {"Directory", [](const auto& f) { return f.Path(); }, 100, Kind::kNotRegular},
+      {"FifoWithoutWriter",
+       [](const auto& f) {
+         ::mkfifo(f.File("fifo").c_str(), 0600);
+         return f.File("fifo");
+       },
+       100, Kind::kNotRegular},
+      {"EndlessDevice", [](const auto&) { return std::string("/dev/zero"); }, 100, Kind::kNotRegular},
+      {"OneByteTooMany", [](const auto& f) { return Written(f, ":00000001FF\n"); }, 11, Kind::kTooLarge},
+      {"SparseGibibyte",
+       [](const auto& f) {
+         const std::string path = Written(f, "");
+         EXPECT_EQ(::truncate(path.c_str(), 1L << 30), 0);
+         return path;
+       },
+       4u << 20, Kind::kTooLarge},
+      // Claims a size of 0 and holds more.
+      {"SizeNotKnownBeforehand", [](const auto&) { return std::string("/proc/self/maps"); }, 16,
+       Kind::kTooLarge},
+  };
+  for (const ReadCase& c : cases) {
+    qf::TempFolder folder("text-file-test");
+    std::string text;
+    const auto problem = ReadRegularFile(c.makePath(folder), c.maxBytes, text);
+    EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.problem) << c.name;
+    if (!c.problem) {
+      EXPECT_EQ(text, ":00000001FF\n") << c.name;
+    }
+    EXPECT_LE(text.size(), c.maxBytes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace hexmulen

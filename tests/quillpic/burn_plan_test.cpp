@@ -1,0 +1,76 @@
+// What a burn sends: blocks per memory, in program-data-config order, calibration words kept
+// out unless forced.
+#include <gtest/gtest.h>
+
+#include "quillpic/burn_plan.h"
+
+namespace quillpic {
+namespace {
+
+DeviceInfo Pic12f675() {
+  DeviceInfo d;
+  d.name = "pic12f675";
+  d.program = AddressRange{0, 0x3FF};
+  d.config = AddressRange{0x2000, 0x2007};
+  d.data = AddressRange{0x2100, 0x217F};
+  d.reserved = AddressRange{0x3FF, 0x3FF};
+  return d;
+}
+
+WordImage Consecutive(std::uint32_t first, std::uint32_t count, std::uint16_t base = 0x1000) {
+  WordImage image;
+  for (std::uint32_t i = 0; i < count; ++i) image[first + i] = static_cast<std::uint16_t>(base + i);
+  return image;
+}
+
+std::vector<std::pair<std::uint32_t, std::size_t>> Shape(const std::vector<WriteBlock>& blocks) {
+  std::vector<std::pair<std::uint32_t, std::size_t>> shape;
+  for (const WriteBlock& b : blocks) shape.emplace_back(b.address, b.words.size());
+  return shape;
+}
+
+TEST(BurnPlan, SplitsIntoRunsClippedToEachMemory) {
+  WordImage image = Consecutive(0x3F0, 0x20);  // 0x3F0-0x40F: crosses the end of program memory
+  image.merge(Consecutive(0x000, 5));
+  image.merge(Consecutive(0x2000, 4));
+  image[0x2007] = 0x3F84;
+  image.merge(Consecutive(0x2100, 3, 0x00));
+  image.merge(Consecutive(0x2180, 2, 0x00));  // past the EEPROM
+  DeviceInfo device = Pic12f675();
+  device.reserved.reset();
+  const BurnPlan plan = PlanBurn(image, device, false);
+  EXPECT_EQ(Shape(plan.program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x000, 5}, {0x3F0, 16}}));
+  EXPECT_EQ(Shape(plan.config), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2000, 4}, {0x2007, 1}}));
+  EXPECT_EQ(Shape(plan.data), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2100, 3}}));
+  EXPECT_EQ(plan.wordsOutside, 16u + 2u);
+  EXPECT_EQ(plan.program[1].words.front(), 0x1000);
+  EXPECT_EQ(plan.config[1].words, std::vector<std::uint16_t>{0x3F84});
+}
+
+TEST(BurnPlan, CalibrationWordsOnlyWhenForced) {
+  const WordImage image = Consecutive(0x3F8, 8);  // the last eight program words, OSCCAL among them
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), false).program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 7}}));
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), true).program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 8}}));
+  // Words only inside the reserved range: nothing to write at all.
+  EXPECT_TRUE(PlanBurn(Consecutive(0x3FF, 1), Pic12f675(), false).program.empty());
+}
+
+TEST(BurnPlan, CalibrationDataInTheFile) {
+  DeviceInfo noReserved = Pic12f675();
+  noReserved.reserved.reset();
+  const struct {
+    WordImage image;
+    const DeviceInfo device;
+    bool expected;
+  } cases[] = {
+      {{{0x3FF, 0x3480}}, Pic12f675(), true},
+      {{{0x3FF, 0x3FFF}}, Pic12f675(), false},  // an erased OSCCAL is no calibration
+      {{{0x3FE, 0x3480}}, Pic12f675(), false},
+      {{}, Pic12f675(), false},
+      {{}, noReserved, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasCalibrationData(c.image, c.device), c.expected);
+}
+
+}  // namespace
+}  // namespace quillpic

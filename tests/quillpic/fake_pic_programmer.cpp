@@ -1,0 +1,493 @@
+// fake_pic_programmer: plays the Arduino's PIC programmer firmware on a pseudo-terminal, with
+// a chip in its socket, so that the real quillpic can be run against it.
+//
+// Usage: fake_pic_programmer [options]
+//   On start it prints one line "PTY /dev/pts/N": the port to give quillpic. It serves run
+//   after run on that path (its own slave side stays open, and the chip keeps what was
+//   written) until SIGTERM or SIGINT or its time limit, then exits with status 0.
+//
+// Options:
+//   --device NAME        chip in the socket (default pic16f628a): pic12f675, pic16f84,
+//                        pic16f84a, pic16f628a, pic16f877a, pic16f887
+//   --empty              no chip: DEVICE answers ERROR
+//   --version-reply TEXT answer to PROGRAM_PIC_VERSION (default "ProgramPIC 1.0")
+//   --ignore-queries N   leave the first N version queries unanswered (a booting Arduino)
+//   --erase-ms N         ERASE takes N ms, with a PENDING line every 500 ms
+//   --baud N             pace both directions as a line of N baud would (default: unpaced)
+//   --word-us N          time to program one word, added before each write's answer
+//   --log FILE           one line per command as it comes: "CMD <line>", "PKT <bytes>", "END"
+//   --time-limit S       end by itself after S seconds (default 120)
+//
+// Protocol played: one reply per non-blank line (CR, LF or CRLF end a line; at most 64
+// characters count; upper-cased; blanks separate fields); replies end in CRLF. DEVICE,
+// SETDEVICE, DEVICES, READ, READBIN (packets of at most 64 bytes, words low byte first, then a
+// zero-length packet), WRITE, WRITEBIN (packets answered OK/ERROR, LF bytes before the first
+// one dropped, a zero-length packet ends it), ERASE [NOPRESERVE], PWROFF, HELP; anything else
+// NOTSUPPORTED. Writes to 2004-2006 are skipped; without FORCE the ConfigSave bits and an
+// erase keep the chip's calibration.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t stopRequested = 0;
+void OnStopSignal(int) { stopRequested = 1; }
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "fake_pic_programmer: %s\n", message.c_str());
+  std::exit(2);
+}
+
+std::string Hex4(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", value);
+  return text;
+}
+
+struct Range {
+  std::uint32_t first = 0, last = 0;
+  bool Contains(std::uint32_t a) const { return a >= first && a <= last; }
+};
+
+struct Device {
+  std::string name;
+  std::uint16_t id;       // 0 for a chip without one
+  bool named;             // DEVICE names it
+  Range program;
+  Range config;
+  Range data;
+  std::optional<Range> reserved;
+  std::uint16_t configSave;
+};
+
+const std::vector<Device> kDevices = {
+    {"pic12f675", 0x0FC3, true, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x217F}, Range{0x3FF, 0x3FF}, 0x3000},
+    {"pic16f84", 0x0000, false, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
+    {"pic16f84a", 0x0562, true, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
+    {"pic16f628a", 0x1066, true, {0, 0x7FF}, {0x2000, 0x2007}, {0x2100, 0x217F}, std::nullopt, 0},
+    {"pic16f877a", 0x0E21, true, {0, 0x1FFF}, {0x2000, 0x2007}, {0x2100, 0x21FF}, std::nullopt, 0},
+    {"pic16f887", 0x2081, true, {0, 0x1FFF}, {0x2000, 0x2008}, {0x2100, 0x21FF}, std::nullopt, 0},
+};
+
+const Device* FindDevice(const std::string& name) {
+  for (const Device& d : kDevices) {
+    if (d.name == name) return &d;
+  }
+  return nullptr;
+}
+
+struct Options {
+  std::string device = "pic16f628a";
+  bool empty = false;
+  std::string versionReply = "ProgramPIC 1.0";
+  int ignoreQueries = 0;
+  int eraseMs = 0;
+  long baud = 0;
+  long wordUs = 0;
+  std::string logFile;
+  double timeLimitS = 120;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Die("missing value after " + arg);
+      return argv[++i];
+    };
+    if (arg == "--device") {
+      options.device = value();
+    } else if (arg == "--empty") {
+      options.empty = true;
+    } else if (arg == "--version-reply") {
+      options.versionReply = value();
+    } else if (arg == "--ignore-queries") {
+      options.ignoreQueries = std::atoi(value().c_str());
+    } else if (arg == "--erase-ms") {
+      options.eraseMs = std::atoi(value().c_str());
+    } else if (arg == "--baud") {
+      options.baud = std::atol(value().c_str());
+    } else if (arg == "--word-us") {
+      options.wordUs = std::atol(value().c_str());
+    } else if (arg == "--log") {
+      options.logFile = value();
+    } else if (arg == "--time-limit") {
+      options.timeLimitS = std::atof(value().c_str());
+    } else {
+      Die("unknown option " + arg);
+    }
+  }
+  if (!FindDevice(options.device)) Die("unknown device " + options.device);
+  return options;
+}
+
+// The chip in the socket: what its memories hold, erased cells implied.
+class Chip {
+ public:
+  explicit Chip(const Device& device) : device_(device) {
+    if (device.reserved) words_[device.reserved->first] = 0x3480;  // factory OSCCAL: RETLW 0x80
+    if (device.configSave != 0) words_[0x2007] = 0x1000 | 0x01FF;  // factory bandgap bits
+  }
+
+  const Device& Socket() const { return device_; }
+
+  std::uint16_t Read(std::uint32_t address) const {
+    if (device_.id != 0 && address == 0x2006) return device_.id;
+    const auto it = words_.find(address);
+    if (it != words_.end()) return it->second;
+    return device_.data.Contains(address) ? 0x00FF : 0x3FFF;
+  }
+
+  void Write(std::uint32_t address, std::uint16_t word, bool force) {
+    // Reserved and ID words: accepted and left alone.
+    if (address >= 0x2004 && address <= 0x2006) return;
+    if (device_.data.Contains(address)) {
+      word &= 0xFF;
+    } else {
+      word &= 0x3FFF;
+      if (address == 0x2007 && !force) word = static_cast<std::uint16_t>((word & ~device_.configSave) | (Read(0x2007) & device_.configSave));
+    }
+    words_[address] = word;
+  }
+
+  void Erase(bool preserve) {
+    const std::uint16_t config = Read(0x2007);
+    std::optional<std::uint16_t> calibration;
+    if (device_.reserved) calibration = Read(device_.reserved->first);
+    words_.clear();
+    if (preserve && calibration) words_[device_.reserved->first] = *calibration;
+    if (preserve && device_.configSave != 0) words_[0x2007] = static_cast<std::uint16_t>(0x3FFF & ~device_.configSave) | (config & device_.configSave);
+  }
+
+ private:
+  const Device& device_;
+  std::map<std::uint32_t, std::uint16_t> words_;
+};
+
+class Programmer {
+ public:
+  Programmer(const Options& options, int fd, FILE* log)
+      : options_(options), fd_(fd), log_(log), chip_(*FindDevice(options.device)) {
+    if (options.baud > 0) byteTime_ = std::chrono::microseconds(10'000'000 / options.baud);
+  }
+
+  void Receive(const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      // The byte arrives no sooner than the line could carry it.
+      rxClock_ = std::max(Clock::now(), rxClock_) + byteTime_;
+      TakeByte(bytes[i]);
+    }
+  }
+
+ private:
+  enum class Mode { kText, kFirstPacket, kPacketLength, kPacketData };
+
+  void Log(const std::string& text) {
+    if (!log_) return;
+    std::fprintf(log_, "%s\n", text.c_str());
+    std::fflush(log_);
+  }
+
+  void Send(const std::string& bytes) {
+    std::this_thread::sleep_until(rxClock_);
+    txClock_ = std::max(Clock::now(), txClock_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (put > 0) {
+        done += static_cast<std::size_t>(put);
+      } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
+        return;
+      } else {
+        struct pollfd pfd{fd_, POLLOUT, 0};
+        ::poll(&pfd, 1, 10);
+      }
+    }
+    txClock_ += byteTime_ * static_cast<long>(bytes.size());
+    std::this_thread::sleep_until(txClock_);
+  }
+
+  void Line(const std::string& text) { Send(text + "\r\n"); }
+
+  void TakeByte(std::uint8_t byte) {
+    switch (mode_) {
+      case Mode::kText:
+        if (byte == '\r' || byte == '\n') {
+          EndOfLine();
+        } else if (line_.size() < 64) {
+          line_ += static_cast<char>(std::toupper(byte));
+        }
+        return;
+      case Mode::kFirstPacket:
+        if (byte == '\n') return;  // the LF of a CRLF that ended the header
+        [[fallthrough]];
+      case Mode::kPacketLength:
+        if (byte == 0) {
+          Log("END");
+          mode_ = Mode::kText;
+          Line("OK");
+          return;
+        }
+        packetLength_ = byte;
+        packet_.clear();
+        mode_ = Mode::kPacketData;
+        return;
+      case Mode::kPacketData:
+        packet_.push_back(byte);
+        if (packet_.size() == packetLength_) EndOfPacket();
+        return;
+    }
+  }
+
+  void EndOfPacket() {
+    Log("PKT " + std::to_string(packet_.size()));
+    const std::size_t usable = std::min<std::size_t>(packet_.size(), 64) & ~std::size_t{1};
+    std::vector<std::uint16_t> words;
+    for (std::size_t i = 0; i < usable; i += 2) words.push_back(static_cast<std::uint16_t>(packet_[i] | packet_[i + 1] << 8));
+    const bool ok = WriteWords(writeAddress_, words, writeForce_);
+    writeAddress_ += static_cast<std::uint32_t>(words.size());
+    mode_ = ok ? Mode::kPacketLength : Mode::kText;
+    Line(ok ? "OK" : "ERROR");
+  }
+
+  void EndOfLine() {
+    std::string text = line_;
+    line_.clear();
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char c : text + " ") {
+      if (c == ' ' || c == '\t') {
+        if (!field.empty()) fields.push_back(field);
+        field.clear();
+      } else {
+        field += c;
+      }
+    }
+    if (fields.empty()) return;
+    std::string joined;
+    for (const auto& f : fields) joined += (joined.empty() ? "" : " ") + f;
+    Log("CMD " + joined);
+    Dispatch(fields);
+  }
+
+  // The area of the selected device that holds address.
+  std::optional<Range> AreaOf(std::uint32_t address) const {
+    if (!selected_) return std::nullopt;
+    for (const Range& r : {selected_->program, selected_->config, selected_->data}) {
+      if (r.Contains(address)) return r;
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<std::uint32_t> ParseHex(const std::string& text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (*end != '\0') return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+  }
+
+  // "A" or "A-B" inside one area.
+  std::optional<Range> ParseReadRange(const std::string& text) const {
+    const auto dash = text.find('-');
+    const auto first = ParseHex(text.substr(0, dash));
+    const auto last = dash == std::string::npos ? first : ParseHex(text.substr(dash + 1));
+    if (!first || !last || *last < *first) return std::nullopt;
+    const auto area = AreaOf(*first);
+    if (!area || !area->Contains(*last)) return std::nullopt;
+    return Range{*first, *last};
+  }
+
+  bool WriteWords(std::uint32_t address, const std::vector<std::uint16_t>& words, bool force) {
+    const auto area = AreaOf(address);
+    if (!area) return false;
+    if (options_.wordUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(options_.wordUs * static_cast<long>(words.size())));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+      if (!area->Contains(at)) return false;  // words up to the end are written
+      chip_.Write(at, words[i], force);
+    }
+    return true;
+  }
+
+  void DeviceFields(const Device& d, bool withId) {
+    if (withId) Line("DeviceID: " + Hex4(d.id));
+    if (!withId || d.named) Line("DeviceName: " + d.name);
+    Line("ProgramRange: " + Hex4(d.program.first) + "-" + Hex4(d.program.last));
+    Line("ConfigRange: " + Hex4(d.config.first) + "-" + Hex4(d.config.last));
+    if (d.configSave != 0) Line("ConfigSave: " + Hex4(d.configSave));
+    Line("DataRange: " + Hex4(d.data.first) + "-" + Hex4(d.data.last));
+    if (d.reserved) Line("ReservedRange: " + Hex4(d.reserved->first) + "-" + Hex4(d.reserved->last));
+    if (withId) Line("ConfigWord: " + Hex4(chip_.Read(0x2007)));
+    Line(".");
+  }
+
+  void Dispatch(const std::vector<std::string>& f) {
+    const std::string& command = f[0];
+    if (command == "PROGRAM_PIC_VERSION") {
+      if (ignored_ < options_.ignoreQueries) {
+        ++ignored_;
+        return;
+      }
+      Line(options_.versionReply);
+    } else if (command == "HELP") {
+      Line("PROGRAM_PIC_VERSION, DEVICE, SETDEVICE, DEVICES, READ, READBIN, WRITE, WRITEBIN, ERASE, PWROFF");
+      Line(".");
+    } else if (command == "DEVICE") {
+      if (options_.empty) return Line("ERROR");
+      const Device& d = chip_.Socket();
+      selected_ = d.named ? &d : nullptr;
+      Line("OK");
+      DeviceFields(d, true);
+    } else if (command == "SETDEVICE" && f.size() == 2) {
+      std::string name = f[1];
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      const Device* d = FindDevice(name);
+      if (!d) return Line("ERROR");
+      selected_ = d;
+      Line("OK");
+      DeviceFields(*d, false);
+    } else if (command == "DEVICES") {
+      Line("OK");
+      std::string list;
+      for (const Device& d : kDevices) list += d.name + (d.named ? "*" : "") + ", ";
+      Line(list.substr(0, list.size() - 2));
+      Line(".");
+    } else if ((command == "READ" || command == "READBIN") && f.size() == 2) {
+      const auto range = ParseReadRange(f[1]);
+      if (!range) return Line("ERROR");
+      Line("OK");
+      if (command == "READ") {
+        for (std::uint32_t a = range->first; a <= range->last; ++a) Line(Hex4(chip_.Read(a)));
+        return Line(".");
+      }
+      std::string packet;
+      for (std::uint32_t a = range->first;; ++a) {
+        const std::uint16_t w = chip_.Read(a);
+        packet += static_cast<char>(w & 0xFF);
+        packet += static_cast<char>(w >> 8);
+        if (packet.size() == 64 || a == range->last) {
+          Send(std::string(1, static_cast<char>(packet.size())) + packet);
+          packet.clear();
+        }
+        if (a == range->last) break;
+      }
+      Send(std::string(1, '\0'));
+    } else if (command == "WRITE" && f.size() >= 3) {
+      const bool force = f[1] == "FORCE";
+      const std::size_t at = force ? 2 : 1;
+      const auto address = at < f.size() ? ParseHex(f[at]) : std::nullopt;
+      std::vector<std::uint16_t> words;
+      for (std::size_t i = at + 1; i < f.size(); ++i) {
+        const auto w = ParseHex(f[i]);
+        if (!w || *w > 0xFFFF) return Line("ERROR");
+        words.push_back(static_cast<std::uint16_t>(*w));
+      }
+      Line(address && !words.empty() && WriteWords(*address, words, force) ? "OK" : "ERROR");
+    } else if (command == "WRITEBIN" && f.size() >= 2) {
+      writeForce_ = f[1] == "FORCE";
+      const std::size_t at = writeForce_ ? 2 : 1;
+      const auto address = at < f.size() ? ParseHex(f[at]) : std::nullopt;
+      if (!address || !AreaOf(*address)) return Line("ERROR");
+      writeAddress_ = *address;
+      mode_ = Mode::kFirstPacket;
+      Line("OK");
+    } else if (command == "ERASE" && (f.size() == 1 || (f.size() == 2 && f[1] == "NOPRESERVE"))) {
+      if (options_.empty) return Line("ERROR");
+      for (int waited = 0; waited < options_.eraseMs; waited += 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(500, options_.eraseMs - waited)));
+        Line("PENDING");
+      }
+      chip_.Erase(f.size() == 1);
+      Line("OK");
+    } else if (command == "PWROFF") {
+      Line("OK");
+    } else {
+      Line("NOTSUPPORTED");
+    }
+  }
+
+  const Options& options_;
+  int fd_;
+  FILE* log_;
+  Chip chip_;
+  const Device* selected_ = nullptr;
+  Mode mode_ = Mode::kText;
+  std::string line_;
+  std::size_t packetLength_ = 0;
+  std::vector<std::uint8_t> packet_;
+  std::uint32_t writeAddress_ = 0;
+  bool writeForce_ = false;
+  int ignored_ = 0;
+  std::chrono::microseconds byteTime_{0};
+  Clock::time_point rxClock_{};
+  Clock::time_point txClock_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Die("no pseudo-terminal");
+  const char* name = ::ptsname(master);
+  if (!name) Die("no pseudo-terminal name");
+  const std::string path = name;
+  // Our own slave side keeps the terminal alive between runs and holds raw settings, so that
+  // nothing is echoed while no host has it open.
+  const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Die("cannot open " + path);
+  struct termios tio{};
+  ::tcgetattr(slave, &tio);
+  ::cfmakeraw(&tio);
+  ::tcsetattr(slave, TCSANOW, &tio);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+
+  FILE* log = nullptr;
+  if (!options.logFile.empty()) {
+    log = std::fopen(options.logFile.c_str(), "w");
+    if (!log) Die("cannot write " + options.logFile);
+  }
+  std::printf("PTY %s\n", path.c_str());
+  std::fflush(stdout);
+
+  Programmer programmer(options, master, log);
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeLimitS));
+  while (!stopRequested && Clock::now() < end) {
+    struct pollfd pfd{master, POLLIN, 0};
+    if (::poll(&pfd, 1, 100) <= 0) continue;
+    std::uint8_t buffer[256];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got > 0) programmer.Receive(buffer, static_cast<std::size_t>(got));
+  }
+  if (log) std::fclose(log);
+  ::close(slave);
+  ::close(master);
+  return 0;
+}

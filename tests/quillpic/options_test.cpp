@@ -1,0 +1,92 @@
+// The command line: the two forms the front end builds, the options a user types, the
+// environment's stand-ins, and what counts as a usage error.
+#include <gtest/gtest.h>
+
+#include "quillpic/options.h"
+
+namespace quillpic {
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : line + " ") {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
+
+struct ParseCase {
+  const char* line;
+  Environment environment;
+  // Expected, as "erase burn force skip list speed device port input output".
+  const char* expected;
+};
+
+std::string Describe(const Options& o) {
+  return std::string(o.erase ? "E" : "-") + (o.burn ? "B" : "-") + (o.forceCalibration ? "F" : "-") +
+         (o.skipOnes ? "S" : "-") + (o.listDevices ? "L" : "-") + " " + std::to_string(o.speed) + " [" + o.device +
+         "] [" + o.port + "] [" + o.input + "] [" + o.output + "]";
+}
+
+TEST(Options, AcceptedLines) {
+  const ParseCase cases[] = {
+      // The front end's write and read lines, with a device and with auto-detect.
+      {"--erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex", {},
+       "EB--- 19200 [pic16f628a] [/dev/ttyACM0] [/home/u/led.hex] []"},
+      {"--erase --burn --speed 19200  -p /dev/ttyACM0 -i led.hex", {}, "EB--- 19200 [] [/dev/ttyACM0] [led.hex] []"},
+      {"--speed 19200 -d pic16f84 -p /dev/ttyUSB0 -o out.hex", {}, "----- 19200 [pic16f84] [/dev/ttyUSB0] [] [out.hex]"},
+      // Long forms, --name=value, the remaining flags, defaults.
+      {"--device=pic12f675 --port /dev/ttyS1 --input=a.hex --burn --force-calibration", {},
+       "-BF-- 19200 [pic12f675] [/dev/ttyS1] [a.hex] []"},
+      {"--output b.hex --skip-ones --speed=115200", {}, "---S- 115200 [] [/dev/ttyACM0] [] [b.hex]"},
+      {"--list-devices -d auto", {}, "----L 19200 [auto] [/dev/ttyACM0] [] []"},
+      // PIC_DEVICE and PIC_PORT stand in only for options not given.
+      {"-o x.hex", {"pic16f84", "/dev/ttyUSB3"}, "----- 19200 [pic16f84] [/dev/ttyUSB3] [] [x.hex]"},
+      {"-o x.hex -d pic16f88 -p /dev/ttyACM1", {"pic16f84", "/dev/ttyUSB3"},
+       "----- 19200 [pic16f88] [/dev/ttyACM1] [] [x.hex]"},
+      // An erase alone, and no action at all (detect and tell the device).
+      {"--erase", {}, "E---- 19200 [] [/dev/ttyACM0] [] []"},
+      {"", {}, "----- 19200 [] [/dev/ttyACM0] [] []"},
+  };
+  for (const ParseCase& c : cases) {
+    const auto parsed = ParseArguments(Words(c.line), c.environment);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.line << ": " << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(Describe(std::get<Options>(parsed)), c.expected) << c.line;
+  }
+}
+
+TEST(Options, UsageErrors) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"stray.hex"}, "unexpected argument stray.hex"},
+      {{"-p"}, "option -p needs a value"},
+      {{"--output"}, "option --output needs a value"},
+      {{"--speed", "4800"}, "--speed 4800 is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
+      {{"--speed", "19200x"}, "--speed 19200x is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
+      {{"--burn", "--erase"}, "--burn needs an input file (-i FILE)"},
+      {{"-p", "", "-o", "x"}, "-p needs a port"},
+      {{"--bad\x1b[2J"}, "unknown option --bad\\x1B[2J"},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto parsed = ParseArguments(args, {});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << message;
+    EXPECT_EQ(std::get<UsageError>(parsed).message, message);
+  }
+}
+
+TEST(Options, HelpAndVersionNeedNothingElse) {
+  for (const char* flag : {"--help", "-h", "--version"}) {
+    const auto parsed = ParseArguments({"--burn", flag}, {});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace quillpic

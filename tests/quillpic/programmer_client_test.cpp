@@ -1,0 +1,216 @@
+// The protocol client against a scripted line with a virtual clock: what goes out for each
+// block length, how replies and packets are taken in, and that every wait ends.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <deque>
+
+#include "quillpic/programmer_client.h"
+
+namespace quillpic {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// Each Send takes the next scripted answer into the input; "" answers nothing. With
+// `pendingForever`, an empty input fills up with PENDING lines, one a second.
+class ScriptedLink final : public ByteLink {
+ public:
+  explicit ScriptedLink(std::vector<std::string> answers, std::string answerAfterScript = "OK\r\n")
+      : answers_(answers.begin(), answers.end()), answerAfterScript_(std::move(answerAfterScript)) {}
+
+  bool Send(std::string_view bytes) override {
+    sent_.emplace_back(bytes);
+    if (answers_.empty()) {
+      input_ += answerAfterScript_;
+    } else {
+      input_ += answers_.front();
+      answers_.pop_front();
+    }
+    return true;
+  }
+  std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override {
+    if (input_.empty() && pendingForever_) {
+      now_ += 1s;
+      input_ = "PENDING\r\n";
+    }
+    if (input_.empty()) {
+      now_ += timeout;
+      return std::nullopt;
+    }
+    const auto byte = static_cast<std::uint8_t>(input_.front());
+    input_.erase(0, 1);
+    return byte;
+  }
+  void DiscardInput() override { input_.clear(); }
+  Clock::time_point Now() override { return now_; }
+  std::optional<std::string> Failure() const override { return std::nullopt; }
+
+  const std::vector<std::string>& Sent() const { return sent_; }
+  void PendingForever() { pendingForever_ = true; }
+  Clock::duration Elapsed() const { return now_ - Clock::time_point{}; }
+
+ private:
+  std::deque<std::string> answers_;
+  std::string answerAfterScript_;
+  std::string input_;
+  std::vector<std::string> sent_;
+  Clock::time_point now_{};
+  bool pendingForever_ = false;
+};
+
+std::vector<std::uint16_t> Words(std::size_t count) {
+  std::vector<std::uint16_t> words;
+  for (std::size_t i = 0; i < count; ++i) words.push_back(static_cast<std::uint16_t>(0x3400 + i));
+  return words;
+}
+
+// The sent chunks with packets shown as "<length byte> packet".
+std::vector<std::string> Shown(const std::vector<std::string>& sent) {
+  std::vector<std::string> shown;
+  for (const std::string& chunk : sent) {
+    if (chunk.empty() || std::isalpha(static_cast<unsigned char>(chunk[0]))) {
+      shown.push_back(chunk);
+    } else {
+      shown.push_back(std::to_string(static_cast<unsigned char>(chunk[0])) + " packet of " + std::to_string(chunk.size() - 1));
+    }
+  }
+  return shown;
+}
+
+TEST(ProgrammerClient, FiveWordsGoAsWriteEverythingElseAsPackets) {
+  const struct {
+    std::uint32_t address;
+    std::size_t count;
+    bool force;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0x0010, 5, false, {"WRITE 0010 3400 3401 3402 3403 3404\n"}},
+      {0x0010, 5, true, {"WRITE FORCE 0010 3400 3401 3402 3403 3404\n"}},
+      {0x2007, 1, false, {"WRITEBIN 2007\n", "2 packet of 2", "0 packet of 0"}},
+      {0x0000, 4, true, {"WRITEBIN FORCE 0000\n", "8 packet of 8", "0 packet of 0"}},
+      {0x0000, 32, false, {"WRITEBIN 0000\n", "64 packet of 64", "0 packet of 0"}},
+      {0x0100, 70, false, {"WRITEBIN 0100\n", "64 packet of 64", "64 packet of 64", "12 packet of 12", "0 packet of 0"}},
+      // A ten-byte packet is fine once it is not the first.
+      {0x0100, 37, false, {"WRITEBIN 0100\n", "64 packet of 64", "10 packet of 10", "0 packet of 0"}},
+  };
+  for (const auto& c : cases) {
+    ScriptedLink link({});
+    ProgrammerClient client(link, 19200);
+    const auto words = Words(c.count);
+    EXPECT_TRUE(client.WriteWords(c.address, words, c.force)) << client.Problem();
+    EXPECT_EQ(Shown(link.Sent()), c.expected) << c.count << " words";
+  }
+}
+
+TEST(ProgrammerClient, PacketsCarryWordsLowByteFirst) {
+  ScriptedLink link({});
+  ProgrammerClient client(link, 19200);
+  const std::vector<std::uint16_t> words = {0x3FFF, 0x0102, 0x00AB};
+  ASSERT_TRUE(client.WriteWords(0x2100, words, false));
+  ASSERT_EQ(link.Sent().size(), 3u);
+  EXPECT_EQ(link.Sent()[1], std::string("\x06\xFF\x3F\x02\x01\xAB\x00", 7));
+  EXPECT_EQ(link.Sent()[2], std::string(1, '\0'));
+}
+
+TEST(ProgrammerClient, AWriteStopsAtTheFirstRefusedPacket) {
+  ScriptedLink link({"OK\r\n", "OK\r\n", "ERROR\r\n"});
+  ProgrammerClient client(link, 19200);
+  const auto words = Words(100);
+  EXPECT_FALSE(client.WriteWords(0x0000, words, false));
+  EXPECT_EQ(link.Sent().size(), 3u);
+  EXPECT_EQ(client.Problem(), "WRITEBIN 0000, words 0020-003F: the programmer answered \"ERROR\"");
+}
+
+TEST(ProgrammerClient, RepliesSkipPendingAndDropCarriageReturnsAndNuls) {
+  const struct {
+    std::string answer;
+    bool ok;
+    bool answered;
+    const char* problem;
+  } cases[] = {
+      {"OK\r\n", true, true, ""},
+      {"\0PENDING\r\nPENDING\r\nOK\n"s, true, true, ""},
+      {"ERROR\r\n", false, true, "ERASE: the programmer answered \"ERROR\""},
+      {"NOTSUPPORTED\r\n", false, true, "ERASE: the programmer answered \"NOTSUPPORTED\""},
+      {"", false, false, "ERASE: the programmer did not answer"},
+      {"PENDING\r\nO", false, false, "ERASE: the programmer's answer stopped halfway"},
+      {std::string(2000, 'x'), false, false, "ERASE: the programmer's answer is not a line of text"},
+  };
+  for (const auto& c : cases) {
+    ScriptedLink link({c.answer});
+    ProgrammerClient client(link, 19200);
+    EXPECT_EQ(client.Command("ERASE"), c.ok) << c.problem;
+    EXPECT_EQ(client.Answered(), c.answered) << c.problem;
+    EXPECT_EQ(client.Problem(), c.problem);
+  }
+}
+
+TEST(ProgrammerClient, EndlessPendingIsCutOff) {
+  ScriptedLink link({""});
+  link.PendingForever();
+  ProgrammerClient client(link, 19200);
+  EXPECT_FALSE(client.Command("ERASE"));
+  EXPECT_GE(link.Elapsed(), 30s);
+  EXPECT_LE(link.Elapsed(), 35s);
+}
+
+TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
+  // Packets of 4 and 4 bytes for three words: the fourth word is dropped, and the closing
+  // zero-length packet stays on the line for the next reply's NUL-dropping.
+  ScriptedLink link({"\0PENDING\r\nOK\r\n\x04\x01\x02\x03\x04\x04\x05\x06\x07\x08\x00"s, "PWROFF-answer\r\n"});
+  ProgrammerClient client(link, 19200);
+  const auto words = client.ReadWords(0x2100, 0x2102);
+  ASSERT_TRUE(words) << client.Problem();
+  EXPECT_EQ(*words, (std::vector<std::uint16_t>{0x0201, 0x0403, 0x0605}));
+  EXPECT_EQ(link.Sent().front(), "READBIN 2100-2102\n");
+
+  const struct {
+    std::string answer;
+    const char* problem;
+  } failures[] = {
+      {"OK\r\n\x02\x01\x02\x00"s, "READBIN 0000-0002: the programmer ended the transfer after 1 of 3 words"},
+      {"OK\r\n\x04\x01\x02"s, "READBIN 0000-0002: the programmer stopped sending in the middle of a packet"},
+      {"OK\r\n\x04\x01\x02\x03\x04"s, "READBIN 0000-0002: the programmer stopped sending after 2 of 3 words"},
+      {"ERROR\r\n", "READBIN 0000-0002: the programmer answered \"ERROR\""},
+  };
+  for (const auto& f : failures) {
+    ScriptedLink failing({f.answer});
+    ProgrammerClient reader(failing, 19200);
+    EXPECT_FALSE(reader.ReadWords(0, 2));
+    EXPECT_EQ(reader.Problem(), f.problem);
+  }
+}
+
+TEST(ProgrammerClient, HandshakeRetriesGivesUpOnOtherVersionsAndDropsLateAnswers) {
+  const struct {
+    std::vector<std::string> answers;
+    bool found;
+    std::size_t queries;
+  } cases[] = {
+      {{"ProgramPIC 1.0\r\n"}, true, 1},
+      {{"", "", "ProgramPIC 1.3\r\n"}, true, 3},
+      {{"NOTSUPPORTED\r\n", "ProgramPIC 1.0\r\n"}, true, 2},
+      {{"ProgramPIC 2.0\r\n"}, false, 1},
+      {{"", "", "", "", ""}, false, 5},
+      {{"garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "ProgramPIC 1.0\r\n"}, false, 5},
+  };
+  for (const auto& c : cases) {
+    ScriptedLink link(c.answers, "");
+    ProgrammerClient client(link, 19200);
+    EXPECT_EQ(client.Connect(), c.found) << c.queries;
+    EXPECT_EQ(link.Sent().size(), c.queries);
+    for (const std::string& sent : link.Sent()) EXPECT_EQ(sent, "PROGRAM_PIC_VERSION\n");
+  }
+
+  // The first query's answer comes late, together with the second's: the extra line must not
+  // be taken as the answer to the next command.
+  ScriptedLink late({"", "ProgramPIC 1.0\r\nProgramPIC 1.0\r\n", "OK\r\n"});
+  ProgrammerClient client(late, 19200);
+  ASSERT_TRUE(client.Connect());
+  EXPECT_TRUE(client.Command("DEVICE")) << client.Problem();
+}
+
+}  // namespace
+}  // namespace quillpic

@@ -1,0 +1,81 @@
+// Writes that never show done, on an empty socket: MISO then reads high, so RDY/BSY stays
+// busy and a value poll never sees the value written. Each must fail the command that
+// issued it (a late report would be lost after the last write of a run), and LEAVE after it
+// must find nothing left over.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+
+#include "tests/support/serial_client.h"
+#include "stk_bench.h"
+#include "stk_frames.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qf::test::AsText;
+using qf::test::Bytes;
+using qf::test::Concat;
+using qf::test::Frame;
+
+struct WriteCase {
+  const char* name;
+  Bytes request;  // body
+  Bytes answer;   // body
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class NeverDone : public testing::TestWithParam<WriteCase> {
+ protected:
+  static void SetUpTestSuite() { uno_ = new qf::test::StkBench("none", 60); }
+  static void TearDownTestSuite() {
+    delete uno_;
+    uno_ = nullptr;
+  }
+  static qf::test::StkBench* uno_;
+};
+
+qf::test::StkBench* NeverDone::uno_ = nullptr;
+
+// ENTER with pollIndex 0 (no echo checked), so programming mode starts without a chip.
+const Bytes kEnterUnchecked{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00, 0x53, 0x00, 0xAC, 0x53, 0x00, 0x00};
+
+TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
+  const WriteCase& c = GetParam();
+  ASSERT_FALSE(uno_->Port().empty());
+  qf::test::SerialClient port(uno_->Port());
+  ASSERT_TRUE(port.IsOpen());
+  port.Send(AsText(Concat(Frame(0, {0x02, 0x98, 0x01}), Frame(1, kEnterUnchecked))));  // -B 1, ENTER
+  ASSERT_EQ(port.Receive(16, 3s), AsText(Concat(Frame(0, {0x02, 0x00}), Frame(1, {0x10, 0x00}))));
+  const Bytes answer = Frame(2, c.answer);
+  port.Send(AsText(Frame(2, c.request)));
+  EXPECT_EQ(port.Receive(answer.size(), 3s), AsText(answer));
+  port.Send(AsText(Frame(3, {0x11, 0x01, 0x01})));  // LEAVE
+  EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, {0x11, 0x00})));
+}
+
+const Bytes kTwoBytes{0x12, 0x34};
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, NeverDone,
+    testing::Values(
+        // avrdude erases by delay only; RDY/BSY confirms the end after it.
+        WriteCase{"EraseByDelay", {0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}, {0x12, 0x81}},
+        WriteCase{"EraseByPolling", {0x12, 0x09, 0x01, 0xAC, 0x80, 0x00, 0x00}, {0x12, 0x81}},
+        WriteCase{"FlashPageByReadyBusy", Concat({0x13, 0x00, 0x02, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kTwoBytes),
+                  {0x13, 0x81}},
+        WriteCase{"FlashPageByValue", Concat({0x13, 0x00, 0x02, 0xA1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0x00}, kTwoBytes),
+                  {0x13, 0x81}},
+        WriteCase{"EepromBytesByValue", Concat({0x15, 0x00, 0x02, 0x84, 0x14, 0xC0, 0x00, 0xA0, 0xFF, 0xFF}, kTwoBytes),
+                  {0x15, 0x81}},
+        WriteCase{"Fuse", {0x17, 0xAC, 0xA0, 0x00, 0xE2}, {0x17, 0x81, 0x00}},
+        WriteCase{"Lock", {0x19, 0xAC, 0xE0, 0x00, 0xFC}, {0x19, 0x81, 0x00}},
+        // A part that only gives a delay cannot show a failure: the delay is trusted.
+        WriteCase{"FlashPageByDelay", Concat({0x13, 0x00, 0x02, 0x91, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kTwoBytes),
+                  {0x13, 0x00}}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
