@@ -137,6 +137,18 @@ void MessagesWindow::adjustSize() {
   view_.setGeometry(fc::FPoint{1, 1}, fc::FSize{getClientWidth(), getClientHeight()});
 }
 
+void MessagesWindow::draw() {
+  fc::FDialog::draw();
+  // The toolkit draws its zoom button as an up arrow in the title row, right above the scroll
+  // bar's own: the two read as one bar that starts a row too high. A two-way arrow keeps the
+  // button and says what it does. (Zoomed, the toolkit's restore sign is no arrow.)
+  if (isResizeable() && !isZoomed() && getWidth() >= 2) {
+    const auto& colors = fc::FWidget::getColorTheme();
+    setColor(colors->titlebar_button_fg, colors->titlebar_button_bg);
+    print() << fc::FPoint{static_cast<int>(getWidth()) - 1, 1} << fc::UniChar::UpDownArrow;
+  }
+}
+
 void MessagesWindow::onClose(fc::FCloseEvent* ev) {
   if (onClosed_) onClosed_();
   onClosed_ = nullptr;

@@ -56,6 +56,7 @@ class MessagesWindow final : public finalcut::FDialog {
  private:
   void onClose(finalcut::FCloseEvent* ev) override;
   void adjustSize() override;
+  void draw() override;
 
   MessagesView view_;
   std::function<void()> onClosed_;
