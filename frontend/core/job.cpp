@@ -27,7 +27,9 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines, WindowC
 void CaptureTool(JobHost& host, const CommandLine& command,
                  const std::function<void(std::string_view)>& onLine) {
   AppState& state = host.State();
-  RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine);
+  RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine,
+                [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
+  host.ToolEnded();
 }
 
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,

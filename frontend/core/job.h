@@ -27,7 +27,7 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines,
               WindowChoice window = WindowChoice::Open);
 
 // Runs the command: its output lines go into the log (onLine sees each one first), its status
-// into LastExitStatus.
+// into LastExitStatus. The host sees the output as it comes (ToolOutput), then the end.
 void CaptureTool(JobHost& host, const CommandLine& command,
                  const std::function<void(std::string_view)>& onLine = {});
 

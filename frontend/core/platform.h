@@ -43,7 +43,8 @@ class Platform {
 
   // Starts words[0] (searched on PATH unless it holds a "/") with the other words as arguments,
   // standard input at end-of-file, and waits until it has ended; its output is handed over in
-  // chunks as it comes.
+  // chunks as it comes. While the tool is quiet, an empty chunk comes about every 50 ms, so the
+  // caller can bring a display up to date between pieces of output.
   virtual RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                         const OutputSink& onOutput) = 0;
 

@@ -77,6 +77,45 @@ class MessagesWindowTest(SmallConsoleCase):
                          [str(n) for n in range(14, 21)])
 
 
+class LiveOutputTest(SmallConsoleCase):
+
+    def test_slow_tool_is_shown_while_it_runs(self):
+        go = os.path.join(self.tmp, "go")
+        front = self.start_small()
+        # Lines, then a "#" bar growing over two seconds on one line; the tool ends only once
+        # the test has seen all of it.
+        front.set_fake("avrdude", status=2)
+        with open(os.path.join(self.fakes, "avrdude.script"), "w") as f:
+            f.write('for n in 1 2 3 4 5 6; do echo "avrdude: step $n"; done\n'
+                    'printf "Writing | "\n'
+                    'for n in 1 2 3 4 5 6 7 8 9 10; do printf "##"; sleep 0.2; done\n'
+                    'while [ ! -e %s ]; do sleep 0.05; done\n'
+                    'printf " | 100%%%% 2.00s\\n\\navrdude done.\\n"\n' % qftest.shell_quote(go))
+        front.key("F5")
+        self.assert_whole(front, "Flashing AVR-File", ["Flash Hex"])
+        front.key("M-f")
+        screen = front.wait_for("Writing | ##")
+        self.assertIn("avrdude: step 6", screen)
+        self.assertNotIn("Flashing AVR-File", screen)  # still running
+        bar = "Writing | " + "#" * 20
+        qftest.wait_until(lambda: bar in [l.rstrip(" ▲▼▒") for l in front.screen().split("\n")],
+                          "the whole bar, its line not yet ended")
+        self.assertNotIn("avrdude done.", front.screen())
+        self.assertFalse(os.path.exists(go))
+        open(go, "w").close()
+
+        self.assert_whole(front, "Flashing AVR-File", ["Exit"])
+        front.key("M-e")
+        lines = front.wait_gone("Flashing AVR-File").split("\n")
+        title = next(i for i, l in enumerate(lines) if "- Messages -" in l)
+        # The end of the log, as after any job: its last seven lines.
+        self.assertEqual([l.rstrip(" ▲▼▒") for l in lines[title + 1:title + 8]],
+                         ["avrdude: step 2", "avrdude: step 3", "avrdude: step 4",
+                          "avrdude: step 5", "avrdude: step 6",
+                          bar + " | 100% 2.00s", "avrdude done."])
+        self.assertEqual(front.quit()[0], 2)
+
+
 class FlashDialogsTest(SmallConsoleCase):
 
     def test_avr_dialog_and_its_file_boxes(self):
