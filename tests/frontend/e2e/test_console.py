@@ -116,6 +116,81 @@ class LiveOutputTest(SmallConsoleCase):
         self.assertEqual(front.quit()[0], 2)
 
 
+PORTS = ["/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyACM0", "/dev/ttyACM1",
+         "/dev/ttyACM2", "/dev/ttyS0"]
+
+
+def closed_to(user, path):
+    """True for a device file that exists and that user (None: this one) may not open."""
+    if not os.path.exists(path):
+        return False
+    if user is None:
+        return not os.access(path, os.R_OK | os.W_OK)
+    st = os.stat(path)
+    if st.st_uid == user.pw_uid or st.st_gid == user.pw_gid:
+        return False
+    return st.st_mode & 0o006 != 0o006
+
+
+class PortHintTest(SmallConsoleCase):
+    """The line below a failing tool's own when the port is the trouble. Which ports exist is
+    the machine's: the expected lines are worked out from it."""
+
+    def test_missing_port_names_the_ports_there_now(self):
+        missing = next((i for i, p in enumerate(PORTS) if not os.path.exists(p)), None)
+        if missing is None:
+            self.skipTest("every port of the list exists here")
+        present = [p[len("/dev/"):] for p in PORTS if os.path.exists(p)]
+        self.write_settings(qftest.make_record(port=missing, avr_file="/tmp/x.hex"))
+        front = self.start_small()
+        error = "avrdude: ser_open(): can't open device \"%s\"" % PORTS[missing]
+        front.set_fake("avrdude", err=error + "\n", status=1)
+        front.key("F5")
+        self.assert_whole(front, "Flashing AVR-File", ["Flash Hex"])
+        front.key("M-f")
+        if present:
+            hint = "No %s here; present: %s (choose in Port -> Port Setting)" % (
+                PORTS[missing], ", ".join(present))
+        else:
+            hint = "No %s nor any other port of Port -> Port Setting: Uno plugged in?" % (
+                PORTS[missing])
+        self.assert_whole(front, "Flashing AVR-File", ["Exit"])
+        front.key("M-e")
+        lines = [l.rstrip(" ▲▼▒") for l in front.wait_gone("Flashing AVR-File").split("\n")]
+        at = lines.index(error)
+        self.assertEqual(lines[at + 1], hint[:WIDTH - 1])  # the view's width
+        self.assertEqual(front.quit()[0], 1)
+
+    def test_port_without_permission_names_the_dialout_group(self):
+        user = qftest.unprivileged_user()
+        closed = next((i for i, p in enumerate(PORTS) if closed_to(user, p)), None)
+        if closed is None:
+            self.skipTest("no port of the list is closed to the test user here")
+        if user is not None:
+            for path in (self.tmp, self.home, os.path.join(self.home, ".config"), self.fakes):
+                os.makedirs(path, exist_ok=True)
+                os.chown(path, user.pw_uid, user.pw_gid)
+        self.write_settings(qftest.make_record(port=closed, mcs_file="/tmp/m.ihx"))
+        if user is not None:
+            os.chown(os.path.dirname(self.config_file), user.pw_uid, user.pw_gid)
+            os.chown(self.config_file, user.pw_uid, user.pw_gid)
+        front = qftest.Front(self.home, self.fakes, env={"TERM": self.term}, width=WIDTH,
+                             height=HEIGHT, fake_names=self.fake_names, user=user)
+        self.fronts.append(front)
+        front.wait_for("- Messages -")
+        front.set_fake("hexmuleide", out="Error: cannot open the port\n", status=1)
+        front.key("F7")
+        self.assert_whole(front, "Flashing MCS-File", ["Flash Hex"])
+        front.key("M-f")
+        self.assert_whole(front, "Flashing MCS-File", ["Exit"])
+        front.key("M-e")
+        lines = [l.rstrip(" ▲▼▒") for l in front.wait_gone("Flashing MCS-File").split("\n")]
+        at = lines.index("Error: cannot open the port")
+        self.assertEqual(lines[at + 1], "No permission for %s: the user must be in the dialout "
+                         "group" % PORTS[closed])
+        self.assertEqual(front.quit()[0], 1)
+
+
 class FlashDialogsTest(SmallConsoleCase):
 
     def test_avr_dialog_and_its_file_boxes(self):

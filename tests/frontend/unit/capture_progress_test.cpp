@@ -31,6 +31,7 @@ class ScriptedPlatform final : public Platform {
     return {status_, std::nullopt};
   }
   bool FileExists(const std::string&) override { return false; }
+  PortState CheckPort(const std::string&) override { return PortState::Present; }
   void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
   std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
 
