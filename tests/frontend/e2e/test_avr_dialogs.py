@@ -281,8 +281,9 @@ class FirmwareMenuTest(qftest.FrontTestCase):
         front.open_firmwares_menu()
         front.key("Enter")
         front.wait_for("Remove Jumper JP3 to")
-        front.key("Tab")  # Cancel
-        front.key("Enter")
+        # Cancel by its hot key: a Tab typed while the box is still taking the focus would be
+        # lost, and the Enter after it would answer Yes.
+        front.key("c")
         front.wait_gone("Remove Jumper JP3 to")
         self.assertEqual(front.fake_calls("avrdude"), [])
 
