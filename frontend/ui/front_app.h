@@ -12,6 +12,7 @@
 
 #include "frontend/core/job_host.h"
 #include "frontend/os/posix_platform.h"
+#include "frontend/ui/frame_menus.h"
 #include "frontend/ui/status_line.h"
 
 namespace qf {
@@ -47,13 +48,16 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
  private:
   void BuildMenuBar();
   void BuildStatusLine();
+  // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every
+  // key reaches the frame's key bindings.
+  void FocusMessages();
 
   AppState& state_;
   PosixPlatform platform_;
   std::map<int, Operation> operations_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 
-  finalcut::FMenuBar menuBar_{this};
+  FrameMenuBar menuBar_{this};
   StatusLine statusLine_;
   std::vector<std::unique_ptr<finalcut::FWidget>> bars_;  // menus, items and status keys
 };
