@@ -121,5 +121,93 @@ class MessagesKeysTest(qftest.FrontTestCase):
         qftest.wait_until(lambda: messages_rows(front.screen())[0] == "1", "Down after F12")
 
 
+class DialogKeysTest(qftest.FrontTestCase):
+
+    def test_hot_keys_and_esc_reach_the_dialog_from_a_full_input_line(self):
+        name = os.path.join(self.tmp, "x" * (255 - len(self.tmp) - 5) + ".hex")
+        self.assertEqual(len(name), 255)
+        self.write_settings(qftest.make_record(fuses=("FF", "DE", "0", "0"), avr_file=name,
+                                               pic_file=name, mcs_file=name))
+        front = self.start()
+        # (opener, title, Tabs to the full line, key, tool it runs or None when it leaves)
+        cases = [
+            ("F4", "Fuse Settings", 5, "M-r", "avrdude"),
+            ("F4", "Fuse Settings", 5, "Escape", None),
+            ("F5", "Flashing AVR-File", 1, "M-f", "avrdude"),
+            ("F5", "Flashing AVR-File", 1, "M-e", None),
+            ("F6", "Flashing PIC-File", 1, "M-r", "ardpicprog"),
+            ("F7", "Flashing MCS-File", 0, "M-f", "hexmuleide"),
+        ]
+        for opener, title, tabs, key, tool in cases:
+            front.key(opener)
+            front.wait_for(title)
+            for _ in range(tabs):
+                front.key("Tab")
+            calls = len(front.fake_calls(tool)) if tool else 0
+            front.key(key)
+            if tool:
+                front.wait_calls(tool, calls + 1)
+                front.wait_for(title)  # the dialog is back after the job
+                front.key("M-e")
+            front.wait_gone(title)
+        self.assertEqual(front.quit()[0], 0)
+
+    def test_fuse_dialog_focus_order_and_values_in_view(self):
+        self.write_settings(qftest.make_record(fuse_mask=3, fuses=("1", "2", "3", "4")))
+        front = self.start()
+        front.key("F4")
+        front.wait_for("Fuse Settings")
+        # From the list: the four ticks, the four values, then Read and Flash.
+        front.key("Tab", "Space")  # low tick off
+        front.key("Tab", "Tab", "Tab", "Space")  # lock tick on
+        front.key("Tab")
+        front.type("A")  # the low value
+        front.key("Tab", "Tab", "Tab")
+        front.type("B")  # the lock value
+        screen = front.wait_for("4B")
+
+        def row(label):
+            return next(l for l in screen.split("\n") if label in l).split(label)[0].split()
+
+        # No shadow of a focused field covers the value below it.
+        self.assertEqual(row("h Low"), ["│", "[", "]", "1A"])
+        self.assertEqual(row("h High"), ["│", "[×]", "2"])
+        self.assertEqual(row("h Extended"), ["│", "[", "]", "3"])
+        self.assertEqual(row("h Lock"), ["│", "[×]", "4B"])
+        front.key("Tab", "Tab", "Enter")  # Flash
+        front.wait_for("MCU. Do you want to continue ?")
+        front.key("Escape")
+        front.wait_gone("Do you want to continue")
+        front.key("M-e")
+        front.wait_gone("Fuse Settings")
+        self.assertEqual(front.quit()[0], 0)
+        record = self.settings()
+        self.assertEqual(record[8], 0b1010)
+        self.assertEqual(qftest.read_text_field(record, 12), "1A")
+        self.assertEqual(qftest.read_text_field(record, 21), "4B")
+
+    def test_arrow_keys_choose_in_the_port_and_clock_dialogs(self):
+        front = self.start()
+        # (opener keys, moves from the stored choice, leaving key, report)
+        cases = [
+            (["M-o", "p"], ["Down", "Down", "Down"], "Escape",
+             "Arduino Uno Port is set to: /dev/ttyACM0"),
+            (["M-o", "p"], ["Up"], "Enter", "Arduino Uno Port is set to: /dev/ttyUSB2"),
+            (["F8"], ["Down", "Down"], "Escape", " ISP-clockspeed set to :  -B 10"),
+            (["F8"], ["Down", "Up", "Up"], "Enter", " ISP-clockspeed set to :  -B 5"),
+        ]
+        for opener, moves, leave, report in cases:
+            for k in opener:
+                front.key(k)
+            front.wait_for("OK")
+            front.key("BTab")  # from OK into the group, on the stored choice
+            front.key(*moves)
+            front.key(leave)
+            front.wait_for(report)
+        self.assertEqual(front.quit()[0], 0)
+        record = self.settings()
+        self.assertEqual((record[1064], record[1068]), (2, 1))
+
+
 if __name__ == "__main__":
     unittest.main()
