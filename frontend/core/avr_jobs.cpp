@@ -75,18 +75,15 @@ void ReadFuses(JobHost& host) {
   AppState& state = host.State();
   state.Log.AddMessage(Separator(48));
 
-  // Bytes that were read fill their fields; a byte whose line never came keeps its text, and a
-  // damaged value line changes nothing at all.
-  if (!parser.Failed()) {
+  // Only a read that succeeded changes the fields: the next Flash writes what they hold.
+  const bool succeeded = parser.Succeeded(state.LastExitStatus);
+  if (succeeded) {
     std::string* fields[] = {&s.Record.Fuse.LowFuse, &s.Record.Fuse.HighFuse,
                              &s.Record.Fuse.ExtFuse, &s.Record.Fuse.LockBits};
-    for (int i = 0; i < 4; ++i) {
-      if (auto byte = parser.Byte(i)) *fields[i] = HexByteText(*byte);
-    }
+    for (int i = 0; i < 4; ++i) *fields[i] = HexByteText(*parser.Byte(i));
   }
-  state.Log.AddMessage(parser.Succeeded(state.LastExitStatus)
-                           ? "Reading fuse bytes finished successfully"
-                           : "Failure reading fuse bytes");
+  state.Log.AddMessage(succeeded ? "Reading fuse bytes finished successfully"
+                                 : "Failure reading fuse bytes");
   host.ShowEndOfMessages();
 }
 

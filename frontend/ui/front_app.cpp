@@ -90,10 +90,7 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   BuildStatusLine();
   SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });
-  SetOperation(cmMenu, [this] {
-    menuBar_.setFocus();
-    menuBar_.redraw();
-  });
+  SetOperation(cmMenu, [this] { menuBar_.Enter(); });
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
   // switching have nothing to act on; F5 and F6 belong to the dialogs.)
   // xterm's terminal description calls Alt+F3 "F51".
@@ -110,7 +107,8 @@ FrontApp::~FrontApp() = default;
 
 void FrontApp::BuildMenuBar() {
   for (const MenuDef& def : Menus()) {
-    auto menu = std::make_unique<fc::FMenu>(HotKeyText(def.Title), &menuBar_);
+    auto menu = std::make_unique<FrameMenu>(HotKeyText(def.Title), [this] { FocusMessages(); },
+                                            &menuBar_);
     for (const MenuEntry& entry : def.Entries) {
       if (entry.Text == nullptr) {
         auto separator = std::make_unique<fc::FMenuItem>(menu.get());
@@ -162,8 +160,17 @@ void FrontApp::ShowMessages() {
   auto* window = new MessagesWindow(state_.Log, [this] { messages_ = nullptr; }, this);
   messages_ = window;
   window->show();
+  window->View().setFocus();
   window->View().ShowTop();
   FlushScreen();
+}
+
+void FrontApp::FocusMessages() {
+  if (messages_ != nullptr) {
+    messages_->View().setFocus();
+  } else {
+    fc::FWidget::setFocusWidget(nullptr);
+  }
 }
 
 void FrontApp::ShowTopOfMessages() {

@@ -13,6 +13,7 @@
 
 #include "frontend/core/job_host.h"
 #include "frontend/os/posix_platform.h"
+#include "frontend/ui/frame_menus.h"
 #include "frontend/ui/status_line.h"
 
 namespace qf {
@@ -50,6 +51,9 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
  private:
   void BuildMenuBar();
   void BuildStatusLine();
+  // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every
+  // key reaches the frame's key bindings.
+  void FocusMessages();
 
   AppState& state_;
   PosixPlatform platform_;
@@ -66,7 +70,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   LiveMark liveShown_;
   std::chrono::steady_clock::time_point livePainted_{};
 
-  finalcut::FMenuBar menuBar_{this};
+  FrameMenuBar menuBar_{this};
   StatusLine statusLine_;
   std::vector<std::unique_ptr<finalcut::FWidget>> bars_;  // menus, items and status keys
 };

@@ -119,8 +119,8 @@ void MessagesView::OnBarChange(fc::FScrollbar& bar, bool vertical) {
   }
 }
 
-void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
-  switch (ev->key()) {
+bool MessagesView::ScrollByKey(fc::FKey key) {
+  switch (key) {
     case fc::FKey::Up: ScrollTo(column_, row_ - 1); break;
     case fc::FKey::Down: ScrollTo(column_, row_ + 1); break;
     case fc::FKey::Left: ScrollTo(column_ - 1, row_); break;
@@ -129,9 +129,17 @@ void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
     case fc::FKey::Page_down: ScrollTo(column_, row_ + TextRows()); break;
     case fc::FKey::Home: ScrollTo(0, 0); break;
     case fc::FKey::End: ShowEnd(); break;
-    default: fc::FWidget::onKeyPress(ev); return;
+    default: return false;
   }
-  ev->accept();
+  return true;
+}
+
+void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
+  if (ScrollByKey(ev->key())) {
+    ev->accept();
+    return;
+  }
+  fc::FWidget::onKeyPress(ev);
 }
 
 void MessagesView::onWheel(fc::FWheelEvent* ev) {
@@ -174,6 +182,23 @@ void MessagesWindow::draw() {
     setColor(colors->titlebar_button_fg, colors->titlebar_button_bg);
     print() << fc::FPoint{static_cast<int>(getWidth()) - 1, 1} << fc::UniChar::UpDownArrow;
   }
+}
+
+void MessagesWindow::onKeyPress(fc::FKeyEvent* ev) {
+  const fc::FKey key = ev->key();
+  // The window closes by its close box, Alt+F3 or F12 only; Esc still ends moving or resizing.
+  if ((key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) &&
+      fc::FWidget::getMoveSizeWidget() == nullptr) {
+    ev->accept();
+    return;
+  }
+  // The toolkit hands the window itself the focus at times (after a dialog, say); its keys
+  // scroll the text all the same.
+  if (fc::FWidget::getMoveSizeWidget() == nullptr && view_.ScrollByKey(key)) {
+    ev->accept();
+    return;
+  }
+  fc::FDialog::onKeyPress(ev);
 }
 
 void MessagesWindow::onClose(fc::FCloseEvent* ev) {

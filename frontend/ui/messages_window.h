@@ -32,6 +32,9 @@ class MessagesView final : public finalcut::FWidget {
   int TextRows() const;
   int TextColumns() const;
 
+  // Up, Down, Left, Right, PgUp, PgDn, Home, End; false for any other key.
+  bool ScrollByKey(finalcut::FKey key);
+
  private:
   void draw() override;
   void adjustSize() override;
@@ -65,6 +68,7 @@ class MessagesWindow final : public finalcut::FDialog {
 
  private:
   void onClose(finalcut::FCloseEvent* ev) override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
   void adjustSize() override;
   void draw() override;
 

@@ -26,6 +26,12 @@ fc::FString HotKeyText(std::string_view tildeText) {
   return fc::FString{text};
 }
 
+bool IsDialogKey(fc::FKey key) {
+  if (key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) return true;
+  // The toolkit codes Alt with a character as one block, Alt+Tab to Alt+"~".
+  return key >= fc::FKey::Meta_tab && key <= fc::FKey::Meta_tilde;
+}
+
 ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
                        fc::FWidget* parent)
     : fc::FDialog(fc::FString{std::string(title)}, parent) {

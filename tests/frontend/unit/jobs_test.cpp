@@ -237,20 +237,35 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
                    "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
                    "-U", "lock:r:-:h"}));
 
-  // The tool fails after two bytes: those two are shown, the others keep their texts.
-  Tool("avrdude", "0x62\n0xd9\n", "avrdude: error reading efuse\n", 1);
-  ReadFuses(host_);
-  EXPECT_EQ(fuse.LowFuse, "62");
-  EXPECT_EQ(fuse.HighFuse, "D9");
-  EXPECT_EQ(fuse.ExtFuse, "5");
-  EXPECT_EQ(fuse.LockBits, "3F");
-  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+}
 
-  // A damaged value line: nothing is taken.
-  Tool("avrdude", "0x11\n0xg1\n0x22\n0x33\n");
-  ReadFuses(host_);
-  EXPECT_EQ(fuse.LowFuse, "62");
-  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+// A read that fails leaves every field as it was, also the bytes it did read: the next Flash
+// would write them.
+TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
+  struct Case {
+    const char* out;
+    int status;
+  };
+  const Case cases[] = {
+      {"0xff\n0xde\n0x5\n0x3f\n", 1},  // four good lines, but the tool failed
+      {"0xff\n0xde\n0x5\n", 0},         // three lines
+      {"0x62\n0xd9\n", 1},               // stopped after two
+      {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
+      {"no values\n", 0},
+  };
+  auto& fuse = host_.state.Current.Record.Fuse;
+  for (const Case& c : cases) {
+    fuse.LowFuse = "1";
+    fuse.HighFuse = "2";
+    fuse.ExtFuse = "3";
+    fuse.LockBits = "4";
+    Tool("avrdude", c.out, "", c.status);
+    ReadFuses(host_);
+    EXPECT_EQ((Lines{fuse.LowFuse, fuse.HighFuse, fuse.ExtFuse, fuse.LockBits}),
+              (Lines{"1", "2", "3", "4"}))
+        << c.out;
+    EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes") << c.out;
+  }
 }
 
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
