@@ -151,9 +151,15 @@ TEST_P(WriteRead, ChipHoldsTheFileAndReadsBackEqual) {
 
   ASSERT_EQ(bench.Stop(), 0);
   EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
-  // The model's own memories, in the PIC hex layout, hold the same (ID word aside).
+  // The model's own memories, in the PIC hex layout, hold the same; the ID word and a
+  // calibration word above the configuration words (16F887: 2009, kept) are the chip's.
   Words dumped = WordsOf(bench.DumpedText("memory.hex"));
   dumped.erase(0x2006);
+  const auto calibration = dumped.find(0x2009);
+  if (calibration != dumped.end()) {
+    EXPECT_NE(calibration->second, 0x3FFF);
+    dumped.erase(calibration);
+  }
   EXPECT_EQ(dumped, AsRead(image));
 
   if (c.measure) {
@@ -169,7 +175,7 @@ TEST_P(WriteRead, ChipHoldsTheFileAndReadsBackEqual) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pic16f, WriteRead,
+INSTANTIATE_TEST_SUITE_P(HostTool, WriteRead,
                          testing::Values(WriteReadCase{"Pic16f628aNamed", k628a, "pic16f628a", true},
                                          WriteReadCase{"Pic16f628aAutodetected", k628a, ""},
                                          WriteReadCase{"Pic16f84Named", k84, "pic16f84"},
@@ -204,7 +210,7 @@ TEST_P(Refused, ExitsWith76AndTouchesNothing) {
 const char* const kNothing = "No device in the programmer or programming voltage is not available.\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Pic16f, Refused,
+    HostTool, Refused,
     testing::Values(
         RefusedCase{"Pic16f84NotNamed", "pic16f84", {}, "",
                     "Cannot autodetect: device in programmer does not have an identifier.\n"},
@@ -265,7 +271,7 @@ TEST_P(Calibration, Pic12f675KeepsItsOwnUnlessForced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pic16f, Calibration,
+    HostTool, Calibration,
     testing::Values(CalibrationCase{"Kept", false, 0x3458, 0x11B4, "3458 factory 3458", "1000 factory 1000"},
                     CalibrationCase{"Forced", true, 0x3455, 0x21B4, "3455 factory 3458", "2000 factory 1000"}),
     [](const testing::TestParamInfo<CalibrationCase>& info) { return std::string(info.param.name); });
