@@ -8,7 +8,9 @@ std::string PrintableText(std::string_view text) {
   shown.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
       shown += c;
     } else {
       shown += "\\x";

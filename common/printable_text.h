@@ -7,7 +7,8 @@
 
 namespace qf {
 
-// Bytes 0x20 to 0x7E as they are, every other byte as \xNN (two upper-case hex digits).
+// Bytes 0x20 to 0x7E as they are, except the backslash, which becomes \\ so that the escapes
+// stay unambiguous; every other byte as \xNN (two upper-case hex digits).
 std::string PrintableText(std::string_view text);
 
 }  // namespace qf

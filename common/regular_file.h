@@ -3,13 +3,26 @@
 #pragma once
 
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string>
 
 namespace qf {
 
-// The file's bytes into `content`; on failure the reason for the user (e.g. "No such file or
-// directory", "not a regular file", "larger than 1048576 bytes") and `content` is left empty.
-std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
+// Why a file was not read: the kind, for a program that answers each differently, and the
+// reason in words for the user (e.g. "No such file or directory", "not a regular file",
+// "larger than 1048576 bytes").
+struct FileProblem {
+  enum class Kind { kCannotOpen, kNotRegular, kTooLarge, kCannotRead };
+  Kind kind;
+  std::string reason;
+};
+
+// Writes the reason.
+std::ostream& operator<<(std::ostream& out, const FileProblem& problem);
+
+// The file's bytes into `content`; on failure why, and `content` is left empty. Reading stops
+// at maxBytes however large the file claims or turns out to be.
+std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
 
 }  // namespace qf

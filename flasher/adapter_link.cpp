@@ -1,12 +1,10 @@
-#include "adapter_link.hpp"
+#include "flasher/adapter_link.h"
 
-#include <cstdio>
-#include <ostream>
 #include <string>
 
-#include "device_table.hpp"
-#include "hex_text.hpp"
-#include "visible_text.hpp"
+#include "common/printable_text.h"
+#include "flasher/device_table.h"
+#include "flasher/hex_text.h"
 
 namespace hexmulen {
 namespace {
@@ -35,13 +33,6 @@ std::string AddressText(std::uint16_t address) {
 
 }  // namespace
 
-std::string SecondsText(Link::Clock::duration elapsed) {
-  const double seconds = std::chrono::duration<double>(elapsed).count();
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", seconds);
-  return text;
-}
-
 AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
 
 void AdapterLink::Pause(milliseconds duration) {
@@ -67,7 +58,7 @@ void AdapterLink::Send(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
-  const auto deadline = link_.Now() + limits_.answer;
+  const auto deadline = link_.Now() + limits_.Answer;
   for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - now);
     const auto byte = link_.Receive(left);
@@ -81,7 +72,7 @@ std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
 void AdapterLink::DrainInput() {
   int drained = 0;
   while (link_.Pending() > 0) {
-    if (++drained > limits_.drainedBytes) {
+    if (++drained > limits_.DrainedBytes) {
       link_.Purge();
       throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
     }
@@ -91,10 +82,10 @@ void AdapterLink::DrainInput() {
 }
 
 void AdapterLink::WaitForAnswer() {
-  if (!link_.WaitForInput(limits_.answer)) {
+  if (!link_.WaitForInput(limits_.Answer)) {
     ThrowIfLinkFailed();
     throw AdapterError("the adapter did not echo the address within " +
-                       std::to_string(limits_.answer.count()) + " ms");
+                       std::to_string(limits_.Answer.count()) + " ms");
   }
 }
 
@@ -139,18 +130,22 @@ void AdapterLink::ResetTarget() {
 }
 
 void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
-                             std::uint8_t deviceCode, std::ostream& out) {
+                             std::uint8_t deviceCode, const ProgressReport& report) {
   DrainInput();
   Send(kCmdErase);
   Pause(kCommandPause);
   Pause(kCommandPause);
-  // The adapter answers the erase at once. An answer still on its way would arrive among
-  // the echoes counted below and stand in for a missing one, so it is counted as due.
+  // The adapter answers at once, then erases; what is sent next waits in its buffer until
+  // the erase is over. The answer is only counted: one still on its way would arrive among
+  // the echoes counted below and stand in for a missing one, so it is due then.
   const bool eraseAnswered = link_.Receive(kOneMs).has_value();
 
   const unsigned byteCount = static_cast<unsigned>(lastAddress) + 1;
   const auto start = link_.Now();
-  out << "writing flash (" << byteCount << " bytes)" << std::endl;
+  auto tell = [&](TransferProgress::Stage stage, std::size_t done) {
+    if (report) report({stage, done, byteCount, link_.Now() - start});
+  };
+  tell(TransferProgress::Stage::kStarted, 0);
   Send(kCmdSetEnd);
   Pause(kCommandPause);
   SendAddress(lastAddress);
@@ -160,33 +155,32 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
 
   // Every character from the end address on comes back: its four digits, then two per byte.
   // Only once all have come is the last byte known to have reached the adapter.
-  EchoCount echoes{.due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
-                   .lastHeard = link_.Now()};
+  EchoCount echoes{.Due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
+                   .LastHeard = link_.Now()};
   for (unsigned address = 0; address <= lastAddress; ++address) {
-    SendHexByte(image.bytes[address]);
+    SendHexByte(image.Bytes[address]);
     Pause(kBytePause);
     // Two quick looks, one per echoed character; whatever is late is taken at the next byte.
     for (int look = 0; look < 2; ++look) TakeEcho(echoes, kOneMs);
-    if (link_.Now() - echoes.lastHeard > limits_.answer) {
+    if (link_.Now() - echoes.LastHeard > limits_.Answer) {
       throw AdapterError("the adapter stopped answering while writing address " +
                          AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
+    tell(TransferProgress::Stage::kBytes, address + 1);
   }
-  while (echoes.received < echoes.due) {
-    const auto silent = link_.Now() - echoes.lastHeard;
-    if (silent > limits_.answer) {
-      const std::size_t others = echoes.due - 2 * std::size_t{byteCount};
-      const std::size_t bytesEchoed = echoes.received > others ? (echoes.received - others) / 2 : 0;
+  while (echoes.Received < echoes.Due) {
+    const auto silent = link_.Now() - echoes.LastHeard;
+    if (silent > limits_.Answer) {
+      const std::size_t others = echoes.Due - 2 * std::size_t{byteCount};
+      const std::size_t bytesEchoed = echoes.Received > others ? (echoes.Received - others) / 2 : 0;
       throw AdapterError("the adapter echoed only " + std::to_string(bytesEchoed) + " of " +
                          std::to_string(byteCount) + " bytes; the write did not complete");
     }
-    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.answer - silent) + kOneMs);
+    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.Answer - silent) + kOneMs);
   }
 
-  const auto end = link_.Now();
-  out << "Flashing time: " << SecondsText(end - start) << "s  " << std::endl;
-  out << "hexmule done, thank you" << std::endl;
+  tell(TransferProgress::Stage::kFinished, byteCount);
   link_.Purge();
 }
 
@@ -194,11 +188,16 @@ void AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
   const bool heard = link_.Receive(timeout).has_value();
   ThrowIfLinkFailed();
   if (!heard) return;
-  ++echoes.received;
-  echoes.lastHeard = link_.Now();
+  ++echoes.Received;
+  echoes.LastHeard = link_.Now();
 }
 
-std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
+std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
+  const auto start = link_.Now();
+  std::size_t size = 0;
+  auto tell = [&](TransferProgress::Stage stage, std::size_t done) {
+    if (report) report({stage, done, size, link_.Now() - start});
+  };
   Send(kCmdRead);
   Pause(kCommandPause);
 
@@ -213,10 +212,11 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
   }
   const auto high = HexPairValue(sizeText[0], sizeText[1]);
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
-  const unsigned size = high && low ? *high * 256u + *low : 0;
+  size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
-    throw AdapterError("the adapter sent \"" + Visible(sizeText) + "\" as the chip size");
+    throw AdapterError("the adapter sent \"" + qf::PrintableText(sizeText) + "\" as the chip size");
   }
+  tell(TransferProgress::Stage::kStarted, 0);
 
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) {
@@ -232,8 +232,9 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ReadProgress& progress) {
                          AddressText(static_cast<std::uint16_t>(i)));
     }
     bytes[i] = *value;
-    if (progress) progress(i + 1, size);
+    tell(TransferProgress::Stage::kBytes, i + 1);
   }
+  tell(TransferProgress::Stage::kFinished, size);
   return bytes;
 }
 

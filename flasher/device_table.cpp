@@ -1,4 +1,4 @@
-#include "device_table.hpp"
+#include "flasher/device_table.h"
 
 #include <array>
 
@@ -20,7 +20,7 @@ constexpr std::array<DeviceInfo, 6> kDevices{{
 
 std::optional<DeviceInfo> FindDevice(std::uint8_t code) {
   for (const DeviceInfo& device : kDevices) {
-    if (device.code == code) return device;
+    if (device.Code == code) return device;
   }
   return std::nullopt;
 }

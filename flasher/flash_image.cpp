@@ -1,9 +1,9 @@
-#include "flash_image.hpp"
+#include "flasher/flash_image.h"
 
 #include <algorithm>
 
-#include "hex_text.hpp"
-#include "visible_text.hpp"
+#include "common/printable_text.h"
+#include "flasher/hex_text.h"
 
 namespace hexmulen {
 namespace {
@@ -25,7 +25,7 @@ bool ForEachLine(std::string_view text, Take take) {
 }
 
 std::string BadDigitsMessage(std::string_view pair, std::string_view what) {
-  return "\"" + Visible(pair) + "\" is not a hexadecimal " + std::string(what);
+  return "\"" + qf::PrintableText(pair) + "\" is not a hexadecimal " + std::string(what);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ std::optional<HexTextError> LoadHexText(std::string_view text, FlashImage& image
         error = HexTextError{number, BadDigitsMessage(line.substr(at, 2), "byte")};
         return false;
       }
-      image.bytes[address] = *value;
+      image.Bytes[address] = *value;
       if (!image.LastAddress || address > *image.LastAddress) image.LastAddress = address;
       ++address;  // wraps from FFFF to 0000
     }

@@ -1,11 +1,18 @@
-#include "read_progress.hpp"
+#include "flasher/read_progress.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ostream>
 
-#include "adapter_link.hpp"
-
 namespace hexmulen {
+
+std::string SecondsText(Link::Clock::duration elapsed) {
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
 
 std::string RulerStart() {
   std::string ruler(51, '-');
@@ -23,11 +30,11 @@ std::string RulerEnd(const std::string& seconds) {
   return "\r\x1b[60C 100% " + seconds + "s  \n";
 }
 
-ReadProgressPrinter::ReadProgressPrinter(std::ostream& out, bool terminal,
-                                         Link::Clock::time_point start)
-    : out_(out), terminal_(terminal), start_(start) {}
+ReadProgressPrinter::ReadProgressPrinter(std::ostream& out, bool terminal)
+    : out_(out), terminal_(terminal) {}
 
-void ReadProgressPrinter::Update(std::size_t done, std::size_t total, Link::Clock::time_point now) {
+void ReadProgressPrinter::Update(std::size_t done, std::size_t total,
+                                 Link::Clock::duration elapsed) {
   if (!started_) {
     started_ = true;
     out_ << "reading flash (" << total << " bytes)" << std::endl;
@@ -38,7 +45,7 @@ void ReadProgressPrinter::Update(std::size_t done, std::size_t total, Link::Cloc
     const std::size_t last = total - 1;
     const std::size_t step = std::max<std::size_t>(1, last / 50);
     if (current > 0 && current % step == 0) {
-      out_ << RulerUpdate(current, last, SecondsText(now - start_)) << std::flush;
+      out_ << RulerUpdate(current, last, SecondsText(elapsed)) << std::flush;
     }
     return;
   }
@@ -48,8 +55,8 @@ void ReadProgressPrinter::Update(std::size_t done, std::size_t total, Link::Cloc
   }
 }
 
-void ReadProgressPrinter::Finish(Link::Clock::time_point now) {
-  if (terminal_ && started_) out_ << RulerEnd(SecondsText(now - start_)) << std::flush;
+void ReadProgressPrinter::Finish(Link::Clock::duration elapsed) {
+  if (terminal_ && started_) out_ << RulerEnd(SecondsText(elapsed)) << std::flush;
 }
 
 }  // namespace hexmulen

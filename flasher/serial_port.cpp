@@ -1,4 +1,4 @@
-#include "serial_port.hpp"
+#include "flasher/serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -63,7 +63,7 @@ SerialPort::~SerialPort() {
 std::optional<std::string> SerialPort::Open(const std::string& path) {
   Close();
   failure_.reset();
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  qf::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return OpenProblem(errno);
 
   // TIOCEXCL keeps later opens out (except root's); the advisory lock also

@@ -7,6 +7,7 @@ packages=(
   libfinal-dev libgpm-dev                   # text interface (the headers include gpm.h)
   avrdude                                   # the AVR programming tool the front end runs
   gcc-avr avr-libc binutils-avr             # Arduino firmwares
+  arduino-core-avr                          # the Uno's boot loader image for the bench
   simavr libsimavr-dev libelf-dev           # simulated Uno bench
   libgtest-dev libgmock-dev tmux python3    # tests
   man-db groff-base                         # reading the manual pages; their tests

@@ -23,7 +23,8 @@ std::string BenchUsage() {
   return "usage: simuno --fw FIRMWARE.elf|.hex [--target " + targets +
          "]\n"
          "              [--auto-reset] [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
-         "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n";
+         "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n"
+         "       simuno --boot-loader [--fw APPLICATION.elf|.hex] [the options above]\n";
 }
 
 std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error) {
@@ -36,6 +37,11 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     }
     if (arg == "--auto-reset") {
       options.autoReset = true;
+      continue;
+    }
+    if (arg == "--boot-loader") {
+      options.bootLoader = true;
+      options.autoReset = true;  // the boot loader is reached through the DTR restart
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -74,8 +80,8 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if (options.firmware.empty()) {
-    error = "--fw is required\n" + BenchUsage();
+  if (options.firmware.empty() && !options.bootLoader) {
+    error = "--fw is required without --boot-loader\n" + BenchUsage();
     return std::nullopt;
   }
   return options;

@@ -16,6 +16,7 @@ struct BenchOptions {
   bool vppSupply = true;        // --vpp off: the PIC shield's 13 V supply is missing
   bool socketEmpty = false;     // --socket empty: no chip in the target's socket
   bool autoReset = false;       // --auto-reset: JP3 removed, the first open restarts the Uno
+  bool bootLoader = false;      // --boot-loader: the Uno's own boot loader; implies autoReset
   std::string clockFile;        // --clock-file: where the simulated time is published
 };
 

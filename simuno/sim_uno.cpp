@@ -11,9 +11,10 @@ extern "C" {
 #include <avr_uart.h>
 #include <sim_avr.h>
 #include <sim_elf.h>
-#include <sim_hex.h>
 #include <sim_irq.h>
 }
+
+#include "simuno/intel_hex_file.h"
 
 namespace simuno {
 namespace {
@@ -30,6 +31,10 @@ constexpr std::uint8_t kPud = 1 << 4;
 // SPCR bits.
 constexpr std::uint8_t kSpe = 1 << 6;
 constexpr std::uint8_t kMstr = 1 << 4;
+// MCUSR and its reset cause flags.
+constexpr unsigned kMcusr = 0x54;
+constexpr std::uint8_t kPorf = 1 << 0;
+constexpr std::uint8_t kExtrf = 1 << 1;
 // UCSR0B and its receiver enable bit.
 constexpr unsigned kUcsr0b = 0xC1;
 constexpr std::uint8_t kRxen0 = 1 << 4;
@@ -44,6 +49,13 @@ void QuietLogger(avr_t*, const int level, const char* format, va_list args) {
 // The bench paces simulated time itself; simavr's own sleeping would only distort it.
 void NoSleep(avr_t*, avr_cycle_count_t) {}
 
+// The optiboot image Debian's arduino-core-avr ships for the Uno, found when simuno is built.
+constexpr const char* kBootLoaderHex = UNO_BOOT_LOADER_HEX;
+constexpr avr_flashaddr_t kBootSectionStart = 0x7E00;
+constexpr std::uint8_t kUnoLowFuse = 0xFF;
+constexpr std::uint8_t kUnoHighFuse = 0xDE;  // BOOTSZ = 11 (256 words), BOOTRST programmed
+constexpr std::uint8_t kUnoExtendedFuse = 0xFD;
+
 bool EndsWith(const std::string& text, const char* suffix) {
   const std::size_t length = std::strlen(suffix);
   return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
@@ -51,30 +63,38 @@ bool EndsWith(const std::string& text, const char* suffix) {
 
 }  // namespace
 
-SimUno::SimUno(const std::string& firmwarePath) {
+SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
   avr_global_logger_set(QuietLogger);
   avr_ = avr_make_mcu_by_name("atmega328p");
   if (!avr_ || avr_init(avr_) != 0) {
     throw std::runtime_error("simavr has no ATmega328P");
   }
-  if (EndsWith(firmwarePath, ".hex") || EndsWith(firmwarePath, ".ihex")) {
-    ihex_chunk_p chunks = nullptr;
-    const int count = read_ihex_chunks(firmwarePath.c_str(), &chunks);
-    if (count <= 0) {
-      throw std::runtime_error("cannot read " + firmwarePath);
-    }
-    for (int i = 0; i < count; ++i) {
-      avr_loadcode(avr_, chunks[i].data, chunks[i].size, chunks[i].baseaddr);
-    }
-    free_ihex_chunks(chunks);
-  } else {
-    static elf_firmware_t firmware;  // large; one per process is all the bench needs
-    std::memset(&firmware, 0, sizeof firmware);
-    if (elf_read_firmware(firmwarePath.c_str(), &firmware) != 0) {
-      throw std::runtime_error("cannot read " + firmwarePath);
-    }
-    avr_load_firmware(avr_, &firmware);
+  if (!firmwarePath.empty()) {
+    Load(firmwarePath);
   }
+  if (bootLoader) {
+    if (std::strlen(kBootLoaderHex) == 0) {
+      throw std::runtime_error("no boot loader image: Debian's arduino-core-avr was missing when simuno was built");
+    }
+    // Debian's build comes out 532 bytes, 20 more than the 512-byte boot section: its last
+    // two functions lie past the end of the 32 KiB flash, where no chip can hold them. They
+    // are left out; calls to them wrap to the application's first vectors, as the program
+    // counter wraps on the chip (simavr's does too).
+    const std::size_t lost = Load(kBootLoaderHex, true);
+    if (lost > 0) {
+      std::fprintf(stderr, "simuno: the boot loader image has %zu bytes past the end of flash; left out\n", lost);
+    }
+    // As on the Uno: the smallest boot section (256 words from word 3F00) with BOOTRST
+    // programmed, so every reset starts the boot loader.
+    avr_->fuse[AVR_FUSE_LOW] = kUnoLowFuse;
+    avr_->fuse[AVR_FUSE_HIGH] = kUnoHighFuse;
+    avr_->fuse[AVR_FUSE_EXT] = kUnoExtendedFuse;
+    avr_->reset_pc = kBootSectionStart;
+    avr_->pc = kBootSectionStart;
+  }
+  // Code the boot loader writes runs wherever it lands.
+  avr_->codeend = avr_->flashend;
+  avr_->data[kMcusr] = kPorf;
   avr_->frequency = static_cast<std::uint32_t>(kClockHz);
   avr_->sleep = NoSleep;
   ClearUartFlags();
@@ -96,6 +116,36 @@ SimUno::SimUno(const std::string& firmwarePath) {
   avr_irq_register_notify(portB + IOPORT_IRQ_PIN5, SckPin, this);
   DriveMiso(true);
 }
+
+std::size_t SimUno::Load(const std::string& path, bool dropPastTheEnd) {
+  if (EndsWith(path, ".hex") || EndsWith(path, ".ihex")) {
+    std::string error;
+    const auto bytes = ReadIntelHex(path, error);
+    if (!bytes) {
+      throw std::runtime_error(error);
+    }
+    std::size_t dropped = 0;
+    for (const auto& [address, value] : *bytes) {
+      if (address <= avr_->flashend) {
+        avr_->flash[address] = value;
+      } else if (dropPastTheEnd) {
+        ++dropped;
+      } else {
+        throw std::runtime_error(path + " has data beyond the flash");
+      }
+    }
+    return dropped;
+  }
+  static elf_firmware_t firmware;  // large; one per process is all the bench needs
+  std::memset(&firmware, 0, sizeof firmware);
+  if (elf_read_firmware(path.c_str(), &firmware) != 0) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  avr_load_firmware(avr_, &firmware);
+  return 0;
+}
+
+std::vector<std::uint8_t> SimUno::Flash() const { return {avr_->flash, avr_->flash + avr_->flashend + 1}; }
 
 SimUno::~SimUno() {
   if (avr_) {
@@ -136,6 +186,7 @@ std::uint64_t SimUno::Cycle() const { return avr_->cycle; }
 
 void SimUno::Reset() {
   avr_reset(avr_);
+  avr_->data[kMcusr] |= kExtrf;
   ClearUartFlags();
   uartXon_ = true;
   // The Uno's pins go high-impedance; the AT89S's reset pin has a pull-down, so it runs.

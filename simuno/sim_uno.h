@@ -5,9 +5,11 @@
 // D12 (PB4, MISO, driven by the model) and D13 (PB5, SCK); its reset line is D10 (PB2).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "simuno/spi_bitbang_decoder.h"
 #include "simuno/target_model.h"
@@ -21,8 +23,9 @@ class SimUno {
  public:
   static constexpr double kClockHz = 16e6;
 
-  // Loads an ELF or Intel HEX file (by its name's ending); throws std::runtime_error.
-  explicit SimUno(const std::string& firmwarePath);
+  // Loads an ELF or Intel HEX file (by its name's ending; none when empty) and, with
+  // bootLoader, the Uno's own boot loader with the Uno's fuses; throws std::runtime_error.
+  SimUno(const std::string& firmwarePath, bool bootLoader);
   ~SimUno();
   SimUno(const SimUno&) = delete;
   SimUno& operator=(const SimUno&) = delete;
@@ -41,13 +44,18 @@ class SimUno {
   std::uint64_t Cycle() const;
   // The simulated MCU, for shield wiring that needs pins of its own (pic_shield_wiring.h).
   avr_t* Core() const { return avr_; }
-  // The reset a program opening the serial port gives a real Uno.
+  // The reset a program opening the serial port gives a real Uno (an external reset).
   void Reset();
+  // The whole flash, as the Uno would keep it over a power cycle.
+  std::vector<std::uint8_t> Flash() const;
   // What the Uno does on the target lines, e.g. "D10=low D11=input D12=pullup D13=high ...":
   // high or low where it drives the line, input or pullup where it does not.
   std::string PinReport() const;
 
  private:
+  // Loads an image into flash; with dropPastTheEnd, data past the end of flash is left out
+  // and counted (the return value), else it fails the load.
+  std::size_t Load(const std::string& path, bool dropPastTheEnd = false);
   static void UartOutput(avr_irq_t* irq, std::uint32_t value, void* param);
   static void UartXon(avr_irq_t* irq, std::uint32_t value, void* param);
   static void UartXoff(avr_irq_t* irq, std::uint32_t value, void* param);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "simuno/intel_hex_file.h"
 #include "simuno/target_factory.h"
 
 namespace simuno {
@@ -22,7 +23,7 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
-      uno_(options.firmware),
+      uno_(options.firmware, options.bootLoader),
       model_(MakeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
       throttle_(SimUno::kClockHz, options.speed) {
   if (!options.clockFile.empty()) {
@@ -81,10 +82,13 @@ BenchEnd UnoBench::Run(BenchRequests& requests) {
 
 void UnoBench::Finish() {
   throttle_.NoteLag(uno_.Cycle());
-  if (model_ && !options_.dumpDir.empty()) {
+  if (!options_.dumpDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options_.dumpDir, error);
-    if (!model_->DumpMemories(options_.dumpDir)) {
+    if (!WriteIntelHex(options_.dumpDir + "/uno-flash.hex", uno_.Flash())) {
+      std::cerr << "simuno: cannot write the Uno's flash to " << options_.dumpDir << '\n';
+    }
+    if (model_ && !model_->DumpMemories(options_.dumpDir)) {
       std::cerr << "simuno: cannot write the target's memories to " << options_.dumpDir << '\n';
     }
   }

@@ -46,8 +46,10 @@ static uint16_t delay_loops(uint16_t cycles, uint16_t overhead) {
 void isp_set_sck_duration(uint8_t duration) {
   if (duration <= 1) {
     use_hardware = true;
-    // F_CPU/16 = 1 MHz for the 1.8432 MHz limit, F_CPU/64 = 250 kHz for 460.8 kHz.
-    hardware_spcr = _BV(SPE) | _BV(MSTR) | (duration == 0 ? _BV(SPR0) : _BV(SPR1));
+    // F_CPU/16 = 1 MHz for the 1.8432 MHz limit. For 460.8 kHz (-B 1, the front end's
+    // default) F_CPU/128 = 125 kHz: F_CPU/64 would give 2 us phases, exactly two clocks of
+    // a factory-fresh 1 MHz target, where the datasheet asks for more than two.
+    hardware_spcr = _BV(SPE) | _BV(MSTR) | (duration == 0 ? _BV(SPR0) : _BV(SPR1) | _BV(SPR0));
   } else {
     use_hardware = false;
     uint16_t cycles = half_period_cycles(duration);

@@ -7,7 +7,8 @@
 
 // Chooses the SCK for an SCK_DURATION value as avrdude computes it from -B:
 // 0 -> at most 1.8432 MHz, 1 -> 460.8 kHz, 2 -> 115.2 kHz, 3 -> 57.6 kHz,
-// d >= 4 -> 7.3728 MHz / (24 d + 20). The clock used is the fastest one not above that.
+// d >= 4 -> 7.3728 MHz / (24 d + 20). The clock used is the fastest one not above that,
+// except for d = 1, which gets 125 kHz so that a factory-fresh 1 MHz target takes it.
 void isp_set_sck_duration(uint8_t duration);
 
 // Drives MOSI and SCK low (SCK must be low while the target enters programming mode) and, for

@@ -41,50 +41,32 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# 8 KiB of random bytes as Intel HEX, 16 bytes a record.
+# 8 KiB of random bytes as Intel HEX.
 head -c 8192 /dev/urandom > "$work/image.bin"
-od -An -v -tx1 -w16 "$work/image.bin" | awk '
-  function val(h) { return (index("0123456789abcdef", substr(h, 1, 1)) - 1) * 16 + index("0123456789abcdef", substr(h, 2, 1)) - 1 }
-  {
-    address = (NR - 1) * 16
-    sum = 16 + int(address / 256) + address % 256
-    line = sprintf(":10%04X00", address)
-    for (i = 1; i <= NF; i++) { line = line toupper($i); sum += val($i) }
-    printf "%s%02X\n", line, (256 - sum % 256) % 256
-  }
-  END { print ":00000001FF" }' > "$work/image.hex"
+objcopy -I binary -O ihex "$work/image.bin" "$work/image.hex"
 
 # Figures from a log of "<ns> <byte in hex>" lines (31..38 are the digits 1..8).
 gaps() {
-  awk -v bytes=8192 -v side="$1" '
+  local side=$1 log=$2
+  awk -v bytes=8192 -v gaps="$work/gaps" -v side="$side" '
     { t[NR] = $1; b[NR] = $2 }
     END {
       for (i = 6; i <= NR; i++) if (b[i] == "36" && b[i - 5] == "33") { w = i; break }
       if (!w) { print "  no write command in the log"; exit 1 }
-      ms = 1e-6
-      n = 0
-      short = 0
-      for (k = 0; k < bytes - 1; k++) {
-        g = (t[w + 1 + 2 * (k + 1)] - t[w + 2 + 2 * k]) * ms
-        gap[++n] = g
-        if (g < 2.0) short++
-      }
-      qsort(gap, 1, n)
+      for (k = 0; k < bytes - 1; k++) printf "%.6f\n", (t[w + 1 + 2 * (k + 1)] - t[w + 2 + 2 * k]) * 1e-6 > gaps
       stream = (t[w - 1 + 2 * bytes] - t[w]) * 1e-9
       floor = 0.150 + (bytes - 1) * 0.002
       periods = (t[w - 1 + 2 * bytes] - t[w + 1]) * 1e-9 + 0.002
-      printf "  %s: data gaps (%d): min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; under 2.000 ms: %d\n", side, n, gap[1], gap[int(n / 2) + 1], gap[int(n * 0.99)], gap[n], short
       printf "  %s: stream (write command to last byte) %.4f s, floor %.4f s, ratio %.4f\n", side, stream, floor, stream / floor
       printf "  %s: 8192 byte periods (first byte to last + 2 ms) %.4f s, floor 16.384 s, ratio %.4f\n", side, periods, periods / 16.384
-    }
-    function qsort(a, lo, hi,   i, last, tmp) {
-      if (lo >= hi) return
-      tmp = a[lo]; a[lo] = a[int((lo + hi) / 2)]; a[int((lo + hi) / 2)] = tmp
-      last = lo
-      for (i = lo + 1; i <= hi; i++) if (a[i] < a[lo]) { last++; tmp = a[last]; a[last] = a[i]; a[i] = tmp }
-      tmp = a[lo]; a[lo] = a[last]; a[last] = tmp
-      qsort(a, lo, last - 1); qsort(a, last + 1, hi)
-    }' "$2"
+    }' "$log"
+  sort -n "$work/gaps" | awk -v side="$side" '
+    { g[NR] = $1; if ($1 < 2.0) short++ }
+    END {
+      printf "  %s: data gaps (%d): min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; under 2.000 ms: %d\n",
+             side, NR, g[1], g[int(NR / 2) + 1], g[int(NR * 0.99)], g[NR], short
+    }'
+  rm -f "$work/gaps"
 }
 
 for run in $(seq 1 "$runs"); do

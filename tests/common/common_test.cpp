@@ -109,6 +109,7 @@ TEST(PrintableText, EscapesEverythingOutsidePrintableAscii) {
       {std::string("nul\0tab\tdel\x7f", 12), "nul\\x00tab\\x09del\\x7F"},
       {"M\xc3\xbcller", "M\\xC3\\xBCller"},
       {"line\r\n", "line\\x0D\\x0A"},
+      {"a\\x41", "a\\\\x41"},  // a backslash in the text cannot pass for an escape
   };
   for (const auto& [raw, shown] : cases) EXPECT_EQ(PrintableText(raw), shown);
 }

@@ -1,20 +1,22 @@
-#include "adapter_link.hpp"
+#include "flasher/adapter_link.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
-#include <sstream>
 
-#include "device_table.hpp"
-#include "hex_text.hpp"
-#include "scripted_link.hpp"
+#include "flasher/device_table.h"
+#include "flasher/hex_text.h"
+#include "flasher/read_progress.h"
+#include "tests/flasher/scripted_link.h"
 
 namespace hexmulen {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::EchoEverything;
-using testing::ScriptedLink;
+using test::EchoEverything;
+using test::ScriptedLink;
 
 milliseconds Ms(Link::Clock::duration d) {
   return std::chrono::duration_cast<milliseconds>(d);
@@ -128,6 +130,25 @@ TEST(Pause, StartsFromNowAfterWorkInBetween) {
   EXPECT_EQ(link.now - before, milliseconds(2));
 }
 
+// Runs a transfer and keeps what it reported and the error that ended it ("" if none).
+struct Outcome {
+  std::vector<TransferProgress> reports;
+  std::string error;
+  bool Finished() const {
+    return !reports.empty() && reports.back().At == TransferProgress::Stage::kFinished;
+  }
+};
+
+Outcome RunTransfer(const std::function<void(const ProgressReport&)>& transfer) {
+  Outcome outcome;
+  try {
+    transfer([&](const TransferProgress& progress) { outcome.reports.push_back(progress); });
+  } catch (const AdapterError& error) {
+    outcome.error = error.what();
+  }
+  return outcome;
+}
+
 // The full write exchange for an AT89S8253 with 256 bytes, timed on the
 // virtual clock with a late wake-up on every sleep: each lengthens its own pause only.
 TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
@@ -135,13 +156,13 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   link.wakeLatency = std::chrono::microseconds(100);
   link.responder = EchoEverything;
   FlashImage image;
-  for (unsigned a = 0; a < 256; ++a) image.bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
-  std::ostringstream out;
+  for (unsigned a = 0; a < 256; ++a) image.Bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
   AdapterLink adapter(link);
-  adapter.WriteFlash(image, 0x00FF, 73, out);
+  const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 0x00FF, 73, report); });
+  ASSERT_EQ(outcome.error, "");
 
   std::string data;
-  for (unsigned a = 0; a < 256; ++a) data += HexByte(image.bytes[a]);
+  for (unsigned a = 0; a < 256; ++a) data += HexByte(image.Bytes[a]);
   ASSERT_EQ(link.SentText(), "1300FF6" + data);
   const auto& s = link.sent;
   EXPECT_EQ(Ms(s[1].at - s[0].at), milliseconds(166));  // erase
@@ -155,8 +176,16 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
     const auto late = link.wakeLatency * (page ? 2 : 1);
     EXPECT_EQ(gap, milliseconds(page ? 50 : 2) + late) << "before address " << a;
   }
-  // 1.62 s of pauses, and 267 sleeps each 100 us late.
-  EXPECT_EQ(out.str(), "writing flash (256 bytes)\nFlashing time: 1.65s  \nhexmule done, thank you\n");
+  // Started once erased, every byte, finished: the driver's "writing flash (256 bytes)" and
+  // "Flashing time: 1.65s" (1.62 s of pauses, and 267 sleeps each 100 us late).
+  const auto& r = outcome.reports;
+  ASSERT_EQ(r.size(), 1 + 256 + 1u);
+  EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
+  EXPECT_EQ(r.front().Total, 256u);
+  EXPECT_EQ(r.front().Elapsed, Link::Clock::duration::zero());
+  for (std::size_t i = 1; i <= 256; ++i) EXPECT_EQ(r[i].Done, i);
+  EXPECT_TRUE(outcome.Finished());
+  EXPECT_EQ(SecondsText(r.back().Elapsed), "1.65");
   EXPECT_EQ(link.Pending(), 0u);  // purged
 }
 
@@ -173,103 +202,101 @@ ScriptedLink::Responder EchoDataCharacters(std::size_t dataCharacters, bool late
   };
 }
 
-struct BrokenWriteCase {
+// Answers the read command with the text.
+ScriptedLink::Responder ReadAnswer(std::string answer) {
+  return [answer](std::uint8_t byte, ScriptedLink& link) {
+    if (byte == '7') link.Queue(answer);
+  };
+}
+
+struct TroubleCase {
   const char* name;
   ScriptedLink::Responder responder;
-  std::uint16_t lastAddress;
+  std::optional<std::uint16_t> writeUpTo;  // the last address of a write; nothing: a read
   std::string message;  // the error's text, or its start when it ends in "..."
   std::size_t sentAtMost;
 };
 
-// No broken write may end with the closing line.
-TEST(WriteFlash, BrokenWritesEndWithAnError) {
+// A transfer that goes wrong ends with the reason and never reports itself finished.
+TEST(Transfer, TroubleEndsItWithTheReason) {
   int echoes = 0;
-  const BrokenWriteCase cases[] = {
-      {"SilentAfterTheErase", nullptr, 0x000F, "the adapter did not echo the address within 3000 ms", 6},
-      {"EchoesStopMidStream",
+  const TroubleCase cases[] = {
+      {"WriteSilentAfterTheErase", nullptr, 0x000F, "the adapter did not echo the address within 3000 ms", 6},
+      {"WriteEchoesStopMidStream",
        [&](std::uint8_t byte, ScriptedLink& l) {
          if (++echoes < 200) EchoEverything(byte, l);
        },
        0x07FF, "the adapter stopped answering while writing address 0x...", 2 * 2048 - 1},
-      {"EchoesStopNearTheEndOfAShortWrite", EchoDataCharacters(2 * 480), 499,
+      {"WriteEchoesStopNearTheEndOfAShortWrite", EchoDataCharacters(2 * 480), 499,
        "the adapter echoed only 480 of 500 bytes; the write did not complete", 7 + 2 * 500},
-      {"LastCharacterNeverEchoed", EchoDataCharacters(2 * 500 - 1), 499,
+      {"WriteLastCharacterNeverEchoed", EchoDataCharacters(2 * 500 - 1), 499,
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
-      {"LateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
+      {"WriteLateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"ReadNoAnswer", ReadAnswer(""), std::nullopt, "the adapter did not answer the read command", 1},
+      {"ReadSizeCutShort", ReadAnswer("00"), std::nullopt, "the adapter stopped while sending the chip size", 1},
+      {"ReadSizeZero", ReadAnswer("0000"), std::nullopt, "the adapter sent \"0000\" as the chip size", 1},
+      {"ReadSizeNotHex", ReadAnswer("2X00"), std::nullopt, "the adapter sent \"2X00\" as the chip size", 1},
+      {"ReadSizeAnEscapeSequence", ReadAnswer("\x1b[2J"), std::nullopt,
+       "the adapter sent \"\\x1B[2J\" as the chip size", 1},
+      {"ReadStopsAfterABytePair", ReadAnswer("0004AABB"), std::nullopt,
+       "the adapter stopped sending after 2 of 4 bytes", 1},
+      {"ReadStopsInsideAByte", ReadAnswer("0004AABBC"), std::nullopt,
+       "the adapter stopped sending after 2 of 4 bytes", 1},
+      {"ReadGarbledByte", ReadAnswer("0004AAQQCCDD"), std::nullopt,
+       "the adapter sent a garbled byte at address 0x0001", 1},
   };
-  for (const BrokenWriteCase& c : cases) {
+  for (const TroubleCase& c : cases) {
     ScriptedLink link;
     link.responder = c.responder;
     FlashImage image;
-    std::ostringstream out;
     AdapterLink adapter(link);
-    try {
-      adapter.WriteFlash(image, c.lastAddress, 52, out);
-      ADD_FAILURE() << c.name << ": no error";
-    } catch (const AdapterError& error) {
-      const std::string what = error.what();
-      if (c.message.ends_with("...")) {
-        EXPECT_TRUE(what.starts_with(c.message.substr(0, c.message.size() - 3))) << c.name << ": " << what;
+    const Outcome outcome = RunTransfer([&](const ProgressReport& report) {
+      if (c.writeUpTo) {
+        adapter.WriteFlash(image, *c.writeUpTo, 52, report);
       } else {
-        EXPECT_EQ(what, c.message) << c.name;
+        adapter.ReadFlash(report);
       }
+    });
+    if (c.message.ends_with("...")) {
+      EXPECT_TRUE(outcome.error.starts_with(c.message.substr(0, c.message.size() - 3)))
+          << c.name << ": " << outcome.error;
+    } else {
+      EXPECT_EQ(outcome.error, c.message) << c.name;
     }
     EXPECT_LE(link.sent.size(), c.sentAtMost) << c.name;
-    EXPECT_EQ(out.str().find("hexmule done"), std::string::npos) << c.name;
+    EXPECT_FALSE(outcome.Finished()) << c.name;
   }
 }
 
-TEST(WriteFlash, AllEchoesInEndsWithTheClosingLine) {
+TEST(WriteFlash, AllEchoesInFinishesTheWrite) {
   ScriptedLink link;
   link.responder = EchoDataCharacters(2 * 500);
   FlashImage image;
-  std::ostringstream out;
   AdapterLink adapter(link);
-  adapter.WriteFlash(image, 499, 52, out);
-  EXPECT_TRUE(out.str().ends_with("hexmule done, thank you\n")) << out.str();
+  const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 499, 52, report); });
+  EXPECT_EQ(outcome.error, "");
+  EXPECT_TRUE(outcome.Finished());
 }
 
 TEST(ReadFlash, SizeThenBytes) {
   ScriptedLink link;
-  link.responder = [](std::uint8_t byte, ScriptedLink& l) {
-    if (byte == '7') l.Queue("0010000102030405060708090A0B0C0D0EFF");
-  };
+  link.responder = ReadAnswer("0010000102030405060708090A0B0C0D0EFF");
   AdapterLink adapter(link);
-  std::size_t calls = 0;
-  const auto bytes = adapter.ReadFlash([&](std::size_t done, std::size_t total) {
-    EXPECT_EQ(done, ++calls);
-    EXPECT_EQ(total, 16u);
-  });
+  std::vector<std::uint8_t> bytes;
+  const Outcome outcome = RunTransfer([&](const auto& report) { bytes = adapter.ReadFlash(report); });
   EXPECT_EQ(link.SentText(), "7");
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
-}
-
-TEST(ReadFlash, BadAnswersEndTheRead) {
-  struct Case {
-    std::string answer;
-    std::string message;
-  };
-  for (const Case& c : {Case{"", "the adapter did not answer the read command"},
-                        Case{"00", "the adapter stopped while sending the chip size"},
-                        Case{"0000", "the adapter sent \"0000\" as the chip size"},
-                        Case{"2X00", "the adapter sent \"2X00\" as the chip size"},
-                        Case{"\x1b[2J", "the adapter sent \"\\x1B[2J\" as the chip size"},
-                        Case{"0004AABB", "the adapter stopped sending after 2 of 4 bytes"},
-                        Case{"0004AABBC", "the adapter stopped sending after 2 of 4 bytes"},
-                        Case{"0004AAQQCCDD", "the adapter sent a garbled byte at address 0x0001"}}) {
-    ScriptedLink link;
-    link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
-      if (byte == '7') l.Queue(c.answer);
-    };
-    AdapterLink adapter(link);
-    try {
-      adapter.ReadFlash(nullptr);
-      ADD_FAILURE() << "no error for " << c.answer;
-    } catch (const AdapterError& error) {
-      EXPECT_EQ(error.what(), c.message);
-    }
+  // Started once the size is known, then one report per byte, then finished.
+  const auto& r = outcome.reports;
+  ASSERT_EQ(r.size(), 1 + 16 + 1u);
+  EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
+  for (std::size_t i = 1; i <= 16; ++i) {
+    EXPECT_EQ(r[i].At, TransferProgress::Stage::kBytes);
+    EXPECT_EQ(r[i].Done, i);
+    EXPECT_EQ(r[i].Total, 16u);
   }
+  EXPECT_TRUE(outcome.Finished());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "flash_image.hpp"
+#include "flasher/flash_image.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST_P(HexLoad, FillsImageAndLastAddress) {
   ASSERT_EQ(LoadHexText(c.text, image), std::nullopt);
   std::map<unsigned, std::uint8_t> filled;
   for (unsigned a = 0; a < FlashImage::kSize; ++a) {
-    if (image.bytes[a] != 0) filled[a] = image.bytes[a];
+    if (image.Bytes[a] != 0) filled[a] = image.Bytes[a];
   }
   EXPECT_EQ(filled, c.bytes);
   EXPECT_EQ(image.LastAddress, c.last);
@@ -73,8 +73,8 @@ TEST(HexLoadErrors, NonHexDigitsAreRefusedWithTheirLine) {
     FlashImage image;
     const auto error = LoadHexText(c.text, image);
     ASSERT_TRUE(error.has_value()) << c.text;
-    EXPECT_EQ(error->line, c.line);
-    EXPECT_EQ(error->message, c.message);
+    EXPECT_EQ(error->Line, c.line);
+    EXPECT_EQ(error->Message, c.message);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(HexSave, ReadsBackToTheSameBytes) {
   FlashImage image;
   ASSERT_EQ(LoadHexText(text, image), std::nullopt);
   EXPECT_EQ(image.LastAddress, 0x2FFF);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.bytes.begin()));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image.Bytes.begin()));
 }
 
 }  // namespace

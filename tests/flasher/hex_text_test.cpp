@@ -1,4 +1,4 @@
-#include "hex_text.hpp"
+#include "flasher/hex_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
-#include "e2e_support.hpp"
-#include "flash_image.hpp"
-#include "hex_text.hpp"
-#include "run_sequence.hpp"
+#include "common/temp_folder.h"
+#include "flasher/driver.h"
+#include "flasher/flash_image.h"
+#include "tests/flasher/e2e_support.h"
+#include "tests/support/intel_hex.h"
 
-namespace hexmulen::e2e {
+namespace hexmulen::test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -29,23 +31,33 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-// Intel HEX with 32-byte records, written independently of the product's
-// writer; blocks of 32 zero bytes get no record.
+bool AllZero(const std::string& bytes, std::size_t at) {
+  const std::size_t n = std::min<std::size_t>(32, bytes.size() - at);
+  return bytes.compare(at, n, std::string(n, '\0')) == 0;
+}
+
+// Intel HEX of the bytes from address 0 by the shared test writer, with an extended address
+// record first (skipped by the flasher) and CR LF line ends. 32-byte blocks of zeros get no
+// record: those cells must reach the chip as 00 all the same.
 std::string HexFileOf(const std::string& bytes) {
+  const std::string end = ":00000001FF\n";
   std::string text = ":020000040000FA\n";
-  for (std::size_t at = 0; at < bytes.size(); at += 32) {
-    const std::size_t n = std::min<std::size_t>(32, bytes.size() - at);
-    if (bytes.substr(at, n) == std::string(n, '\0')) continue;
-    unsigned sum = n + (at >> 8) + (at & 0xFF);
-    text += ":" + HexByte(static_cast<std::uint8_t>(n)) + HexWord(static_cast<std::uint16_t>(at)) + "00";
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto b = static_cast<std::uint8_t>(bytes[at + i]);
-      text += HexByte(b);
-      sum += b;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t stop = at;
+    while (stop < bytes.size() && !AllZero(bytes, stop)) stop = std::min(stop + 32, bytes.size());
+    if (stop > at) {
+      const std::string run = qf::test::ToIntelHex(
+          static_cast<std::uint32_t>(at), std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + stop));
+      text += run.substr(0, run.size() - end.size());
+      at = stop;
+    } else {
+      at = std::min(at + 32, bytes.size());
     }
-    text += HexByte(static_cast<std::uint8_t>(-sum)) + "\r\n";
   }
-  return text + ":00000001FF\r\n";
+  text += end;
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
 }
 
 // The bytes the adapter received outside the data stream, in order.
@@ -127,7 +139,7 @@ TEST(Port, HeldByAnotherProgramIsReportedBusy) {
 
 // Two words only: "nowait" cannot be given, so the boot-loader wait runs.
 TEST(Reset, TwoWordsWaitIdentifyAndReset) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   FakeAdapter adapter({"--log", dir.File("log")});
   const auto start = std::chrono::steady_clock::now();
   const RunResult run = RunHexmulen({"res", adapter.Path()});
@@ -141,7 +153,7 @@ TEST(Reset, TwoWordsWaitIdentifyAndReset) {
 }
 
 TEST(OtherAction, IdentifiesOnlyAndEndsNormally) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   FakeAdapter adapter({"--signature", "73", "--log", dir.File("log")});
   const RunResult run = RunHexmulen({"WR", adapter.Path(), "any.hex", "nowait"});
   adapter.Stop();
@@ -151,7 +163,7 @@ TEST(OtherAction, IdentifiesOnlyAndEndsNormally) {
 }
 
 TEST(Write, TwoKiBArriveAsInTheFile) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   std::string bytes = RandomBytes(2048, 7);
   // A hole that no record fills: those cells must go out as 00.
   bytes.replace(0x300, 0x40, 0x40, '\0');
@@ -173,7 +185,7 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
 
 struct ClosedCase {
   const char* name;
-  RunOptions options;
+  qf::test::ChildOptions options;
   std::string action;
   std::string file;  // inside the scratch directory unless absolute
   int status;
@@ -186,7 +198,7 @@ class ClosedStandardDescriptor : public ::testing::TestWithParam<ClosedCase> {};
 // The port must not take the closed number: our lines would reach the adapter as commands.
 TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
   const ClosedCase& c = GetParam();
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   const std::string bytes = RandomBytes(512, 13);
   WriteFile(dir.File("in.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--save", dir.File("saved.bin"), "--log", dir.File("log")});
@@ -198,7 +210,7 @@ TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
   if (c.action == "wr") {
     EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
   }
-  if (!c.options.closeOut) {
+  if (!c.options.closeOutput) {
     EXPECT_FALSE(run.out.empty());
   }
 }
@@ -206,12 +218,12 @@ TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedStandardDescriptor,
     ::testing::Values(
-        ClosedCase{"OutputDuringAWrite", {.closeOut = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"ErrorDuringAWrite", {.closeErr = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"BothDuringAWrite", {.closeOut = true, .closeErr = true}, "wr", "in.hex", 0,
+        ClosedCase{"OutputDuringAWrite", {.closeOutput = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"ErrorDuringAWrite", {.closeError = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"BothDuringAWrite", {.closeOutput = true, .closeError = true}, "wr", "in.hex", 0,
                    "841301FF6<data>4"},
         // A run that has something to say on standard error while the port is open.
-        ClosedCase{"ErrorWhenAReadCannotSave", {.closeErr = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
+        ClosedCase{"ErrorWhenAReadCannotSave", {.closeError = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
                    73, "8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -230,12 +242,12 @@ class PagePauses : public ::testing::TestWithParam<PageCase> {};
 // shorter than the 2 ms after every byte, and the other bytes get no page pause.
 TEST_P(PagePauses, FollowThePageStartBytes) {
   const PageCase& c = GetParam();
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   const std::string bytes = RandomBytes(256, 11);
   WriteFile(dir.File("page.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"},
-                                    {.writeClock = dir.File("clock")});
+                                    {.environment = WriteClock(dir.File("clock"))});
   adapter.Stop();
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.deviceLines) << run.out;
@@ -283,7 +295,7 @@ class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(WriteRefusal, NothingIsErased) {
   const RefusalCase& c = GetParam();
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   const std::string name = dir.File(c.fileName);
   switch (c.input) {
     case Input::kNone:
@@ -340,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   const std::string bytes = RandomBytes(2048, 3);
   WriteFile(dir.File("in.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--signature", "52"});
@@ -366,10 +378,10 @@ TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
 }
 
 TEST(Read, RulerOnATerminal) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
   FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
-  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.outOnTerminal = true});
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.outputOnTerminal = true});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
@@ -377,7 +389,7 @@ TEST(Read, RulerOnATerminal) {
   FlashImage image;
   ASSERT_EQ(LoadHexText(ReadFile(dir.File("out.hex")), image), std::nullopt);
   EXPECT_EQ(image.LastAddress, 0x2FFF);
-  EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.begin() + 0x3000), RandomBytes(0x3000, 5));
+  EXPECT_EQ(std::string(image.Bytes.begin(), image.Bytes.begin() + 0x3000), RandomBytes(0x3000, 5));
 }
 
 struct FailureCase {
@@ -394,7 +406,7 @@ class AdapterTrouble : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AdapterTrouble, EndsWithAClearLine) {
   const FailureCase& c = GetParam();
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   WriteFile(dir.File("in.hex"), HexFileOf(RandomBytes(1024, 1)));
   FakeAdapter adapter(c.adapterOptions);
   const std::string file = c.outFile.starts_with("/") ? c.outFile : dir.File(c.outFile);
@@ -422,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SlowAdapter, LateAnswersStillWriteTheImage) {
-  ScratchDir dir;
+  qf::TempFolder dir{"hexmulen-e2e"};
   const std::string bytes = RandomBytes(256, 9);
   WriteFile(dir.File("in.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--answer-delay-ms", "40", "--save", dir.File("saved.bin")});
@@ -433,4 +445,4 @@ TEST(SlowAdapter, LateAnswersStillWriteTheImage) {
 }
 
 }  // namespace
-}  // namespace hexmulen::e2e
+}  // namespace hexmulen::test

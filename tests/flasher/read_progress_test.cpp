@@ -1,4 +1,4 @@
-#include "read_progress.hpp"
+#include "flasher/read_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ TEST(Ruler, StartUpdateAndEnd) {
 
 TEST(ReadProgress, PlainLinesInAPipe) {
   std::ostringstream out;
-  const Link::Clock::time_point start{};
-  ReadProgressPrinter progress(out, false, start);
-  for (std::size_t done = 1; done <= 2048; ++done) progress.Update(done, 2048, start);
-  progress.Finish(start);
+  const Link::Clock::duration elapsed{};
+  ReadProgressPrinter progress(out, false);
+  for (std::size_t done = 1; done <= 2048; ++done) progress.Update(done, 2048, elapsed);
+  progress.Finish(elapsed);
   EXPECT_EQ(out.str(),
             "reading flash (2048 bytes)\nread 512 of 2048 bytes\nread 1024 of 2048 bytes\n"
             "read 1536 of 2048 bytes\n");
@@ -29,10 +29,10 @@ TEST(ReadProgress, PlainLinesInAPipe) {
 
 TEST(ReadProgress, RulerOnATerminalRedrawsFiftyTimes) {
   std::ostringstream out;
-  const Link::Clock::time_point start{};
-  ReadProgressPrinter progress(out, true, start);
-  for (std::size_t done = 1; done <= 0x2000; ++done) progress.Update(done, 0x2000, start);
-  progress.Finish(start);
+  const Link::Clock::duration elapsed{};
+  ReadProgressPrinter progress(out, true);
+  for (std::size_t done = 1; done <= 0x2000; ++done) progress.Update(done, 0x2000, elapsed);
+  progress.Finish(elapsed);
   const std::string text = out.str();
   EXPECT_EQ(text.rfind("reading flash (8192 bytes)\n" + RulerStart(), 0), 0u);
   std::size_t redraws = 0;

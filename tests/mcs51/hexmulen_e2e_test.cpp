@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bench_process.h"
 #include "tests/support/child_process.h"
-#include "hex_file.h"
+#include "tests/support/intel_hex.h"
 
 namespace {
 
@@ -17,6 +23,34 @@ using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 
 const std::string kFirmware = MCS51_FIRMWARE ".elf";
+
+// size bytes of varied content, the same for the same seed.
+std::vector<std::uint8_t> makeImage(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint8_t& byte : bytes) {
+    byte = static_cast<std::uint8_t>(random());
+  }
+  return bytes;
+}
+
+bool writeHexFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(path);
+  file << qf::test::ToIntelHex(0, bytes);
+  return file.good();
+}
+
+// The bytes of a HEX file from address 0 up to its last data byte, gaps FF; empty if a record
+// is malformed.
+std::vector<std::uint8_t> readHexFile(const std::string& path) {
+  std::ifstream file(path);
+  const auto bytes = qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  std::vector<std::uint8_t> image(bytes.empty() ? 0 : bytes.rbegin()->first + 1, 0xFF);
+  for (const auto& [address, value] : bytes) {
+    image[address] = value;
+  }
+  return image;
+}
 
 struct FlasherRun {
   int status = -1;
@@ -36,6 +70,30 @@ std::string lineStartingWith(const std::string& text, const std::string& prefix)
   return start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
 }
 
+// What the Uno does on D10 to D13; "input" on each when it drives none of them.
+std::string targetLines(const qf::test::PinStates& pins) {
+  std::string text;
+  for (const char* line : {"D10", "D11", "D12", "D13"}) {
+    const auto found = pins.find(line);
+    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+  }
+  return text;
+}
+
+const char* const kFloating = "D10=input D11=input D12=input D13=input";
+
+// The target lines once they float, or as they are when timeout (simulated) has passed. The
+// flasher does not wait for the answer to its last '4', so the restart may still be running
+// when it ends.
+std::string linesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
+  const qf::test::Deadline deadline(bench.Clock(), timeout);
+  std::string lines;
+  while ((lines = targetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
+    std::this_thread::sleep_for(deadline.NextWait());
+  }
+  return lines;
+}
+
 struct WriteCase {
   const char* name;
   const char* target;
@@ -50,9 +108,9 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
   BenchProcess bench(kFirmware, c.target, 120);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
-  const std::vector<std::uint8_t> image = mcs51_test::makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
+  const std::vector<std::uint8_t> image = makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, image));
+  ASSERT_TRUE(writeHexFile(imagePath, image));
 
   const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 90s);
   EXPECT_EQ(write.status, 0) << write.output;
@@ -64,11 +122,11 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
     const std::string readPath = bench.DumpDir() + "/read.hex";
     const FlasherRun read = runHexmulen({"rd", bench.Port(), readPath}, 60s);
     EXPECT_EQ(read.status, 0) << read.output;
-    const auto readBytes = mcs51_test::readHexFile(readPath);
-    ASSERT_TRUE(readBytes.has_value());
+    const std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+    ASSERT_FALSE(readBytes.empty());
     std::vector<std::uint8_t> expected = image;
-    expected.resize(std::max(readBytes->size(), image.size()), 0xFF);
-    EXPECT_TRUE(*readBytes == expected) << "read-back differs from the written image";
+    expected.resize(std::max(readBytes.size(), image.size()), 0xFF);
+    EXPECT_TRUE(readBytes == expected) << "read-back differs from the written image";
   }
 
   ASSERT_EQ(bench.Stop(), 0);
@@ -103,16 +161,77 @@ TEST(Hexmulen, ResRestartsTheTarget) {
   EXPECT_NE(state.find("reset low"), std::string::npos) << state;
 }
 
+// Run after run, in bounded time, and with nothing driven in between.
 TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
   BenchProcess bench(kFirmware, "none");
   ASSERT_FALSE(bench.Port().empty());
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(mcs51_test::writeHexFile(imagePath, mcs51_test::makeImage(256, 1)));
-  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 30s);
-  EXPECT_EQ(write.status, 1) << write.output;
-  EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
-  EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
+  ASSERT_TRUE(writeHexFile(imagePath, makeImage(256, 1)));
+  for (int run = 0; run < 2; ++run) {
+    const auto start = bench.Clock()->Now();
+    const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
+    EXPECT_LT(bench.Clock()->Now() - start, 5s);  // simulated time
+    EXPECT_EQ(write.status, 1) << write.output;
+    EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
+    EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
+    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating);
+  }
   EXPECT_EQ(bench.Stop(), 0);
+}
+
+// JP3 fitted: the firmware runs on from one flasher run to the next (started with nowait, as
+// the front end does), and between runs the Uno drives no target line.
+TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
+  BenchProcess bench(kFirmware, "at89s52", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  const std::vector<std::uint8_t> image = makeImage(512, 9);
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
+  const std::string readPath = bench.DumpDir() + "/read.hex";
+  ASSERT_TRUE(writeHexFile(imagePath, image));
+  const std::vector<std::vector<std::string>> runs = {
+      {"wr", bench.Port(), imagePath, "nowait"}, {"rd", bench.Port(), readPath, "nowait"}, {"res", bench.Port(), "nowait"}};
+  for (const auto& args : runs) {
+    const FlasherRun run = runHexmulen(args, 60s);
+    EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.output;
+    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating) << args[0];
+  }
+  std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+  readBytes.resize(image.size());
+  EXPECT_TRUE(readBytes == image);
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+}
+
+// A flasher killed in the middle of a write leaves the chip in programming mode: the firmware
+// lets it run after 5 s without a command, and the next run works.
+TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
+  BenchProcess bench(kFirmware, "at89s52", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  const std::string bigPath = bench.DumpDir() + "/big.hex";
+  ASSERT_TRUE(writeHexFile(bigPath, makeImage(8192, 10)));
+  {
+    qf::test::ChildProcess killed({HEXMULEN, "wr", bench.Port(), bigPath, "nowait"});
+    ASSERT_TRUE(killed.WaitForLine("writing flash", 30s)) << killed.Output();
+    const qf::test::Deadline bytesUnderWay(bench.Clock(), 2s);
+    while (!bytesUnderWay.Passed()) std::this_thread::sleep_for(bytesUnderWay.NextWait());
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitExit(10s));
+  }
+  EXPECT_NE(targetLines(bench.RequestPins()), kFloating);  // still programming
+  EXPECT_EQ(linesOnceFloating(bench, 8s), kFloating);
+
+  const std::vector<std::uint8_t> image = makeImage(300, 11);
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
+  ASSERT_TRUE(writeHexFile(imagePath, image));
+  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s);
+  EXPECT_EQ(write.status, 0) << write.output;
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), 8192u);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+  EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_P(Answers, IdentifyEchoAndReadSize) {
   const ChipCase& c = GetParam();
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   EXPECT_EQ(port.Receive(2, 2s), c.identity);
   port.Send("30A5f");  // lower-case digits are taken too, and echoed as sent
@@ -64,7 +64,7 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   const BurstCase& c = GetParam();
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
   // Twice with different data: the second write must replace the first, which takes the erase.
@@ -116,7 +116,7 @@ TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
   const PageEndCase& c = GetParam();
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
   std::vector<std::uint8_t> data;
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   EXPECT_EQ(port.Receive(1, 1500ms), "");
   port.Send("7");
@@ -162,7 +162,7 @@ TEST(Mcs51, EmptyShieldGivesNoAnswer) {
 TEST(Mcs51, StalledFirmwareRestartsAndAnswersAgain) {
   qf::test::BenchProcess bench(MCS51_STALL_FIRMWARE, "at89s52", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   ASSERT_EQ(port.Receive(2, 2s), "52");
   port.Send("!8");

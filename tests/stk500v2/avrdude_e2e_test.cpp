@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <thread>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
 #include "stk_bench.h"
 
@@ -17,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using qf::test::FromIntelHex;
-using qf::test::runCommandLine;
+using qf::test::RunCommandLine;
 using qf::test::StkBench;
 using qf::test::TempFile;
 using qf::test::ToIntelHex;
@@ -58,58 +61,76 @@ std::vector<std::string> hexLines(const std::string& output) {
 
 std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
 
-TEST(Flash, WritesAndVerifies32KiBThenReadsItBackEqual) {
+// What the Uno does on D10 to D13; "input" on each when it drives none of them.
+std::string targetLines(const qf::test::PinStates& pins) {
+  std::string text;
+  for (const char* line : {"D10", "D11", "D12", "D13"}) {
+    const auto found = pins.find(line);
+    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+  }
+  return text;
+}
+
+const char* const kFloating = "D10=input D11=input D12=input D13=input";
+
+// A whole memory of the m328p written with verification, then read back as the front end
+// reads; the other memory must come out untouched.
+struct MemoryCase {
+  const char* memory;      // avrdude's name, and the model's dump file name before ".bin"
+  std::size_t bytes;
+  const char* otherMemory;
+  std::size_t otherBytes;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.memory; }
+
+class WholeMemory : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
+  const MemoryCase& c = GetParam();
   StkBench uno("m328p", 200);
   ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(32768, 1);
+  const auto image = randomBytes(c.bytes, static_cast<unsigned>(c.bytes));
+  const std::string memory = c.memory;
   TempFile hex("image.hex", ToIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 90s);
+  const ToolRun write =
+      RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_NE(write.output.find("32768 bytes of flash verified"), std::string::npos) << describe(write);
+  EXPECT_NE(write.output.find(std::to_string(c.bytes) + " bytes of " + memory + " verified"), std::string::npos)
+      << describe(write);
 
   TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U flash:r:" + back.Path() + ":i", 60s);
+  const ToolRun read =
+      RunCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U " + memory + ":r:" + back.Path() + ":i", 60s);
   ASSERT_EQ(read.exitStatus, 0) << describe(read);
   EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
 
   ASSERT_TRUE(uno.Stop());
-  EXPECT_EQ(uno.dumpedFile("flash.bin"), image);
+  EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
+  EXPECT_EQ(uno.DumpedFile(std::string(c.otherMemory) + ".bin"), std::vector<std::uint8_t>(c.otherBytes, 0xFF));
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
 }
 
-TEST(Eeprom, WritesVerifiesAndReadsBackTheWholeEeprom) {
-  StkBench uno("m328p");
-  ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(1024, 2);
-  TempFile hex("eeprom.hex", ToIntelHex(0, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_NE(write.output.find("1024 bytes of eeprom verified"), std::string::npos) << describe(write);
-
-  TempFile back("back.hex");
-  const ToolRun read = runCommandLine(frontEndHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
-  ASSERT_EQ(read.exitStatus, 0) << describe(read);
-  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
-
-  ASSERT_TRUE(uno.Stop());
-  EXPECT_EQ(uno.dumpedFile("eeprom.bin"), image);
-  EXPECT_EQ(uno.dumpedFile("flash.bin"), std::vector<std::uint8_t>(32768, 0xFF));  // no erase
-}
+INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
+                         testing::Values(MemoryCase{"flash", 32768, "eeprom", 1024},
+                                         // No erase before an EEPROM write: flash stays as it was.
+                                         MemoryCase{"eeprom", 1024, "flash", 32768}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.memory); });
 
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h";
-  const ToolRun before = runCommandLine(readLine, 30s);
+  const ToolRun before = RunCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
 
-  const ToolRun write = runCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
                                            " -U lfuse:w:0xE2:m -U hfuse:w:0xD1:m -U efuse:w:0xFD:m -U lock:w:0x3C:m ",
                                        30s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
 
-  const ToolRun after = runCommandLine(readLine, 30s);
+  const ToolRun after = RunCommandLine(readLine, 30s);
   EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
@@ -117,7 +138,8 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
 }
 
 // -B as avrdude turns it into SCK_DURATION, and the SCK phase (in 16 MHz cycles) the model
-// must see: at most the frequency the value stands for, and not much slower.
+// must see: at most the frequency the value stands for, and not much slower (-B 1: more
+// than two clocks of a factory-fresh 1 MHz target).
 struct ClockCase {
   const char* option;
   std::uint64_t shortestPhase;  // 1.8432 MHz, 460.8 kHz, 115.2 kHz, 57.6 kHz, 7.3728 MHz/(24d+20)
@@ -134,13 +156,13 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   ASSERT_FALSE(uno.Port().empty());
   std::vector<std::uint8_t> image = randomBytes(300, 3);
   TempFile hex("small.hex", ToIntelHex(0x1000, image));
-  const ToolRun write = runCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
                                            " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
                                        60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   EXPECT_EQ(hexLines(write.output), std::vector<std::string>{"0x62"}) << describe(write);
   ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.dumpedFile("flash.bin");
+  const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
   std::uint64_t phase = 0;
@@ -151,7 +173,7 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
-                         testing::Values(ClockCase{"1", 18, 32},     // hardware SPI, 250 kHz
+                         testing::Values(ClockCase{"1", 64, 64},     // hardware SPI, 125 kHz
                                          ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
                                          ClockCase{"10", 139, 160},  // 57.6 kHz
                                          ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
@@ -160,22 +182,81 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = runCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+  const ToolRun run = RunCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
   EXPECT_NE(run.exitStatus, 0) << describe(run);
   EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
   EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
   EXPECT_TRUE(hexLines(run.output).empty());
 }
 
-// An empty socket: MISO reads high, no attempt echoes the enable, and avrdude gives up at
-// once instead of waiting on a firmware that hangs. -B 1 takes the hardware SPI path.
-TEST(NoTarget, AvrdudeEndsWithAClearError) {
-  StkBench uno("none");
+// An empty socket: MISO floats high, no attempt echoes the enable, and avrdude gives up at
+// once, run after run, instead of waiting on a firmware that hangs. -B 1 takes the hardware
+// SPI path, -B 10 the bit-banged one.
+TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
+  StkBench uno("m328p", 60, {"--socket", "empty"});
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = runCommandLine(frontEndHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
-  EXPECT_EQ(run.exitStatus, 1) << describe(run);
-  EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
-  EXPECT_TRUE(hexLines(run.output).empty());
+  const qf::test::SimClock& clock = *uno.Bench().Clock();
+  for (const char* speed : {"1", "10"}) {
+    SCOPED_TRACE(std::string("-B ") + speed);
+    const auto start = clock.Now();
+    const ToolRun run = RunCommandLine(frontEndHead("m328p") + " -B " + speed + " -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+    EXPECT_LT(clock.Now() - start, 5s);  // simulated time
+    EXPECT_EQ(run.exitStatus, 1) << describe(run);
+    EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
+    EXPECT_TRUE(hexLines(run.output).empty());
+    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+  }
+}
+
+// JP3 fitted: the firmware runs on from one avrdude to the next, and between runs the Uno
+// drives no target line.
+TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.Port().empty());
+  const auto image = randomBytes(2048, 6);
+  TempFile hex("image.hex", ToIntelHex(0, image));
+  TempFile back("back.hex");
+  const std::string runs[] = {
+      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:w:" + hex.Path() + ":i",
+      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:r:" + back.Path() + ":i",
+      frontEndHead("m328p") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h",
+  };
+  for (const std::string& line : runs) {
+    const ToolRun run = RunCommandLine(line, 60s);
+    EXPECT_EQ(run.exitStatus, 0) << line << "\n" << describe(run);
+    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating) << line;
+  }
+  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
+  ASSERT_TRUE(uno.Stop());
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+}
+
+// An avrdude killed in the middle of a write leaves the target in programming mode; the next
+// run starts over and works, and leaves the lines floating.
+TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
+  StkBench uno("m328p", 200);
+  ASSERT_FALSE(uno.Port().empty());
+  TempFile big("big.hex", ToIntelHex(0, randomBytes(32768, 7)));
+  {
+    qf::test::ChildProcess killed({"/usr/bin/avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10",
+                                   "-P", uno.Port(), "-U", "flash:w:" + big.Path() + ":i"});
+    ASSERT_TRUE(killed.WaitForLine("avrdude: writing", 60s)) << killed.Output();
+    const qf::test::Deadline pagesUnderWay(uno.Bench().Clock(), 2s);
+    while (!pagesUnderWay.Passed()) std::this_thread::sleep_for(pagesUnderWay.NextWait());
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitExit(10s));
+  }
+  const auto image = randomBytes(1024, 8);
+  TempFile hex("image.hex", ToIntelHex(0x400, image));
+  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  EXPECT_NE(write.output.find("1024 bytes of flash verified"), std::string::npos) << describe(write);
+  EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+  ASSERT_TRUE(uno.Stop());
+  const auto flash = uno.DumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), 32768u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x400, flash.begin() + 0x800), image);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 0x400), std::vector<std::uint8_t>(0x400, 0xFF));  // erased
 }
 
 // The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
@@ -199,10 +280,10 @@ TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   std::string text = ToIntelHex(0, low);
   text = text.substr(0, text.size() - 12) + ToIntelHex(c.address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = runCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  const ToolRun write = RunCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
   ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.dumpedFile("flash.bin");
+  const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), c.flashBytes);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);

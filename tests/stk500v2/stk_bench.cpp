@@ -1,8 +1,5 @@
 #include "stk_bench.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -11,37 +8,33 @@
 
 namespace qf::test {
 
-StkBench::StkBench(const std::string& part, double maxSeconds)
-    : bench_(STK500V2_FIRMWARE ".elf", part, maxSeconds) {}
+StkBench::StkBench(const std::string& part, double maxSeconds, const std::vector<std::string>& extraArgs)
+    : bench_(STK500V2_FIRMWARE ".elf", part, maxSeconds, extraArgs) {}
 
 bool StkBench::Stop() { return bench_.Stop() == 0; }
 
-std::vector<std::uint8_t> StkBench::dumpedFile(const std::string& name) const {
+std::vector<std::uint8_t> StkBench::DumpedFile(const std::string& name) const {
   std::ifstream file(bench_.DumpDir() + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-ToolRun runCommandLine(const std::string& commandLine, std::chrono::seconds limit) {
-  std::vector<std::string> argv;
-  std::istringstream words(commandLine);
-  for (std::string word; words >> word;) argv.push_back(word);
-  qf::test::ChildProcess tool(argv);
+ToolRun RunCommand(const std::vector<std::string>& words, std::chrono::seconds limit) {
+  ChildProcess tool(words);
   ToolRun run;
   run.exitStatus = tool.WaitExit(limit);
   run.output = tool.Output();
   return run;  // a tool still running is killed by ChildProcess
 }
 
-TempFile::TempFile(const std::string& name, const std::string& contents) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "stk500v2-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) dir_ = pattern;
-  path_ = dir_ + "/" + name;
-  if (!contents.empty()) std::ofstream(path_, std::ios::binary) << contents;
+ToolRun RunCommandLine(const std::string& commandLine, std::chrono::seconds limit) {
+  std::vector<std::string> words;
+  std::istringstream text(commandLine);
+  for (std::string word; text >> word;) words.push_back(word);
+  return RunCommand(words, limit);
 }
 
-TempFile::~TempFile() {
-  std::error_code ignored;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+TempFile::TempFile(const std::string& name, const std::string& contents) : path_(folder_.File(name)) {
+  if (!contents.empty()) std::ofstream(path_, std::ios::binary) << contents;
 }
 
 std::string TempFile::Read() const {

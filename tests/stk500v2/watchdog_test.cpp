@@ -18,7 +18,7 @@ using qf::test::Frame;
 TEST(Watchdog, AStalledFirmwareRestartsAndAnswersAgain) {
   qf::test::BenchProcess bench(STK500V2_STALL_FIRMWARE, "m328p", 60);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   const auto signOnAnswer = [](std::uint8_t sequence) {
     return AsText(Frame(sequence, {0x01, 0x00, 0x08, 'S', 'T', 'K', '5', '0', '0', '_', '2'}));
   };

@@ -1,7 +1,7 @@
 // Writes that never show done, on an empty socket: MISO then reads high, so RDY/BSY stays
 // busy and a value poll never sees the value written. Each must fail the command that
 // issued it (a late report would be lost after the last write of a run), and LEAVE after it
-// must find nothing left over.
+// must find nothing left over and let every line float.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,7 +46,7 @@ const Bytes kEnterUnchecked{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00, 0x53, 0x00, 0xAC
 TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   const WriteCase& c = GetParam();
   ASSERT_FALSE(uno_->Port().empty());
-  qf::test::SerialClient port(uno_->Port());
+  qf::test::SerialClient port(uno_->Port(), uno_->Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
   port.Send(AsText(Concat(Frame(0, {0x02, 0x98, 0x01}), Frame(1, kEnterUnchecked))));  // -B 1, ENTER
   ASSERT_EQ(port.Receive(16, 3s), AsText(Concat(Frame(0, {0x02, 0x00}), Frame(1, {0x10, 0x00}))));
@@ -55,6 +55,8 @@ TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   EXPECT_EQ(port.Receive(answer.size(), 3s), AsText(answer));
   port.Send(AsText(Frame(3, {0x11, 0x01, 0x01})));  // LEAVE
   EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, {0x11, 0x00})));
+  const qf::test::PinStates pins = uno_->Bench().RequestPins();
+  for (const char* line : {"D10", "D11", "D12", "D13"}) EXPECT_EQ(pins.at(line), "input") << line;
 }
 
 const Bytes kTwoBytes{0x12, 0x34};

@@ -5,34 +5,107 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
+
+extern char** environ;
 
 namespace qf::test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+namespace {
+
+// Both ends of a pipe, or of a pseudo-terminal (read: master, write: its slave side).
+struct Channel {
+  qf::UniqueFd read;
+  qf::UniqueFd write;
+};
+
+Channel OpenPipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  return {qf::UniqueFd(fds[0]), qf::UniqueFd(fds[1])};
+}
+
+Channel OpenTerminal() {
+  qf::UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master || grantpt(master.Get()) != 0 || unlockpt(master.Get()) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  qf::UniqueFd slave(open(ptsname(master.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave) {
+    throw std::runtime_error("cannot open the pseudo-terminal's slave side");
+  }
+  return {std::move(master), std::move(slave)};
+}
+
+// Reads what fd holds into text; closes fd at its end (end of file, or EIO once a terminal's
+// last writer is gone).
+void Drain(qf::UniqueFd& fd, std::string& text) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(fd.Get(), buffer, sizeof buffer);
+    if (count > 0) {
+      text.append(buffer, static_cast<std::size_t>(count));
+    } else if (count < 0 && (errno == EAGAIN || errno == EINTR)) {
+      return;
+    } else {
+      fd.Close();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
+  Channel out = options.outputOnTerminal ? OpenTerminal() : OpenPipe();
+  Channel err = options.separateError ? OpenPipe() : Channel{};
+  const int errWrite = options.separateError ? err.write.Get() : out.write.Get();
+
+  // Everything the child needs is made before fork.
+  std::vector<char*> args;
+  for (const std::string& arg : argv) {
+    args.push_back(const_cast<char*>(arg.c_str()));
+  }
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    env.push_back(*entry);
+  }
+  for (const std::string& entry : options.environment) {
+    env.push_back(const_cast<char*>(entry.c_str()));
+  }
+  env.push_back(nullptr);
+
   pid_ = fork();
   if (pid_ < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid_ == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
+    if (options.closeOutput) {
+      close(STDOUT_FILENO);
+    } else {
+      dup2(out.write.Get(), STDOUT_FILENO);
     }
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    if (options.closeError) {
+      close(STDERR_FILENO);
+    } else {
+      dup2(errWrite, STDERR_FILENO);
+    }
+    execve(args[0], args.data(), env.data());
     _exit(127);
   }
-  close(fds[1]);
-  pipe_.Reset(fds[0]);
+  pipe_ = std::move(out.read);
   fcntl(pipe_.Get(), F_SETFL, O_NONBLOCK);
+  if (options.separateError) {
+    errorPipe_ = std::move(err.read);
+    fcntl(errorPipe_.Get(), F_SETFL, O_NONBLOCK);
+  }
 }
 
 ChildProcess::~ChildProcess() {
@@ -43,14 +116,22 @@ ChildProcess::~ChildProcess() {
 }
 
 void ChildProcess::Collect(std::chrono::milliseconds timeout) {
-  pollfd entry{pipe_.Get(), POLLIN, 0};
-  if (poll(&entry, 1, static_cast<int>(timeout.count())) <= 0) {
+  pollfd entries[2];
+  std::pair<qf::UniqueFd*, std::string*> sinks[2];
+  nfds_t count = 0;
+  for (auto [fd, text] : {std::pair{&pipe_, &output_}, std::pair{&errorPipe_, &error_}}) {
+    if (fd->Valid()) {
+      entries[count] = {fd->Get(), POLLIN, 0};
+      sinks[count++] = {fd, text};
+    }
+  }
+  if (poll(entries, count, static_cast<int>(timeout.count())) <= 0) {
     return;
   }
-  char buffer[4096];
-  ssize_t count;
-  while ((count = read(pipe_.Get(), buffer, sizeof buffer)) > 0) {
-    output_.append(buffer, static_cast<std::size_t>(count));
+  for (nfds_t i = 0; i < count; ++i) {
+    if (entries[i].revents != 0) {
+      Drain(*sinks[i].first, *sinks[i].second);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// A program started by a test, with its stdout and stderr captured together. The destructor
-// kills it if it is still running, so a failing test never leaves one behind.
+// A program started by a test, with its stdout and stderr captured together (or apart, or on a
+// pseudo-terminal, or closed, as the options say). The destructor kills it if it is still
+// running, so a failing test never leaves one behind.
 #pragma once
 
 #include <sys/types.h>
@@ -13,9 +14,17 @@
 
 namespace qf::test {
 
+struct ChildOptions {
+  bool separateError{};      // stderr captured apart, in ErrorOutput()
+  bool outputOnTerminal{};   // stdout on a pseudo-terminal, so that isatty(1) holds
+  bool closeOutput{};        // started with descriptor 1 closed
+  bool closeError{};         // started with descriptor 2 closed
+  std::vector<std::string> environment{};  // NAME=value entries added to the environment
+};
+
 class ChildProcess {
  public:
-  explicit ChildProcess(const std::vector<std::string>& argv);
+  explicit ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -25,17 +34,21 @@ class ChildProcess {
   // The exit status (128 + signal when killed by one), or nullopt if still running at timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
   void Signal(int number);
-  // Everything the program wrote so far.
+  // Everything the program wrote so far (stderr too unless kept apart).
   const std::string& Output() const { return output_; }
+  // What it wrote to stderr, with ChildOptions::separateError.
+  const std::string& ErrorOutput() const { return error_; }
 
  private:
-  // Takes in what the pipe holds, waiting at most timeout for something to arrive.
+  // Takes in what the pipes hold, waiting at most timeout for something to arrive.
   void Collect(std::chrono::milliseconds timeout);
 
   pid_t pid_ = -1;
   qf::UniqueFd pipe_;
+  qf::UniqueFd errorPipe_;
   std::optional<int> status_;
   std::string output_;
+  std::string error_;
 };
 
 }  // namespace qf::test

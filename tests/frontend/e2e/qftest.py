@@ -122,6 +122,14 @@ class Front:
             if k == "Escape":
                 time.sleep(ESC_TIME_OUT)
 
+    def open_firmwares_menu(self):
+        """Opens the Firmwares menu one visible step at a time ("File" and "Firmwares" share
+        the hot key F): Alt+O opens the Port menu, Right moves to the next one."""
+        self.key("M-o")
+        self.wait_for("Port Setting")
+        self.key("Right")
+        return self.wait_for("AVR Flasher (STK500v2)")
+
     def type(self, text):
         subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-l", text],
                        check=True)

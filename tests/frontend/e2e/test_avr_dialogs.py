@@ -278,17 +278,16 @@ class FirmwareMenuTest(qftest.FrontTestCase):
     def test_install_asks_for_the_jumper_then_runs_avrdude(self):
         front = self.start(env={"QUILLFORGE_TEST_RUN": "echo earlier line"})
         front.wait_for("earlier line")
-        front.key("F10", "Right", "Right", "Down")
-        front.wait_for("AVR Flasher (STK500v2)")
+        front.open_firmwares_menu()
         front.key("Enter")
         front.wait_for("Remove Jumper JP3 to")
-        front.key("Tab")  # Cancel
-        front.key("Enter")
+        # Cancel by its hot key: a Tab typed while the box is still taking the focus would be
+        # lost, and the Enter after it would answer Yes.
+        front.key("c")
         front.wait_gone("Remove Jumper JP3 to")
         self.assertEqual(front.fake_calls("avrdude"), [])
 
-        front.key("F10", "Right", "Right", "Down")
-        front.wait_for("MCS Flasher")
+        front.open_firmwares_menu()
         front.key("m")
         front.wait_for("Remove Jumper JP3 to")
         front.key("Enter")

@@ -52,10 +52,7 @@ class SpineTest(qftest.FrontTestCase):
                 self.assertIn(item, screen, key)
             front.key("Escape")
             front.wait_gone(items[0])
-        # "File" and "Firmwares" share the hot key F; F10 then the arrow reaches Firmwares.
-        front.key("F10", "Right", "Right", "Down")
-        front.wait_for("AVR Flasher (STK500v2)")
-        screen = front.screen()
+        screen = front.open_firmwares_menu()
         self.assertIn("MCS Flasher", screen)
         self.assertIn("Pic16F Flasher", screen)
         front.key("Escape", "Escape")

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "link.hpp"
-#include "unique_fd.hpp"
+#include "flasher/link.h"
+#include "common/unique_fd.h"
 
 namespace hexmulen {
 
@@ -40,7 +40,7 @@ class SerialPort final : public Link {
   bool Fill(std::chrono::milliseconds timeout);
   void Fail(const std::string& why);
 
-  UniqueFd fd_;
+  qf::UniqueFd fd_;
   std::optional<std::string> failure_;
   // Bytes read from the line but not taken yet, so that reading the chip does
   // not cost one system call per character.

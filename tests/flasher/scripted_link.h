@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "link.hpp"
+#include "flasher/link.h"
 
-namespace hexmulen::testing {
+namespace hexmulen::test {
 
 class ScriptedLink : public Link {
  public:
@@ -74,4 +74,4 @@ inline void EchoEverything(std::uint8_t byte, ScriptedLink& link) {
   link.Queue(std::string(1, static_cast<char>(byte)));
 }
 
-}  // namespace hexmulen::testing
+}  // namespace hexmulen::test

@@ -1,16 +1,17 @@
-#include "run_sequence.hpp"
+#include "flasher/driver.h"
 
 #include <cstring>
 #include <ostream>
 
-#include "adapter_link.hpp"
-#include "device_table.hpp"
-#include "flash_image.hpp"
-#include "hex_text.hpp"
-#include "read_progress.hpp"
-#include "serial_port.hpp"
-#include "text_file.hpp"
-#include "visible_text.hpp"
+#include "common/printable_text.h"
+#include "common/regular_file.h"
+#include "flasher/adapter_link.h"
+#include "flasher/device_table.h"
+#include "flasher/flash_image.h"
+#include "flasher/hex_text.h"
+#include "flasher/read_progress.h"
+#include "flasher/serial_port.h"
+#include "flasher/text_file.h"
 
 namespace hexmulen {
 namespace {
@@ -21,13 +22,13 @@ constexpr milliseconds kBootLoaderWait{1800};
 constexpr milliseconds kSettlePause{200};
 
 struct RunSettings {
-  std::string action;
-  std::string port;
-  std::string fileName;
-  bool noWait = false;
+  std::string Action;
+  std::string Port;
+  std::string FileName;
+  bool NoWait = false;
   // As messages show them.
-  std::string shownPort;
-  std::string shownFile;
+  std::string ShownPort;
+  std::string ShownFile;
 };
 
 // The densest layout of a full 64 KiB image, one byte a record with CR LF, takes 15 characters a
@@ -35,33 +36,33 @@ struct RunSettings {
 constexpr std::size_t kMaxHexFileBytes = 4u << 20;
 
 int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
-  using Kind = ReadProblem::Kind;
-  const std::string& fileName = settings.shownFile;
+  using Kind = qf::FileProblem::Kind;
+  const std::string& shown = settings.ShownFile;
   std::string text;
-  if (const auto problem = ReadRegularFile(settings.fileName, kMaxHexFileBytes, text)) {
+  if (const auto problem = qf::ReadRegularFile(settings.FileName, kMaxHexFileBytes, text)) {
     switch (problem->kind) {
       case Kind::kCannotOpen:
       case Kind::kCannotRead:
-        out << "Error: file " << fileName << " not found" << std::endl;
-        err << "hexmulen: cannot read " << fileName << ": " << std::strerror(problem->error)
+        out << "Error: file " << shown << " not found" << std::endl;
+        err << "hexmulen: cannot read " << shown << ": " << problem->reason
             << std::endl;
         return kExitNoInput;
       case Kind::kNotRegular:
-        out << "Error: file " << fileName << " is not a regular file" << std::endl;
+        out << "Error: file " << shown << " is not a regular file" << std::endl;
         return kExitNoInput;
       case Kind::kTooLarge:
-        out << "Error: file " << fileName << " is larger than " << (kMaxHexFileBytes >> 20)
+        out << "Error: file " << shown << " is larger than " << (kMaxHexFileBytes >> 20)
             << " MiB, more than any 64 KiB image needs" << std::endl;
         return kExitBadHex;
     }
   }
   if (const auto problem = LoadHexText(text, image)) {
-    out << "Error: file " << fileName << " line " << problem->line << ": " << problem->message
+    out << "Error: file " << shown << " line " << problem->Line << ": " << problem->Message
         << std::endl;
     return kExitBadHex;
   }
   if (!image.LastAddress) {
-    out << "Error: file " << fileName << " holds no data record" << std::endl;
+    out << "Error: file " << shown << " holds no data record" << std::endl;
     return kExitBadHex;
   }
   return kExitOk;
@@ -75,13 +76,20 @@ int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t devi
   adapter.Pause(kSettlePause);
   adapter.DrainInput();
   const std::uint16_t last = *image.LastAddress;
-  if (const auto device = FindDevice(deviceCode); device && last + 1u > device->flashSize) {
+  if (const auto device = FindDevice(deviceCode); device && last + 1u > device->FlashSize) {
     out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u
-        << " bytes), more than the " << device->flashSize << " bytes of flash of the "
-        << device->name << std::endl;
+        << " bytes), more than the " << device->FlashSize << " bytes of flash of the "
+        << device->Name << std::endl;
     return kExitBadHex;
   }
-  adapter.WriteFlash(image, last, deviceCode, out);
+  adapter.WriteFlash(image, last, deviceCode, [&](const TransferProgress& progress) {
+    if (progress.At == TransferProgress::Stage::kStarted) {
+      out << "writing flash (" << progress.Total << " bytes)" << std::endl;
+    } else if (progress.At == TransferProgress::Stage::kFinished) {
+      out << "Flashing time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
+    }
+  });
+  out << "hexmule done, thank you" << std::endl;
   adapter.ResetTarget();
   return kExitOk;
 }
@@ -89,27 +97,29 @@ int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t devi
 int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerminal,
                std::ostream& out, std::ostream& err) {
   // Found out before the read rather than after it.
-  if (const int error = CheckWritable(settings.fileName); error != 0) {
-    out << "Error: cannot write file " << settings.shownFile << std::endl;
-    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
+  if (const int error = CheckWritable(settings.FileName); error != 0) {
+    out << "Error: cannot write file " << settings.ShownFile << std::endl;
+    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   adapter.ResetTarget();
   adapter.Pause(kSettlePause);
   adapter.DrainInput();
 
-  const auto start = adapter.Now();
-  ReadProgressPrinter progress(out, outIsTerminal, start);
-  const auto bytes = adapter.ReadFlash(
-      [&](std::size_t done, std::size_t total) { progress.Update(done, total, adapter.Now()); });
-  const auto end = adapter.Now();
-  progress.Finish(end);
-  out << "Reading time: " << SecondsText(end - start) << "s  " << std::endl;
+  ReadProgressPrinter printer(out, outIsTerminal);
+  const auto bytes = adapter.ReadFlash([&](const TransferProgress& progress) {
+    if (progress.At == TransferProgress::Stage::kBytes) {
+      printer.Update(progress.Done, progress.Total, progress.Elapsed);
+    } else if (progress.At == TransferProgress::Stage::kFinished) {
+      printer.Finish(progress.Elapsed);
+      out << "Reading time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
+    }
+  });
   adapter.ResetTarget();
 
-  if (const int error = WriteTextFile(settings.fileName, SaveHexText(bytes)); error != 0) {
-    out << "Error: cannot write file " << settings.shownFile << std::endl;
-    err << "hexmulen: " << settings.shownFile << ": " << std::strerror(error) << std::endl;
+  if (const int error = WriteTextFile(settings.FileName, SaveHexText(bytes)); error != 0) {
+    out << "Error: cannot write file " << settings.ShownFile << std::endl;
+    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
   out << "hexmule done, thank you" << std::endl;
@@ -155,15 +165,15 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitOk;
   }
   RunSettings settings;
-  settings.action = args[0];
-  settings.port = args[1];
-  if (args.size() >= 3) settings.fileName = args[2];
-  settings.noWait = args.size() == 4 && args[3] == "nowait";
-  settings.shownPort = Visible(settings.port);
-  settings.shownFile = Visible(settings.fileName);
+  settings.Action = args[0];
+  settings.Port = args[1];
+  if (args.size() >= 3) settings.FileName = args[2];
+  settings.NoWait = args.size() == 4 && args[3] == "nowait";
+  settings.ShownPort = qf::PrintableText(settings.Port);
+  settings.ShownFile = qf::PrintableText(settings.FileName);
 
   FlashImage image;  // only "wr" fills it
-  if (settings.action == "wr") {
+  if (settings.Action == "wr") {
     if (const int status = LoadImage(settings, image, out, err); status != kExitOk) {
       return status;
     }
@@ -172,33 +182,33 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   SerialPort serial;
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
-  if (const auto problem = serial.Open(settings.port)) {
-    err << "hexmulen: cannot use serial port " << settings.shownPort << ": " << *problem << std::endl;
+  if (const auto problem = serial.Open(settings.Port)) {
+    err << "hexmulen: cannot use serial port " << settings.ShownPort << ": " << *problem << std::endl;
   }
   AdapterLink adapter(serial);
 
   out << "waiting for sync. adapter..." << std::endl << std::endl;
   try {
     // Time for an adapter that starts through its boot loader when the port opens.
-    if (!settings.noWait) adapter.Pause(kBootLoaderWait);
+    if (!settings.NoWait) adapter.Pause(kBootLoaderWait);
     adapter.DrainInput();
     const std::uint8_t deviceCode = adapter.IdentifyTarget();
     adapter.Pause(kSettlePause);
     adapter.DrainInput();
     if (deviceCode == kNoAnswer) {
       if (const auto failure = serial.Failure()) {
-        err << "hexmulen: serial port " << settings.shownPort << ": " << *failure << std::endl;
+        err << "hexmulen: serial port " << settings.ShownPort << ": " << *failure << std::endl;
       }
       out << "Target device did not answer..." << std::endl;
       return kExitAdapter;
     }
     if (const auto device = FindDevice(deviceCode)) {
-      out << device->deviceLine << std::endl << device->pagemodeLine << std::endl;
+      out << device->DeviceLine << std::endl << device->PagemodeLine << std::endl;
     }
 
-    if (settings.action == "wr") return WriteAction(adapter, image, deviceCode, out);
-    if (settings.action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
-    if (settings.action == "res") return ResetAction(adapter, out);
+    if (settings.Action == "wr") return WriteAction(adapter, image, deviceCode, out);
+    if (settings.Action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
+    if (settings.Action == "res") return ResetAction(adapter, out);
     return kExitOk;
   } catch (const AdapterError& error) {
     out << "Error: " << error.what() << std::endl;

@@ -13,11 +13,11 @@ namespace hexmulen {
 inline constexpr std::uint8_t kNoAnswer = 255;
 
 struct DeviceInfo {
-  std::uint8_t code;
-  std::string_view deviceLine;
-  std::string_view pagemodeLine;
-  std::string_view name;
-  std::size_t flashSize;  // bytes of program flash
+  std::uint8_t Code;
+  std::string_view DeviceLine;
+  std::string_view PagemodeLine;
+  std::string_view Name;
+  std::size_t FlashSize;  // bytes of program flash
 };
 
 // The known device for a code, or nothing for codes that name none.

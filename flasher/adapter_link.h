@@ -1,19 +1,20 @@
 // The character protocol of the MCS51 programmer firmware on the Arduino.
 // The adapter has no flow control: the flasher paces it with fixed pauses after
 // commands, address digits, data bytes and page starts, so the pauses are as
-// much a part of the protocol as the characters.
+// much a part of the protocol as the characters. Nothing here prints: a write
+// and a read report how far they have come, and the caller says it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "flash_image.hpp"
-#include "link.hpp"
+#include "flasher/flash_image.h"
+#include "flasher/link.h"
 
 namespace hexmulen {
 
@@ -23,19 +24,30 @@ class AdapterError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How far a write or a read has come.
+struct TransferProgress {
+  enum class Stage {
+    kStarted,   // the chip is erased (write) or its size known (read); nothing moved yet
+    kBytes,     // one more byte sent or received
+    kFinished,  // every byte written and echoed, or read
+  };
+  Stage At;
+  std::size_t Done;   // bytes so far
+  std::size_t Total;  // bytes of the whole transfer
+  Link::Clock::duration Elapsed;  // since the transfer's start
+};
+using ProgressReport = std::function<void(const TransferProgress&)>;
+
 struct AdapterLimits {
   // Longest silence accepted where an answer is due (after an address, while
   // streaming data, while reading the chip).
-  std::chrono::milliseconds answer{3000};
+  std::chrono::milliseconds Answer{3000};
   // An adapter that keeps sending would keep a drain going for ever.
-  int drainedBytes = 64;
+  int DrainedBytes = 64;
 };
 
 class AdapterLink {
  public:
-  // Called as the bytes of a read come in: (bytes so far, total bytes).
-  using ReadProgress = std::function<void(std::size_t, std::size_t)>;
-
   explicit AdapterLink(Link& link, AdapterLimits limits = {});
 
   // Discards whatever the adapter has sent, 200 ms per byte so that bytes still
@@ -48,25 +60,24 @@ class AdapterLink {
   // The target's device code, or kNoAnswer.
   std::uint8_t IdentifyTarget();
   void ResetTarget();
-  // Erases the chip and writes addresses 0000..lastAddress; prints the byte
-  // count, the time and the closing line on out.
+  // Erases the chip and writes addresses 0000..lastAddress. The write starts its
+  // clock once the chip is erased.
   void WriteFlash(const FlashImage& image, std::uint16_t lastAddress, std::uint8_t deviceCode,
-                  std::ostream& out);
-  // Reads the whole chip; the adapter tells its size first.
-  std::vector<std::uint8_t> ReadFlash(const ReadProgress& progress);
+                  const ProgressReport& report);
+  // Reads the whole chip; the adapter tells its size first. The read's clock
+  // starts with the read command.
+  std::vector<std::uint8_t> ReadFlash(const ProgressReport& report);
 
   // At least duration from now: see the definition.
   void Pause(std::chrono::milliseconds duration);
   void Purge();
 
-  Link::Clock::time_point Now() { return link_.Now(); }
-
  private:
   // Characters the adapter owes a write, and when it last sent one.
   struct EchoCount {
-    std::size_t due = 0;
-    std::size_t received = 0;
-    Link::Clock::time_point lastHeard;
+    std::size_t Due = 0;
+    std::size_t Received = 0;
+    Link::Clock::time_point LastHeard;
   };
 
   void Send(std::uint8_t byte);
@@ -78,8 +89,5 @@ class AdapterLink {
   Link& link_;
   AdapterLimits limits_;
 };
-
-// Seconds with two decimals, as the time lines show them.
-std::string SecondsText(Link::Clock::duration elapsed);
 
 }  // namespace hexmulen

@@ -1,4 +1,5 @@
-// hexmulen's run from its command line to its exit status.
+// hexmulen's driver: from the command line to the exit status. Every line the program shows
+// is written here; the adapter link reports how far a write or a read has come.
 #pragma once
 
 #include <iosfwd>

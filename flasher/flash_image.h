@@ -15,14 +15,14 @@ namespace hexmulen {
 struct FlashImage {
   static constexpr std::size_t kSize = 0x10000;
   // Cells that no record sets stay 00 and are written to the chip as 00.
-  std::array<std::uint8_t, kSize> bytes{};
+  std::array<std::uint8_t, kSize> Bytes{};
   // Highest address that a data record filled; empty until one did.
   std::optional<std::uint16_t> LastAddress;
 };
 
 struct HexTextError {
-  std::size_t line = 0;  // counted from 1
-  std::string message;
+  std::size_t Line = 0;  // counted from 1
+  std::string Message;
 };
 
 // Reads the data records of an Intel HEX text into the image. The reader is

@@ -1,15 +1,18 @@
 // Progress of a chip read: a ruler redrawn in place on a terminal, plain
 // lines when the output goes to a pipe or a file (a log has no use for
-// carriage returns and cursor moves).
+// carriage returns and cursor moves). Also the seconds of the time lines.
 #pragma once
 
 #include <cstddef>
 #include <iosfwd>
 #include <string>
 
-#include "link.hpp"
+#include "flasher/link.h"
 
 namespace hexmulen {
+
+// Seconds with two decimals, as the time lines show them.
+std::string SecondsText(Link::Clock::duration elapsed);
 
 // "Reading |" and a 51-column ruler with '|' every ten columns, then CR.
 std::string RulerStart();
@@ -20,15 +23,15 @@ std::string RulerEnd(const std::string& seconds);
 
 class ReadProgressPrinter {
  public:
-  ReadProgressPrinter(std::ostream& out, bool terminal, Link::Clock::time_point start);
-  // Bytes read so far of total; the first call announces the read.
-  void Update(std::size_t done, std::size_t total, Link::Clock::time_point now);
-  void Finish(Link::Clock::time_point now);
+  ReadProgressPrinter(std::ostream& out, bool terminal);
+  // Bytes read so far of total, elapsed since the read began; the first call
+  // announces the read.
+  void Update(std::size_t done, std::size_t total, Link::Clock::duration elapsed);
+  void Finish(Link::Clock::duration elapsed);
 
  private:
   std::ostream& out_;
   bool terminal_;
-  Link::Clock::time_point start_;
   bool started_ = false;
   std::size_t nextQuarter_ = 1;
 };

@@ -1,4 +1,6 @@
-#include "text_file.hpp"
+// The bounded reader of input files: every refusal comes at once, none waits for a writer or
+// reads more than the bound.
+#include "common/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,25 +14,24 @@
 
 #include "common/temp_folder.h"
 
-namespace hexmulen {
+namespace qf {
 namespace {
 
-using Kind = ReadProblem::Kind;
+using Kind = FileProblem::Kind;
 
 struct ReadCase {
   const char* name;
-  std::function<std::string(const qf::TempFolder&)> makePath;
+  std::function<std::string(const TempFolder&)> makePath;
   std::size_t maxBytes;
   std::optional<Kind> problem;  // nothing: read whole
 };
 
-std::string Written(const qf::TempFolder& folder, const std::string& text) {
+std::string Written(const TempFolder& folder, const std::string& text) {
   std::ofstream(folder.File("file")) << text;
   return folder.File("file");
 }
 
-// Every refusal comes at once: none waits for a writer or reads more than the bound.
-TEST(ReadRegularFile, RefusesWhatNoImageComesFrom) {
+TEST(ReadRegularFile, RefusesWhatIsNoPlainFileOrTooLarge) {
   const ReadCase cases[] = {
       {"SmallFile", [](const auto& f) { return Written(f, ":00000001FF\n"); }, 12, std::nullopt},
       {"Missing", [](const auto& f) { return f.File("absent"); }, 100, Kind::kCannotOpen},
@@ -55,16 +56,18 @@ TEST(ReadRegularFile, RefusesWhatNoImageComesFrom) {
        Kind::kTooLarge},
   };
   for (const ReadCase& c : cases) {
-    qf::TempFolder folder("text-file-test");
+    TempFolder folder("regular-file-test");
     std::string text;
     const auto problem = ReadRegularFile(c.makePath(folder), c.maxBytes, text);
     EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.problem) << c.name;
     if (!c.problem) {
       EXPECT_EQ(text, ":00000001FF\n") << c.name;
+    } else if (problem) {
+      EXPECT_FALSE(problem->reason.empty()) << c.name;
     }
     EXPECT_LE(text.size(), c.maxBytes) << c.name;
   }
 }
 
 }  // namespace
-}  // namespace hexmulen
+}  // namespace qf
