@@ -24,7 +24,8 @@ void WriteAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              AvrFlashWriteCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
-                                  s.Record.AvrFlash.FileName));
+                                  s.Record.AvrFlash.FileName),
+             s.PortPath);
 }
 
 void ReadAvrFlash(JobHost& host) {
@@ -32,7 +33,8 @@ void ReadAvrFlash(JobHost& host) {
   if (!MayReadInto(host, s.Record.AvrFlash.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              AvrFlashReadCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
-                                 s.Record.AvrFlash.FileName));
+                                 s.Record.AvrFlash.FileName),
+             s.PortPath);
 }
 
 void WriteFuses(JobHost& host) {
@@ -49,7 +51,7 @@ void WriteFuses(JobHost& host) {
     return;
   }
   StartJob(host, {"Writing fuse bytes...", Separator(62), plan.Command->Display()});
-  CaptureTool(host, *plan.Command);
+  CaptureTool(host, *plan.Command, {}, s.PortPath);
   AppState& state = host.State();
   state.Log.AddMessage("");
   // Saying "done" after a failed write would let the user trust fuses that were never set.
@@ -68,7 +70,8 @@ void ReadFuses(JobHost& host) {
   StartJob(host, {command.Display()});
 
   FuseReadParser parser;
-  CaptureTool(host, command, [&parser](std::string_view line) { parser.Line(line); });
+  CaptureTool(host, command, [&parser](std::string_view line) { parser.Line(line); },
+              s.PortPath);
   AppState& state = host.State();
   state.Log.AddMessage(Separator(48));
 

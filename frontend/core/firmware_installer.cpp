@@ -41,7 +41,7 @@ void InstallFirmware(JobHost& host, const FirmwareToInstall& firmware) {
   state.Log.AddMessage(firmware.InstallLine);
   state.Log.AddMessage(command.Display());
   host.ShowEndOfMessages();
-  CaptureTool(host, command);
+  CaptureTool(host, command, {}, s.PortPath);
   host.ShowEndOfMessages();
 }
 

@@ -19,6 +19,8 @@ RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode m
 
 bool PosixPlatform::FileExists(const std::string& fileName) { return qf::FileExists(fileName); }
 
+PortState PosixPlatform::CheckPort(const std::string& path) { return qf::CheckPort(path); }
+
 void PosixPlatform::InDirectory(const std::string& dir, const std::function<void()>& body) {
   ScopedWorkingDirectory inDir(dir);
   body();

@@ -183,6 +183,27 @@ void FrontApp::ShowEndOfMessages() {
   FlushScreen();
 }
 
+void FrontApp::ToolOutput(std::string_view unfinished) {
+  // A tool may write thousands of pieces a second; the terminal gets a picture at most every
+  // 50 ms. Only the window is painted: no event is handled, so no key acts during the run.
+  constexpr auto kLivePaintInterval = std::chrono::milliseconds(50);
+  if (messages_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - livePainted_ < kLivePaintInterval) return;
+  LiveMark mark{state_.Log.Count(), state_.Log.Omitted(), std::string(unfinished)};
+  if (mark == liveShown_) return;
+  liveShown_ = std::move(mark);
+  livePainted_ = now;
+  messages_->View().ShowLive(unfinished);
+  forceTerminalUpdate();
+}
+
+void FrontApp::ToolEnded() {
+  liveShown_ = {};
+  livePainted_ = {};
+  if (messages_ != nullptr) messages_->View().EndLive();
+}
+
 void FrontApp::FlushScreen() {
   redraw();
   forceTerminalUpdate();

@@ -4,6 +4,7 @@
 
 #include <final/final.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void ShowInfo(const std::string& text) override;
   bool AskWarning(const std::string& text) override;
   std::string SelectHexFile() override;
+  void ToolOutput(std::string_view unfinished) override;
+  void ToolEnded() override;
 
   // Paints the screen now: a job is about to block while a tool runs.
   void FlushScreen();
@@ -56,6 +59,16 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   PosixPlatform platform_{true};
   std::map<int, Operation> operations_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
+
+  // What the Messages window last showed of a running tool, and when.
+  struct LiveMark {
+    std::size_t Count = 0;
+    std::size_t Omitted = 0;
+    std::string Unfinished;
+    bool operator==(const LiveMark&) const = default;
+  };
+  LiveMark liveShown_;
+  std::chrono::steady_clock::time_point livePainted_{};
 
   FrameMenuBar menuBar_{this};
   StatusLine statusLine_;

@@ -4,6 +4,8 @@
 #include <final/final.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "frontend/core/message_log.h"
 
@@ -22,6 +24,10 @@ class MessagesView final : public finalcut::FWidget {
   // The last lines fill the view; with fewer lines than rows it starts at the first line.
   void ShowEnd();
   void ScrollTo(int column, int row);
+  // While a tool runs: the last lines of the log, then the line the tool has begun, fill the
+  // view. The scroll position is kept aside and comes back with EndLive.
+  void ShowLive(std::string_view unfinished);
+  void EndLive();
 
   int TextRows() const;
   int TextColumns() const;
@@ -36,10 +42,14 @@ class MessagesView final : public finalcut::FWidget {
   void onWheel(finalcut::FWheelEvent* ev) override;
   void OnBarChange(finalcut::FScrollbar& bar, bool vertical);
   void UpdateBars();
+  int ShownRow() const;
+  int ShownColumn() const { return live_ ? 0 : column_; }
 
   const MessageLog& log_;
   int column_ = 0;
   int row_ = 0;
+  bool live_ = false;
+  std::string unfinished_;  // shown below the log's last line while live_
   finalcut::FScrollbar vbar_{finalcut::Orientation::Vertical, this};
   finalcut::FScrollbar hbar_{finalcut::Orientation::Horizontal, this};
 };
@@ -60,6 +70,7 @@ class MessagesWindow final : public finalcut::FDialog {
   void onClose(finalcut::FCloseEvent* ev) override;
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void adjustSize() override;
+  void draw() override;
 
   MessagesView view_;
   std::function<void()> onClosed_;

@@ -197,6 +197,30 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
   EXPECT_EQ(host_.state.LastExitStatus, 1);
 }
 
+TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
+  auto& current = host_.state.Current;
+  current.Record.PortIndex = 99;  // outside the table: the path below stays
+  current.PortPath = "/dev/quillforge-no-such-port";
+  Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
+  WriteAvrFlash(host_);
+  Lines log = host_.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3], "avrdude: ser_open(): can't open device");
+  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
+
+  // Fuses: the hint stays with the tool's lines, before the job's own verdict.
+  current.Record.Fuse.FuseMask = 1;
+  WriteFuses(host_);
+  log = host_.Log();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
+  EXPECT_EQ(log[6], "Setting fuses FAILED: avrdude ended with status 1");
+
+  Tool("avrdude", "avrdude: 1024 bytes of flash written\n");  // no hint when the tool worked
+  WriteAvrFlash(host_);
+  EXPECT_EQ(host_.Log().size(), 4u);
+}
+
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.state.Current.Record.Fuse;
   Tool("avrdude", "reading lfuse\n0xff\n0xde\n0x5\n0x3f\n");
