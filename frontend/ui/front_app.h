@@ -56,7 +56,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void FocusMessages();
 
   AppState& state_;
-  PosixPlatform platform_;
+  PosixPlatform platform_{true};
   std::map<int, Operation> operations_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 

@@ -209,5 +209,32 @@ class DialogKeysTest(qftest.FrontTestCase):
         self.assertEqual((record[1064], record[1068]), (2, 1))
 
 
+class TypeAheadTest(qftest.FrontTestCase):
+
+    def test_keys_typed_while_a_tool_runs_are_discarded(self):
+        self.write_settings(qftest.make_record(avr_file=os.path.join(self.tmp, "a.hex")))
+        go = os.path.join(self.tmp, "go")
+        front = self.start()
+        # The tool runs until the test lets it end.
+        with open(os.path.join(self.fakes, "avrdude.script"), "w") as f:
+            f.write("while [ ! -e %s ]; do sleep 0.02; done\n" % go)
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-f")
+        front.wait_calls("avrdude", 1)
+        # Unread while the tool runs: Alt+F again, and Enter (the default button, Exit).
+        for key in ("M-f", "Enter"):
+            subprocess.run(["tmux", "-L", front.socket, "send-keys", "-t", "main", key],
+                           check=True)
+        qftest.wait_until(lambda: front.unread_input() >= 3, "the keys on the terminal")
+        open(go, "w").close()
+        front.wait_read("the keys typed during the run")
+        front.wait_for("Flashing AVR-File")  # back, and not left by the Enter
+        front.key("M-e")
+        front.wait_gone("Flashing AVR-File")
+        self.assertEqual(len(front.fake_calls("avrdude")), 1)
+        self.assertEqual(front.quit()[0], 0)
+
+
 if __name__ == "__main__":
     unittest.main()
