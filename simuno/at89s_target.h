@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simuno/at89s_chip.h"
+#include "simuno/isp_core.h"
 #include "simuno/target_model.h"
 
 namespace simuno {
@@ -24,6 +25,11 @@ class At89sTarget : public TargetModel {
   void ResetLine(bool high, std::uint64_t cycle) override;
   std::uint8_t NextMisoByte(std::uint64_t cycle) override;
   void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // In reset the programming interface drives MISO (P1.6); running, the port pin's weak
+  // pull-up holds it high, as it holds the other quasi-bidirectional pins.
+  bool DrivesMiso() const override { return resetHigh_; }
+  std::optional<bool> ResetPull() const override { return false; }
+  std::optional<bool> MisoPull() const override { return true; }
   // flash.bin (the whole flash), state.txt (lock byte as read back, reset level, how often
   // the chip left reset to run) and refusals.txt (one line per refused or garbled instruction).
   bool DumpMemories(const std::string& dir) const override;
@@ -34,13 +40,13 @@ class At89sTarget : public TargetModel {
   bool ProgrammingEnabled() const { return enabled_; }
   int Restarts() const { return restarts_; }
   std::uint8_t LockReadBack() const;
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
 
  private:
   enum class Stream { None, PageWrite, PageRead };
   enum class Busy { None, Erase, Write };
 
-  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  std::string TimingMisfit(const SpiByteTiming& timing) const;
   bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
   bool Locked() const { return lockBits_ != 0; }
   std::uint16_t FrameAddress() const;
@@ -62,11 +68,7 @@ class At89sTarget : public TargetModel {
   std::uint64_t resetRoseAt_ = 0;
   bool enabled_ = false;
 
-  std::array<std::uint8_t, 4> frame_{};
-  int framePos_ = 0;
-  std::uint64_t frameStart_ = 0;
-  bool frameGarbled_ = false;
-  std::string garbleReason_;
+  InstructionFrame frame_;
 
   Stream stream_ = Stream::None;
   std::uint32_t streamBase_ = 0;
@@ -79,7 +81,7 @@ class At89sTarget : public TargetModel {
   std::uint32_t pollAddress_ = 0;
   std::uint8_t pollValue_ = 0;
 
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

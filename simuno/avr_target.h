@@ -6,17 +6,19 @@
 // then. Each byte echoes the byte before it, reads answer in the fourth byte. While a page
 // write, byte write, fuse write or erase runs the chip is busy: reads give FF, Poll RDY/BSY
 // (F0) gives 1, and instructions that would change the chip are refused. An instruction
-// clocked faster than the target's clock allows (SCK phases shorter than 2 target clocks,
-// 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
+// clocked faster than the target's clock allows (SCK phases not longer than 2 target clocks,
+// shorter than 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
 // Refused and garbled instructions are kept in a list that DumpMemories() writes out.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "simuno/isp_core.h"
 #include "simuno/target_model.h"
 
 namespace simuno {
@@ -45,6 +47,9 @@ class AvrTarget : public TargetModel {
   void ResetLine(bool high, std::uint64_t cycle) override;
   std::uint8_t NextMisoByte(std::uint64_t cycle) override;
   void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // MISO is the programming interface's output while reset is held low.
+  bool DrivesMiso() const override { return resetLow_; }
+  std::optional<bool> ResetPull() const override { return true; }
   // flash.bin, eeprom.bin, fuses.txt ("lfuse 62" ... "lock FF", one per line), sck.txt (the
   // shortest SCK phase seen in programming mode, in Uno cycles) and refusals.txt.
   bool DumpMemories(const std::string& dir) const override;
@@ -59,21 +64,27 @@ class AvrTarget : public TargetModel {
   std::uint8_t ExtendedFuse() const { return extendedFuse_; }
   std::uint8_t LockByte() const { return lock_; }
   bool ProgrammingEnabled() const { return enabled_; }
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
   // Shortest SCK high or low phase of any byte clocked while reset was low (0: none seen).
   std::uint64_t ShortestSckPhase() const { return shortestSckPhase_; }
   // The target's clock, from the low fuse as it was when reset last went low.
   double ClockHz() const { return clockHz_; }
 
  private:
-  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  std::string TimingMisfit(const SpiByteTiming& timing) const;
+  bool TooSoonAfterReset(std::uint64_t cycle) const;
   bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
   std::uint8_t ReadByte() const;
   std::uint32_t FlashWordAddress() const;
+  std::uint32_t EepromAddress() const;
   void Execute(std::uint64_t endCycle);
-  bool ChangesChip() const;
+  void ExecuteWriteGroup(std::uint64_t endCycle);
+  void ExecuteFlash(std::uint64_t endCycle);
+  void ExecuteEeprom(std::uint64_t endCycle);
+  bool RefusedWhileBusy();
   void StartBusy(std::uint64_t endCycle, std::uint32_t micros);
   void ChipErase();
+  // Logs the frame in hand with why it had no effect.
   void Refuse(const std::string& why);
 
   const AvrPart& part_;
@@ -91,17 +102,13 @@ class AvrTarget : public TargetModel {
   double clockHz_ = 1e6;
   bool enabled_ = false;
 
-  std::array<std::uint8_t, 4> frame_{};
-  int framePos_ = 0;
+  InstructionFrame frame_;
   std::uint8_t lastByte_ = 0;
-  std::uint64_t frameStart_ = 0;
-  bool frameGarbled_ = false;
   bool frameTooEarly_ = false;
-  std::string garbleReason_;
 
   std::uint64_t busyUntil_ = 0;
   std::uint64_t shortestSckPhase_ = 0;
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

@@ -12,7 +12,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // 1B, sequence, size, 0E, body, checksum (XOR of all before it, spoilt by checksumError).
 inline Bytes Frame(std::uint8_t sequence, const Bytes& body, std::uint8_t checksumError = 0) {
-  Bytes bytes{0x1B, sequence, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size()), 0x0E};
+  Bytes bytes;
+  bytes.reserve(body.size() + 6);
+  bytes = {0x1B, sequence, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size()), 0x0E};
   bytes.insert(bytes.end(), body.begin(), body.end());
   std::uint8_t sum = 0;
   for (std::uint8_t byte : bytes) sum ^= byte;
