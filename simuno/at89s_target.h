@@ -24,6 +24,11 @@ class At89sTarget : public TargetModel {
   void ResetLine(bool high, std::uint64_t cycle) override;
   std::uint8_t NextMisoByte(std::uint64_t cycle) override;
   void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // In reset the programming interface drives MISO (P1.6); running, the port pin's weak
+  // pull-up holds it high, as it holds the other quasi-bidirectional pins.
+  bool DrivesMiso() const override { return resetHigh_; }
+  std::optional<bool> ResetPull() const override { return false; }
+  std::optional<bool> MisoPull() const override { return true; }
   // flash.bin (the whole flash), state.txt (lock byte as read back, reset level, how often
   // the chip left reset to run) and refusals.txt (one line per refused or garbled instruction).
   bool DumpMemories(const std::string& dir) const override;

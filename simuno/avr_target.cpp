@@ -94,13 +94,14 @@ bool AvrTarget::TimingFits(const SpiByteTiming& timing, std::string& why) const 
     why = "SPI mode " + std::to_string(timing.spiMode) + ", the chip needs mode 0";
     return false;
   }
-  // SCK high and low phases of at least 2 target clocks, 3 from 12 MHz on.
-  const double clocks = clockHz_ >= 12e6 ? 3 : 2;
-  const auto shortest = static_cast<std::uint64_t>(std::ceil(clocks * kUnoClockHz / clockHz_));
-  if (timing.shortestHalfPeriod != 0 && timing.shortestHalfPeriod < shortest) {
-    why = "SCK phase of " + std::to_string(timing.shortestHalfPeriod) +
-          " cycles is shorter than " + std::to_string(shortest) + " (target at " +
-          std::to_string(static_cast<long>(clockHz_)) + " Hz)";
+  // SCK high and low phases longer than 2 target clocks below 12 MHz, at least 3 from 12 MHz
+  // on (the datasheet's serial programming characteristics).
+  const std::uint64_t phase = timing.shortestHalfPeriod;
+  const double targetClocks = static_cast<double>(phase) * clockHz_ / kUnoClockHz;
+  const bool fits = clockHz_ >= 12e6 ? targetClocks >= 3 : targetClocks > 2;
+  if (phase != 0 && !fits) {
+    why = "SCK phase of " + std::to_string(phase) + " cycles is " + (clockHz_ >= 12e6 ? "shorter than 3" : "not longer than 2") +
+          " target clocks (target at " + std::to_string(static_cast<long>(clockHz_)) + " Hz)";
     return false;
   }
   return true;

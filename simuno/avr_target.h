@@ -6,8 +6,8 @@
 // then. Each byte echoes the byte before it, reads answer in the fourth byte. While a page
 // write, byte write, fuse write or erase runs the chip is busy: reads give FF, Poll RDY/BSY
 // (F0) gives 1, and instructions that would change the chip are refused. An instruction
-// clocked faster than the target's clock allows (SCK phases shorter than 2 target clocks,
-// 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
+// clocked faster than the target's clock allows (SCK phases not longer than 2 target clocks,
+// shorter than 3 at 12 MHz and more) or in another SPI mode than 0 is garbled and has no effect.
 // Refused and garbled instructions are kept in a list that DumpMemories() writes out.
 #pragma once
 
@@ -45,6 +45,9 @@ class AvrTarget : public TargetModel {
   void ResetLine(bool high, std::uint64_t cycle) override;
   std::uint8_t NextMisoByte(std::uint64_t cycle) override;
   void MosiByte(std::uint8_t value, const SpiByteTiming& timing) override;
+  // MISO is the programming interface's output while reset is held low.
+  bool DrivesMiso() const override { return resetLow_; }
+  std::optional<bool> ResetPull() const override { return true; }
   // flash.bin, eeprom.bin, fuses.txt ("lfuse 62" ... "lock FF", one per line), sck.txt (the
   // shortest SCK phase seen in programming mode, in Uno cycles) and refusals.txt.
   bool DumpMemories(const std::string& dir) const override;

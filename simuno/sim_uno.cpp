@@ -6,8 +6,6 @@
 #include <stdexcept>
 
 extern "C" {
-#include <avr_ioport.h>
-#include <avr_spi.h>
 #include <avr_uart.h>
 #include <sim_avr.h>
 #include <sim_elf.h>
@@ -19,9 +17,8 @@ extern "C" {
 namespace simuno {
 namespace {
 
-// ATmega328P data-space addresses of the SPI registers.
+// ATmega328P data-space address of SPCR.
 constexpr unsigned kSpcr = 0x4C;
-constexpr unsigned kSpsr = 0x4D;
 // Port registers (PINx, DDRx = PINx + 1, PORTx = PINx + 2) and MCUCR's pull-up disable bit.
 constexpr unsigned kPinb = 0x23;
 constexpr unsigned kPinc = 0x26;
@@ -105,16 +102,7 @@ SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
   avr_irq_register_notify(uart + UART_IRQ_OUT_XON, UartXon, this);
   avr_irq_register_notify(uart + UART_IRQ_OUT_XOFF, UartXoff, this);
 
-  avr_irq_t* spi = avr_io_getirq(avr_, AVR_IOCTL_SPI_GETIRQ(0), 0);
-  spiIn_ = spi + SPI_IRQ_INPUT;
-  avr_irq_register_notify(spi + SPI_IRQ_OUTPUT, SpiOutput, this);
-
-  avr_irq_t* portB = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 0);
-  misoPin_ = portB + IOPORT_IRQ_PIN4;
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN2, ResetPin, this);
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN3, MosiPin, this);
-  avr_irq_register_notify(portB + IOPORT_IRQ_PIN5, SckPin, this);
-  DriveMiso(true);
+  spi_ = std::make_unique<UnoSpi>(avr_);
 }
 
 std::size_t SimUno::Load(const std::string& path, bool dropPastTheEnd) {
@@ -162,14 +150,7 @@ void SimUno::ClearUartFlags() {
   avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
 }
 
-void SimUno::AttachTarget(TargetModel* target) {
-  target_ = target;
-  if (target_) {
-    target_->ResetLine(false, Cycle());
-    bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), true);
-    DriveMiso(bitbang_.Miso());
-  }
-}
+void SimUno::AttachTarget(TargetModel* target) { spi_->AttachTarget(target); }
 
 bool SimUno::UartAcceptsInput() const { return uartXon_ && (avr_->data[kUcsr0b] & kRxen0) != 0; }
 
@@ -189,19 +170,8 @@ void SimUno::Reset() {
   avr_->data[kMcusr] |= kExtrf;
   ClearUartFlags();
   uartXon_ = true;
-  // The Uno's pins go high-impedance; the AT89S's reset pin has a pull-down, so it runs.
-  sck_ = false;
-  mosi_ = false;
-  bitbang_.Resync();
-  if (target_) {
-    target_->ResetLine(false, Cycle());
-    bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), true);
-  }
-  misoLevel_ = -1;
-  DriveMiso(target_ ? bitbang_.Miso() : true);
+  spi_->Restarted();
 }
-
-bool SimUno::HardwareSpiEnabled() const { return (avr_->data[kSpcr] & kSpe) != 0; }
 
 std::string SimUno::PinReport() const {
   struct Line {
@@ -230,53 +200,6 @@ std::string SimUno::PinReport() const {
   return report;
 }
 
-void SimUno::DriveMiso(bool level) {
-  if (misoLevel_ != static_cast<int>(level)) {
-    misoLevel_ = level;
-    avr_raise_irq(misoPin_, level ? 1 : 0);
-  }
-}
-
-void SimUno::HardwareSpiByte(std::uint8_t value) {
-  // simavr reports the byte when the transfer ends; its start is eight SCK periods earlier.
-  static constexpr std::uint64_t kDividers[] = {4, 16, 64, 128};
-  const std::uint8_t spcr = avr_->data[kSpcr];
-  std::uint64_t divider = kDividers[spcr & 0x03];
-  if (avr_->data[kSpsr] & 0x01) {
-    divider /= 2;
-  }
-  SpiByteTiming timing;
-  timing.endCycle = Cycle();
-  timing.startCycle = timing.endCycle >= 8 * divider ? timing.endCycle - 8 * divider : 0;
-  timing.shortestHalfPeriod = divider / 2;
-  timing.spiMode = (spcr >> 2) & 0x03;
-  std::uint8_t miso = 0xFF;
-  if (target_) {
-    miso = target_->NextMisoByte(timing.startCycle);
-    target_->MosiByte(value, timing);
-  }
-  avr_raise_irq(spiIn_, miso);
-}
-
-void SimUno::BitbangEdge(bool high) {
-  if (high == sck_) {
-    return;
-  }
-  sck_ = high;
-  if (!target_ || HardwareSpiEnabled()) {
-    return;
-  }
-  if (high) {
-    if (auto byte = bitbang_.Rise(Cycle(), mosi_)) {
-      target_->MosiByte(byte->value, byte->timing);
-      bitbang_.LoadMiso(target_->NextMisoByte(Cycle()), false);
-    }
-  } else {
-    bitbang_.Fall(Cycle());
-    DriveMiso(bitbang_.Miso());
-  }
-}
-
 void SimUno::UartOutput(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<SimUno*>(param);
   if (self->uartSink_) {
@@ -287,24 +210,5 @@ void SimUno::UartOutput(avr_irq_t*, std::uint32_t value, void* param) {
 void SimUno::UartXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = true; }
 
 void SimUno::UartXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = false; }
-
-void SimUno::SpiOutput(avr_irq_t*, std::uint32_t value, void* param) {
-  static_cast<SimUno*>(param)->HardwareSpiByte(static_cast<std::uint8_t>(value));
-}
-
-void SimUno::ResetPin(avr_irq_t*, std::uint32_t value, void* param) {
-  auto* self = static_cast<SimUno*>(param);
-  if (!self->target_) {
-    return;
-  }
-  self->target_->ResetLine(value != 0, self->Cycle());
-  self->bitbang_.Resync();
-  self->bitbang_.LoadMiso(self->target_->NextMisoByte(self->Cycle()), true);
-  self->DriveMiso(self->bitbang_.Miso());
-}
-
-void SimUno::MosiPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->mosi_ = value != 0; }
-
-void SimUno::SckPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<SimUno*>(param)->BitbangEdge(value != 0); }
 
 }  // namespace simuno

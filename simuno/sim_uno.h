@@ -1,18 +1,17 @@
-// The simulated Uno: libsimavr running an ATmega328P at 16 MHz, with the target model wired
-// to the shield's lines.
-//
-// The target sees the hardware SPI unit byte by byte, and bit-banged SPI on D11 (PB3, MOSI),
-// D12 (PB4, MISO, driven by the model) and D13 (PB5, SCK); its reset line is D10 (PB2).
+// The simulated Uno: libsimavr running an ATmega328P at 16 MHz, its serial port, and the
+// target model on the shield's SPI lines (uno_spi.h): reset D10 (PB2), MOSI D11 (PB3),
+// MISO D12 (PB4), SCK D13 (PB5).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "simuno/spi_bitbang_decoder.h"
 #include "simuno/target_model.h"
+#include "simuno/uno_spi.h"
 
 struct avr_t;
 struct avr_irq_t;
@@ -30,7 +29,7 @@ class SimUno {
   SimUno(const SimUno&) = delete;
   SimUno& operator=(const SimUno&) = delete;
 
-  // The model on the shield; nullptr leaves the shield empty (MISO floats high).
+  // The model on the shield; nullptr leaves the shield empty (its lines float).
   void AttachTarget(TargetModel* target);
   void OnUartOutput(std::function<void(std::uint8_t)> sink) { uartSink_ = std::move(sink); }
   // UART0 receive side: false while the firmware has not enabled its receiver yet (just
@@ -59,28 +58,14 @@ class SimUno {
   static void UartOutput(avr_irq_t* irq, std::uint32_t value, void* param);
   static void UartXon(avr_irq_t* irq, std::uint32_t value, void* param);
   static void UartXoff(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void SpiOutput(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void ResetPin(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void MosiPin(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void SckPin(avr_irq_t* irq, std::uint32_t value, void* param);
 
-  void HardwareSpiByte(std::uint8_t value);
-  void BitbangEdge(bool high);
-  void DriveMiso(bool level);
   void ClearUartFlags();
-  bool HardwareSpiEnabled() const;
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uartIn_ = nullptr;
-  avr_irq_t* spiIn_ = nullptr;
-  avr_irq_t* misoPin_ = nullptr;
   std::function<void(std::uint8_t)> uartSink_;
   bool uartXon_ = true;
-  TargetModel* target_ = nullptr;
-  SpiBitbangDecoder bitbang_;
-  bool sck_ = false;
-  bool mosi_ = false;
-  int misoLevel_ = -1;
+  std::unique_ptr<UnoSpi> spi_;
 };
 
 }  // namespace simuno

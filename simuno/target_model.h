@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace simuno {
@@ -35,6 +36,15 @@ class TargetModel {
 
   // One complete byte arrived on MOSI.
   virtual void MosiByte(std::uint8_t value, const SpiByteTiming& timing) = 0;
+
+  // Whether the target drives MISO now (NextMisoByte's bits reach the Uno); when it does
+  // not, the line floats.
+  virtual bool DrivesMiso() const { return false; }
+  // Weak levels the chip holds its lines at when nothing drives them: its reset input (an
+  // AVR's pull-up, an AT89S's pull-down) and its MISO pin (an AT89S port pin's pull-up).
+  // nullopt: the line floats.
+  virtual std::optional<bool> ResetPull() const { return std::nullopt; }
+  virtual std::optional<bool> MisoPull() const { return std::nullopt; }
 
   // Writes the model's memories into dir, one file per memory; false on an I/O error.
   virtual bool DumpMemories(const std::string& dir) const = 0;

@@ -19,16 +19,16 @@ enum {
 // Cycle times are the specification maxima with a margin; externally timed cycles end with
 // End Programming after the wait.
 static const pic_family families[] PROGMEM = {
-    [FAMILY_12F629] = {true, false, ERASE_BULK, 10, 0x3FFF, {0x08, 0, 3}, {0x08, 0, 7}, {0x08, 0, 3}, 1, true},
-    [FAMILY_16F84] = {false, false, ERASE_SETUP, 20, 0x3FFF, {0x08, 0, 20}, {0x08, 0, 20}, {0x08, 0, 20}, 1, false},
-    [FAMILY_16F84A] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, 1, false},
-    [FAMILY_16F628] = {true, false, ERASE_SETUP, 15, 0x0000, {0x08, 0, 15}, {0x08, 0, 15}, {0x08, 0, 15}, 1, false},
-    [FAMILY_16F877] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, 1, false},
-    [FAMILY_16F628A] = {true, false, ERASE_BULK, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 7}, {0x08, 0, 5}, 1, false},
-    [FAMILY_16F690] = {true, true, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, 1, false},
-    [FAMILY_16F88] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x18, 0x17, 5}, {0x18, 0x17, 5}, 1, false},
-    [FAMILY_16F877A] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x08, 0, 10}, {0x08, 0, 10}, 8, false},
-    [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, 1, false},
+    [FAMILY_12F629] = {true, false, ERASE_BULK, 10, 0x3FFF, {0x08, 0, 3}, {0x08, 0, 7}, {0x08, 0, 3}, true},
+    [FAMILY_16F84] = {false, false, ERASE_SETUP, 20, 0x3FFF, {0x08, 0, 20}, {0x08, 0, 20}, {0x08, 0, 20}, false},
+    [FAMILY_16F84A] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, false},
+    [FAMILY_16F628] = {true, false, ERASE_SETUP, 15, 0x0000, {0x08, 0, 15}, {0x08, 0, 15}, {0x08, 0, 15}, false},
+    [FAMILY_16F877] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, false},
+    [FAMILY_16F628A] = {true, false, ERASE_BULK, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 7}, {0x08, 0, 5}, false},
+    [FAMILY_16F690] = {true, true, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, false},
+    [FAMILY_16F88] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x18, 0x17, 5}, {0x18, 0x17, 5}, false},
+    [FAMILY_16F877A] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x08, 0, 10}, {0x08, 0, 10}, false},
+    [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, false},
 };
 
 static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {

@@ -28,7 +28,6 @@ typedef struct {
   pic_write_method program;
   pic_write_method data;
   pic_write_method config;
-  uint8_t config_latches;
   bool calibrated;      // OSCCAL at the last program word and bandgap bits 13:12 of 2007
 } pic_family;
 

@@ -39,14 +39,10 @@ static const pic_write_method *method_for(uint16_t address) {
   return &pic_current_family.program;
 }
 
+// Configuration words are written one at a time on every family, the 877A too: its 08
+// writes an 8-word block only in program memory.
 static uint8_t latches_for(uint16_t address) {
-  if (address >= PIC_DATA_BASE) {
-    return 1;
-  }
-  if (address >= PIC_CONFIG_BASE) {
-    return pic_current_family.config_latches;
-  }
-  return pic_current.latches;
+  return address >= PIC_CONFIG_BASE ? 1 : pic_current.latches;
 }
 
 // The bits a read-back is compared under: unimplemented config bits read 0 on some parts
@@ -113,7 +109,7 @@ static void write_block(void) {
     }
     const uint16_t address = block_base + i;
     // Latches the host left out keep what the chip holds, so a block written in two parts
-    // (or a cycle that erases the block first) loses nothing.
+    // loses nothing.
     const uint16_t word = (block_given & (1 << i)) ? block_words[i] : pic_read_here(address);
     load_here(address, word);
   }

@@ -60,8 +60,7 @@ void isp_set_sck_duration(uint8_t duration) {
 }
 
 void isp_attach(void) {
-  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK);
-  DDRB = (DDRB | SHIELD_MOSI | SHIELD_SCK) & ~SHIELD_MISO;
+  shield_take_spi_lines();  // MISO pulled up: an empty socket reads FF, not noise
   SPSR = 0;
   SPCR = use_hardware ? hardware_spcr : 0;
   attached = true;

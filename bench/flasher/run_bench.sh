@@ -17,12 +17,13 @@
 #   simuno     write into the simulated Uno with the MCS51 firmware instead of the fake
 #              adapter (a build with QF_SIMUNO and QF_ARDUINO); only the flasher's side is
 #              measured then
+# HEXMULEN=path measures another hexmulen (an older one, say) with the same adapter.
 set -euo pipefail
 
 build=${1:-build}
 runs=${2:-1}
 target=${3:-fake}
-hexmulen="$build/flasher/hexmulen"
+hexmulen=${HEXMULEN:-$build/flasher/hexmulen}
 adapter="$build/tests/flasher/fake_mcs_adapter"
 clock_lib=$(realpath "$build/tests/flasher/libwrite_clock.so")
 simuno="$build/simuno/simuno"
@@ -61,10 +62,10 @@ gaps() {
       printf "  %s: 8192 byte periods (first byte to last + 2 ms) %.4f s, floor 16.384 s, ratio %.4f\n", side, periods, periods / 16.384
     }' "$log"
   sort -n "$work/gaps" | awk -v side="$side" '
-    { g[NR] = $1; if ($1 < 2.0) short++ }
+    { g[NR] = $1; sum += $1; if ($1 < 2.0) short++ }
     END {
-      printf "  %s: data gaps (%d): min %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms; under 2.000 ms: %d\n",
-             side, NR, g[1], g[int(NR / 2) + 1], g[int(NR * 0.99)], g[NR], short
+      printf "  %s: data gaps (%d): min %.3f ms, median %.3f ms, p90 %.3f ms, p99 %.3f ms, max %.3f ms, mean %.4f ms; under 2.000 ms: %d\n",
+             side, NR, g[1], g[int(NR / 2) + 1], g[int(NR * 0.9)], g[int(NR * 0.99)], g[NR], sum / NR, short
     }'
   rm -f "$work/gaps"
 }

@@ -24,7 +24,8 @@ void WriteAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              AvrFlashWriteCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
-                                  s.Record.AvrFlash.FileName));
+                                  s.Record.AvrFlash.FileName),
+             s.PortPath);
 }
 
 void ReadAvrFlash(JobHost& host) {
@@ -32,7 +33,8 @@ void ReadAvrFlash(JobHost& host) {
   if (!MayReadInto(host, s.Record.AvrFlash.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              AvrFlashReadCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
-                                 s.Record.AvrFlash.FileName));
+                                 s.Record.AvrFlash.FileName),
+             s.PortPath);
 }
 
 void WriteFuses(JobHost& host) {
@@ -49,7 +51,7 @@ void WriteFuses(JobHost& host) {
     return;
   }
   StartJob(host, {"Writing fuse bytes...", Separator(62), plan.Command->Display()});
-  CaptureTool(host, *plan.Command);
+  CaptureTool(host, *plan.Command, {}, s.PortPath);
   AppState& state = host.State();
   state.Log.AddMessage("");
   // Saying "done" after a failed write would let the user trust fuses that were never set.
@@ -68,22 +70,20 @@ void ReadFuses(JobHost& host) {
   StartJob(host, {command.Display()});
 
   FuseReadParser parser;
-  CaptureTool(host, command, [&parser](std::string_view line) { parser.Line(line); });
+  CaptureTool(host, command, [&parser](std::string_view line) { parser.Line(line); },
+              s.PortPath);
   AppState& state = host.State();
   state.Log.AddMessage(Separator(48));
 
-  // Bytes that were read fill their fields; a byte whose line never came keeps its text, and a
-  // damaged value line changes nothing at all.
-  if (!parser.Failed()) {
+  // Only a read that succeeded changes the fields: the next Flash writes what they hold.
+  const bool succeeded = parser.Succeeded(state.LastExitStatus);
+  if (succeeded) {
     std::string* fields[] = {&s.Record.Fuse.LowFuse, &s.Record.Fuse.HighFuse,
                              &s.Record.Fuse.ExtFuse, &s.Record.Fuse.LockBits};
-    for (int i = 0; i < 4; ++i) {
-      if (auto byte = parser.Byte(i)) *fields[i] = HexByteText(*byte);
-    }
+    for (int i = 0; i < 4; ++i) *fields[i] = HexByteText(*parser.Byte(i));
   }
-  state.Log.AddMessage(parser.Succeeded(state.LastExitStatus)
-                           ? "Reading fuse bytes finished successfully"
-                           : "Failure reading fuse bytes");
+  state.Log.AddMessage(succeeded ? "Reading fuse bytes finished successfully"
+                                 : "Failure reading fuse bytes");
   host.ShowEndOfMessages();
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/core/job.h"
 
+#include "frontend/core/port_hint.h"
 #include "frontend/core/run_and_capture.h"
 
 namespace qf {
@@ -25,17 +26,23 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines, WindowC
 }
 
 void CaptureTool(JobHost& host, const CommandLine& command,
-                 const std::function<void(std::string_view)>& onLine) {
+                 const std::function<void(std::string_view)>& onLine,
+                 const std::string& portPath) {
   AppState& state = host.State();
-  RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine);
+  RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine,
+                [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
+  host.ToolEnded();
+  if (state.LastExitStatus != 0 && !portPath.empty()) {
+    if (auto hint = PortHint(host.System(), portPath)) state.Log.AddMessage(*hint);
+  }
 }
 
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command) {
+                const CommandLine& command, const std::string& portPath) {
   std::vector<std::string_view> lines(header);
   lines.push_back(command.Display());
   StartJob(host, lines);
-  CaptureTool(host, command);
+  CaptureTool(host, command, {}, portPath);
   host.ShowEndOfMessages();
 }
 

@@ -27,14 +27,17 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines,
               WindowChoice window = WindowChoice::Open);
 
 // Runs the command: its output lines go into the log (onLine sees each one first), its status
-// into LastExitStatus.
+// into LastExitStatus. The host sees the output as it comes (ToolOutput), then the end. When the
+// tool fails on a port (portPath) that is missing or closed to the user, a line below the
+// tool's own says so.
 void CaptureTool(JobHost& host, const CommandLine& command,
-                 const std::function<void(std::string_view)>& onLine = {});
+                 const std::function<void(std::string_view)>& onLine = {},
+                 const std::string& portPath = {});
 
-// Most jobs whole: StartJob with the header lines and the command line, the tool's output, the
-// end shown.
+// Most jobs whole: StartJob with the header lines and the command line, the tool's output (and
+// a hint about portPath, as CaptureTool gives it), the end shown.
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command);
+                const CommandLine& command, const std::string& portPath = {});
 
 // A separator line of n "-" characters.
 std::string Separator(int n);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "frontend/core/app_state.h"
 #include "frontend/core/platform.h"
@@ -29,6 +30,12 @@ class JobHost {
   virtual bool AskWarning(const std::string& text) = 0;
   // The hex-file selection dialog; empty when cancelled.
   virtual std::string SelectHexFile() = 0;
+
+  // While a job's tool runs: the log holds every line the tool has ended, unfinished the line
+  // it has begun. Called often; a screen may show either, but must not take a key.
+  virtual void ToolOutput(std::string_view /*unfinished*/) {}
+  // The tool has ended: whatever ToolOutput showed gives way to the job's own next step.
+  virtual void ToolEnded() {}
 };
 
 }  // namespace qf

@@ -9,19 +9,22 @@ namespace qf {
 void WritePic(JobHost& host) {
   const Settings& s = JobSettings(host);
   RunToolJob(host, {"Flashing MCU", Separator(53)},
-             PicWriteCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName));
+             PicWriteCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
+             s.PortPath);
 }
 
 void ReadPic(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!MayReadInto(host, s.Record.Pic.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
-             PicReadCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName));
+             PicReadCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
+             s.PortPath);
 }
 
 void WriteMcs(JobHost& host) {
   const Settings& s = JobSettings(host);
-  RunToolJob(host, {"Flashing MCU", Separator(53)}, McsWriteCommand(s.PortPath, s.Record.McsFileName));
+  RunToolJob(host, {"Flashing MCU", Separator(53)},
+             McsWriteCommand(s.PortPath, s.Record.McsFileName), s.PortPath);
 }
 
 }  // namespace qf

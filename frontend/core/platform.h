@@ -27,6 +27,13 @@ struct RunResult {
 
 using OutputSink = std::function<void(std::string_view)>;
 
+// What a serial port's device file says before a tool tries it.
+enum class PortState {
+  Missing,       // no such file: unplugged, or another name
+  NoPermission,  // there, but this user may not open it for reading and writing
+  Present,       // there and open to this user (it may still be busy or not answer)
+};
+
 // A file in a private temporary folder, which is the working directory while the object lives;
 // folder and file go away with it, and the old working directory comes back.
 class TempImageFile {
@@ -43,13 +50,17 @@ class Platform {
 
   // Starts words[0] (searched on PATH unless it holds a "/") with the other words as arguments,
   // standard input at end-of-file, and waits until it has ended; its output is handed over in
-  // chunks as it comes.
+  // chunks as it comes. While the tool is quiet, an empty chunk comes about every 50 ms, so the
+  // caller can bring a display up to date between pieces of output.
   virtual RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                         const OutputSink& onOutput) = 0;
 
   // True for a file this user may read and write (what a tool that overwrites it needs). An
   // empty name is never a file.
   virtual bool FileExists(const std::string& fileName) = 0;
+
+  // Looks at a serial port's device file without opening it: opening resets the Arduino.
+  virtual PortState CheckPort(const std::string& path) = 0;
 
   // Runs body with dir as the working directory and goes back afterwards. An empty dir, or one
   // that cannot be entered, leaves the working directory as it is.

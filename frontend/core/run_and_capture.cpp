@@ -9,7 +9,8 @@ std::string StartFailureLine(const std::string& program, const std::string& reas
 }
 
 void RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
-                   int& lastExitStatus, const std::function<void(std::string_view)>& onLine) {
+                   int& lastExitStatus, const std::function<void(std::string_view)>& onLine,
+                   const CaptureProgress& onProgress) {
   LineSplitter splitter([&log, &onLine](std::string_view line) {
     if (onLine) onLine(line);
     if (line.empty()) return;
@@ -22,8 +23,11 @@ void RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& l
     log.AddMessage(text);
   });
   const auto words = command.Words();
-  const RunResult result = platform.Run(words, OutputMode::Merged,
-                                        [&splitter](std::string_view chunk) { splitter.Feed(chunk); });
+  const RunResult result =
+      platform.Run(words, OutputMode::Merged, [&splitter, &onProgress](std::string_view chunk) {
+        splitter.Feed(chunk);
+        if (onProgress) onProgress(splitter.Pending());
+      });
   splitter.Finish();
   if (result.StartError) {
     log.AddMessage(StartFailureLine(words.empty() ? std::string() : words.front(), *result.StartError));

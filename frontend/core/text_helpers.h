@@ -41,6 +41,8 @@ class LineSplitter {
 
   void Feed(std::string_view chunk);
   void Finish();
+  // The line begun but not yet ended (cut to maxLength), for a display that shows it growing.
+  std::string_view Pending() const { return pending_; }
 
  private:
   LineSink sink_;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "frontend/core/platform.h"
+
 namespace qf {
 
 // True for a file this user may read and write: the file a read job would overwrite. A file
@@ -10,5 +12,9 @@ namespace qf {
 // a directory. The file is not opened: opening a device or a pipe has effects of its own. An
 // empty name is never a file.
 bool FileExists(const std::string& fileName);
+
+// Whether a serial port's device file is there and open to this user, from its name and mode
+// alone: opening it would pull the Arduino's reset line.
+PortState CheckPort(const std::string& path);
 
 }  // namespace qf

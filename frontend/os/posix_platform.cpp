@@ -1,5 +1,8 @@
 #include "frontend/os/posix_platform.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include "common/scoped_working_directory.h"
 #include "frontend/os/file_checks.h"
 #include "frontend/os/process_runner.h"
@@ -9,10 +12,14 @@ namespace qf {
 
 RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode mode,
                              const OutputSink& onOutput) {
-  return RunProcess(words, mode, onOutput);
+  RunResult result = RunProcess(words, mode, onOutput);
+  if (discardTypeAhead_) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  return result;
 }
 
 bool PosixPlatform::FileExists(const std::string& fileName) { return qf::FileExists(fileName); }
+
+PortState PosixPlatform::CheckPort(const std::string& path) { return qf::CheckPort(path); }
 
 void PosixPlatform::InDirectory(const std::string& dir, const std::function<void()>& body) {
   ScopedWorkingDirectory inDir(dir);

@@ -39,6 +39,9 @@ class SpawnSetup {
   posix_spawnattr_t attr_;
 };
 
+// How long the tool may be quiet before the caller hears of it (an empty chunk).
+constexpr int kQuietTickMs = 50;
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -103,7 +106,7 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
   bool ended = false;
   for (;;) {
     pollfd pfd{readEnd.Get(), POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, ended ? 0 : 100);
+    const int ready = ::poll(&pfd, 1, ended ? 0 : kQuietTickMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready > 0) {
       const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
@@ -115,6 +118,7 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
       break;  // end of file, or an error: nothing more will come
     }
     if (ended) break;
+    if (ready == 0) onOutput({});  // quiet: the caller may catch its display up
     pid_t w;
     do {
       w = ::waitpid(pid, &waitStatus, WNOHANG);

@@ -57,9 +57,19 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// Overwrites the file from its start and cuts it to one record. A record is always the same
+// size, so an old file is never left empty on the way.
+bool RewriteInPlace(const std::string& file, const ConfigBytes& bytes, mode_t mode) {
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, mode));
+  return fd.Valid() && WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
+         ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd.Get()) == 0 &&
+         fd.Close();
+}
+
 // Writes the record beside the file and renames it over the file, so that a crash or a full
-// disk leaves either the old or the new record, never a half-written one. An existing file the
-// user may not write is still refused, as a plain rewrite would be.
+// disk leaves either the old or the new record, never a half-written one. Where no file can be
+// made beside it (a folder the user may not write), the file itself is rewritten. An existing
+// file the user may not write is still refused, as a plain rewrite would be.
 bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
   mode_t mode = NewFileMode();
   struct stat st {};
@@ -70,7 +80,7 @@ bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
   }
   std::string temp = file + ".XXXXXX";
   UniqueFd fd(::mkstemp(temp.data()));
-  if (!fd.Valid()) return false;
+  if (!fd.Valid()) return RewriteInPlace(file, bytes, mode);
   const bool ok = ::fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), bytes.data(), bytes.size()) &&
                   ::fsync(fd.Get()) == 0 && fd.Close() && ::rename(temp.c_str(), file.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

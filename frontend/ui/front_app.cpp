@@ -90,10 +90,7 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   BuildStatusLine();
   SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });
-  SetOperation(cmMenu, [this] {
-    menuBar_.setFocus();
-    menuBar_.redraw();
-  });
+  SetOperation(cmMenu, [this] { menuBar_.Enter(); });
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
   // switching have nothing to act on; F5 and F6 belong to the dialogs.)
   // xterm's terminal description calls Alt+F3 "F51".
@@ -110,7 +107,8 @@ FrontApp::~FrontApp() = default;
 
 void FrontApp::BuildMenuBar() {
   for (const MenuDef& def : Menus()) {
-    auto menu = std::make_unique<fc::FMenu>(HotKeyText(def.Title), &menuBar_);
+    auto menu = std::make_unique<FrameMenu>(HotKeyText(def.Title), [this] { FocusMessages(); },
+                                            &menuBar_);
     for (const MenuEntry& entry : def.Entries) {
       if (entry.Text == nullptr) {
         auto separator = std::make_unique<fc::FMenuItem>(menu.get());
@@ -162,8 +160,17 @@ void FrontApp::ShowMessages() {
   auto* window = new MessagesWindow(state_.Log, [this] { messages_ = nullptr; }, this);
   messages_ = window;
   window->show();
+  window->View().setFocus();
   window->View().ShowTop();
   FlushScreen();
+}
+
+void FrontApp::FocusMessages() {
+  if (messages_ != nullptr) {
+    messages_->View().setFocus();
+  } else {
+    fc::FWidget::setFocusWidget(nullptr);
+  }
 }
 
 void FrontApp::ShowTopOfMessages() {
@@ -174,6 +181,27 @@ void FrontApp::ShowTopOfMessages() {
 void FrontApp::ShowEndOfMessages() {
   if (messages_ != nullptr) messages_->View().ShowEnd();
   FlushScreen();
+}
+
+void FrontApp::ToolOutput(std::string_view unfinished) {
+  // A tool may write thousands of pieces a second; the terminal gets a picture at most every
+  // 50 ms. Only the window is painted: no event is handled, so no key acts during the run.
+  constexpr auto kLivePaintInterval = std::chrono::milliseconds(50);
+  if (messages_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - livePainted_ < kLivePaintInterval) return;
+  LiveMark mark{state_.Log.Count(), state_.Log.Omitted(), std::string(unfinished)};
+  if (mark == liveShown_) return;
+  liveShown_ = std::move(mark);
+  livePainted_ = now;
+  messages_->View().ShowLive(unfinished);
+  forceTerminalUpdate();
+}
+
+void FrontApp::ToolEnded() {
+  liveShown_ = {};
+  livePainted_ = {};
+  if (messages_ != nullptr) messages_->View().EndLive();
 }
 
 void FrontApp::FlushScreen() {

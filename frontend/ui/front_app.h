@@ -4,6 +4,7 @@
 
 #include <final/final.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "frontend/core/job_host.h"
 #include "frontend/os/posix_platform.h"
+#include "frontend/ui/frame_menus.h"
 #include "frontend/ui/status_line.h"
 
 namespace qf {
@@ -40,6 +42,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void ShowInfo(const std::string& text) override;
   bool AskWarning(const std::string& text) override;
   std::string SelectHexFile() override;
+  void ToolOutput(std::string_view unfinished) override;
+  void ToolEnded() override;
 
   // Paints the screen now: a job is about to block while a tool runs.
   void FlushScreen();
@@ -47,13 +51,26 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
  private:
   void BuildMenuBar();
   void BuildStatusLine();
+  // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every
+  // key reaches the frame's key bindings.
+  void FocusMessages();
 
   AppState& state_;
-  PosixPlatform platform_;
+  PosixPlatform platform_{true};
   std::map<int, Operation> operations_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 
-  finalcut::FMenuBar menuBar_{this};
+  // What the Messages window last showed of a running tool, and when.
+  struct LiveMark {
+    std::size_t Count = 0;
+    std::size_t Omitted = 0;
+    std::string Unfinished;
+    bool operator==(const LiveMark&) const = default;
+  };
+  LiveMark liveShown_;
+  std::chrono::steady_clock::time_point livePainted_{};
+
+  FrameMenuBar menuBar_{this};
   StatusLine statusLine_;
   std::vector<std::unique_ptr<finalcut::FWidget>> bars_;  // menus, items and status keys
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "frontend/core/text_helpers.h"
+
 namespace qf {
 
 namespace fc = finalcut;
@@ -29,10 +31,32 @@ void MessagesView::adjustSize() {
 void MessagesView::UpdateBars() {
   vbar_.setRange(0, std::max(0, kScrollRows - TextRows()));
   vbar_.setPageSize(kScrollRows, TextRows());
-  vbar_.setValue(row_);
+  vbar_.setValue(ShownRow());
   hbar_.setRange(0, std::max(0, kScrollColumns - TextColumns()));
   hbar_.setPageSize(kScrollColumns, TextColumns());
-  hbar_.setValue(column_);
+  hbar_.setValue(ShownColumn());
+}
+
+int MessagesView::ShownRow() const {
+  if (!live_) return row_;
+  const int lines = static_cast<int>(log_.Count()) + (unfinished_.empty() ? 0 : 1);
+  return std::max(0, lines - TextRows());
+}
+
+void MessagesView::ShowLive(std::string_view unfinished) {
+  live_ = true;
+  unfinished_.assign(unfinished);
+  ReplaceQuotes(unfinished_);  // as the log will hold it once ended
+  UpdateBars();
+  redraw();
+}
+
+void MessagesView::EndLive() {
+  if (!live_) return;
+  live_ = false;
+  unfinished_.clear();
+  UpdateBars();
+  redraw();
 }
 
 void MessagesView::ScrollTo(int column, int row) {
@@ -54,12 +78,15 @@ void MessagesView::draw() {
   setColor(colors->dialog_fg, colors->dialog_bg);
   const int rows = TextRows();
   const int columns = TextColumns();
+  const int first = ShownRow();
+  const int column = ShownColumn();
   for (int r = 0; r < rows; ++r) {
-    const std::size_t i = static_cast<std::size_t>(row_ + r);
+    const std::size_t i = static_cast<std::size_t>(first + r);
     std::string text = i < log_.Count() ? log_.Line(i) : std::string();
-    text = column_ < static_cast<int>(text.size()) ? text.substr(column_) : std::string();
+    if (live_ && i == log_.Count()) text = unfinished_;
+    text = column < static_cast<int>(text.size()) ? text.substr(column) : std::string();
     // Nothing beyond the scroll width can be shown.
-    const int visible = std::min(columns, kScrollColumns - column_);
+    const int visible = std::min(columns, kScrollColumns - column);
     text.resize(static_cast<std::size_t>(std::max(0, visible)), ' ');
     // Control bytes would move the terminal's cursor; show them as blanks.
     for (char& c : text) {
@@ -92,8 +119,8 @@ void MessagesView::OnBarChange(fc::FScrollbar& bar, bool vertical) {
   }
 }
 
-void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
-  switch (ev->key()) {
+bool MessagesView::ScrollByKey(fc::FKey key) {
+  switch (key) {
     case fc::FKey::Up: ScrollTo(column_, row_ - 1); break;
     case fc::FKey::Down: ScrollTo(column_, row_ + 1); break;
     case fc::FKey::Left: ScrollTo(column_ - 1, row_); break;
@@ -102,9 +129,17 @@ void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
     case fc::FKey::Page_down: ScrollTo(column_, row_ + TextRows()); break;
     case fc::FKey::Home: ScrollTo(0, 0); break;
     case fc::FKey::End: ShowEnd(); break;
-    default: fc::FWidget::onKeyPress(ev); return;
+    default: return false;
   }
-  ev->accept();
+  return true;
+}
+
+void MessagesView::onKeyPress(fc::FKeyEvent* ev) {
+  if (ScrollByKey(ev->key())) {
+    ev->accept();
+    return;
+  }
+  fc::FWidget::onKeyPress(ev);
 }
 
 void MessagesView::onWheel(fc::FWheelEvent* ev) {
@@ -135,6 +170,35 @@ void MessagesWindow::adjustSize() {
   // Below the title bar: the text rows, the vertical scroll bar in the last column and the
   // horizontal one in the last row.
   view_.setGeometry(fc::FPoint{1, 1}, fc::FSize{getClientWidth(), getClientHeight()});
+}
+
+void MessagesWindow::draw() {
+  fc::FDialog::draw();
+  // The toolkit draws its zoom button as an up arrow in the title row, right above the scroll
+  // bar's own: the two read as one bar that starts a row too high. A two-way arrow keeps the
+  // button and says what it does. (Zoomed, the toolkit's restore sign is no arrow.)
+  if (isResizeable() && !isZoomed() && getWidth() >= 2) {
+    const auto& colors = fc::FWidget::getColorTheme();
+    setColor(colors->titlebar_button_fg, colors->titlebar_button_bg);
+    print() << fc::FPoint{static_cast<int>(getWidth()) - 1, 1} << fc::UniChar::UpDownArrow;
+  }
+}
+
+void MessagesWindow::onKeyPress(fc::FKeyEvent* ev) {
+  const fc::FKey key = ev->key();
+  // The window closes by its close box, Alt+F3 or F12 only; Esc still ends moving or resizing.
+  if ((key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) &&
+      fc::FWidget::getMoveSizeWidget() == nullptr) {
+    ev->accept();
+    return;
+  }
+  // The toolkit hands the window itself the focus at times (after a dialog, say); its keys
+  // scroll the text all the same.
+  if (fc::FWidget::getMoveSizeWidget() == nullptr && view_.ScrollByKey(key)) {
+    ev->accept();
+    return;
+  }
+  fc::FDialog::onKeyPress(ev);
 }
 
 void MessagesWindow::onClose(fc::FCloseEvent* ev) {

@@ -4,6 +4,8 @@
 #include <final/final.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "frontend/core/message_log.h"
 
@@ -22,9 +24,16 @@ class MessagesView final : public finalcut::FWidget {
   // The last lines fill the view; with fewer lines than rows it starts at the first line.
   void ShowEnd();
   void ScrollTo(int column, int row);
+  // While a tool runs: the last lines of the log, then the line the tool has begun, fill the
+  // view. The scroll position is kept aside and comes back with EndLive.
+  void ShowLive(std::string_view unfinished);
+  void EndLive();
 
   int TextRows() const;
   int TextColumns() const;
+
+  // Up, Down, Left, Right, PgUp, PgDn, Home, End; false for any other key.
+  bool ScrollByKey(finalcut::FKey key);
 
  private:
   void draw() override;
@@ -33,10 +42,14 @@ class MessagesView final : public finalcut::FWidget {
   void onWheel(finalcut::FWheelEvent* ev) override;
   void OnBarChange(finalcut::FScrollbar& bar, bool vertical);
   void UpdateBars();
+  int ShownRow() const;
+  int ShownColumn() const { return live_ ? 0 : column_; }
 
   const MessageLog& log_;
   int column_ = 0;
   int row_ = 0;
+  bool live_ = false;
+  std::string unfinished_;  // shown below the log's last line while live_
   finalcut::FScrollbar vbar_{finalcut::Orientation::Vertical, this};
   finalcut::FScrollbar hbar_{finalcut::Orientation::Horizontal, this};
 };
@@ -55,7 +68,9 @@ class MessagesWindow final : public finalcut::FDialog {
 
  private:
   void onClose(finalcut::FCloseEvent* ev) override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
   void adjustSize() override;
+  void draw() override;
 
   MessagesView view_;
   std::function<void()> onClosed_;

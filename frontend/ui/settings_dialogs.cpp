@@ -1,10 +1,32 @@
 #include "frontend/ui/settings_dialogs.h"
 
+#include <functional>
+
 #include "frontend/ui/commands.h"
 
 namespace qf {
 
 namespace fc = finalcut;
+
+namespace {
+
+// A radio button that becomes the choice when it gets the focus.
+class ChoiceButton final : public DialogRadioButton {
+ public:
+  ChoiceButton(ToolDialog& dialog, std::function<void()> onFocus, const fc::FString& text,
+               fc::FWidget* parent)
+      : DialogRadioButton(dialog, text, parent), onFocus_(std::move(onFocus)) {}
+
+  void onFocusIn(fc::FFocusEvent* ev) override {
+    DialogRadioButton::onFocusIn(ev);
+    if (onFocus_) onFocus_();
+  }
+
+ private:
+  std::function<void()> onFocus_;
+};
+
+}  // namespace
 
 FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* parent)
     : ToolDialog("Fuse Settings", 39, 3, 84, 17, parent) {
@@ -19,6 +41,8 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
     values_[i] = std::make_unique<DialogLineEdit>(*this, this);
     Place(*values_[i], 7, 4 + i, 12, 5 + i);
     values_[i]->setMaxLength(2);
+    // A shadow would cover the value in the row below.
+    values_[i]->unsetShadow();
   }
   for (int i = 0; i < 4; ++i) {
     auto label = std::make_unique<fc::FLabel>(fc::FString{rowTexts[i]}, this);
@@ -31,9 +55,12 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
   auto devicesLabel = std::make_unique<fc::FLabel>(fc::FString{"Devices"}, this);
   Place(*devicesLabel, 25, 2, 36, 3);
   labels_.push_back(std::move(devicesLabel));
-  SetupButton(read_, "~R~ead", 2, 11, 11, 13, cmReadFlash);
-  SetupButton(flash_, "~F~lash", 12, 11, 21, 13, cmFlashHex);
-  SetupButton(exit_, "~E~xit", 32, 11, 41, 13, cmOK, true);
+  read_ = std::make_unique<fc::FButton>(this);
+  flash_ = std::make_unique<fc::FButton>(this);
+  exit_ = std::make_unique<fc::FButton>(this);
+  SetupButton(*read_, "~R~ead", 2, 11, 11, 13, cmReadFlash);
+  SetupButton(*flash_, "~F~lash", 12, 11, 21, 13, cmFlashHex);
+  SetupButton(*exit_, "~E~xit", 32, 11, 41, 13, cmOK, true);
   list_.setFocus();
 }
 
@@ -64,7 +91,9 @@ ChoiceDialog::ChoiceDialog(const Layout& l, fc::FWidget* parent)
   // The group's frame takes a cell on every side of the buttons.
   Place(group_, l.GroupLeft - 1, l.GroupTop - 1, l.GroupRight + 1, l.GroupTop + rows + 1);
   for (int i = 0; i < rows; ++i) {
-    auto button = std::make_unique<DialogRadioButton>(*this, fc::FString{l.Choices[i]}, &group_);
+    auto button = std::make_unique<ChoiceButton>(
+        *this, [this, i] { Choose(static_cast<std::size_t>(i)); }, fc::FString{l.Choices[i]},
+        &group_);
     button->setGeometry(fc::FPoint{1, i + 1},
                         fc::FSize{static_cast<std::size_t>(l.GroupRight - l.GroupLeft), 1});
     buttons_.push_back(std::move(button));
@@ -81,7 +110,18 @@ ChoiceDialog::ChoiceDialog(const Layout& l, fc::FWidget* parent)
 }
 
 void ChoiceDialog::Load(int index) {
-  if (index >= 0 && index < static_cast<int>(buttons_.size())) buttons_[index]->setChecked();
+  if (index >= 0 && index < static_cast<int>(buttons_.size())) {
+    Choose(static_cast<std::size_t>(index));
+  }
+}
+
+void ChoiceDialog::Choose(std::size_t index) {
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]->isChecked() != (i == index)) {
+      buttons_[i]->setChecked(i == index);
+      buttons_[i]->redraw();
+    }
+  }
 }
 
 int ChoiceDialog::Chosen() const {

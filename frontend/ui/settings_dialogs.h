@@ -26,9 +26,10 @@ class FuseDialog final : public ToolDialog {
   std::array<std::unique_ptr<DialogCheckBox>, 4> ticks_;
   std::array<std::unique_ptr<DialogLineEdit>, 4> values_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
-  finalcut::FButton read_{this};
-  finalcut::FButton flash_{this};
-  finalcut::FButton exit_{this};
+  // Made after the values: the focus moves in the order the controls were made.
+  std::unique_ptr<finalcut::FButton> read_;
+  std::unique_ptr<finalcut::FButton> flash_;
+  std::unique_ptr<finalcut::FButton> exit_;
 };
 
 // A dialog of one group of radio buttons and an OK button: the port and the ISP clock.
@@ -50,7 +51,11 @@ class ChoiceDialog final : public ToolDialog {
   int Chosen() const;
 
  private:
+  void Choose(std::size_t index);
+
   finalcut::FButtonGroup group_{this};
+  // Each selects itself when it gets the focus: the arrow keys move the choice, not only the
+  // highlight.
   std::vector<std::unique_ptr<DialogRadioButton>> buttons_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
   finalcut::FButton ok_{this};

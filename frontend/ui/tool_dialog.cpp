@@ -1,5 +1,6 @@
 #include "frontend/ui/tool_dialog.h"
 
+#include "frontend/core/dialog_placement.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/modal_scope.h"
 
@@ -25,14 +26,25 @@ fc::FString HotKeyText(std::string_view tildeText) {
   return fc::FString{text};
 }
 
+bool IsDialogKey(fc::FKey key) {
+  if (key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) return true;
+  // The toolkit codes Alt with a character as one block, Alt+Tab to Alt+"~".
+  return key >= fc::FKey::Meta_tab && key <= fc::FKey::Meta_tilde;
+}
+
 ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
                        fc::FWidget* parent)
     : fc::FDialog(fc::FString{std::string(title)}, parent) {
   // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
   // dialogs have a title bar above the top frame line, so they are one row taller.
-  setGeometry(fc::FPoint{left + 1, top + 1},
-              fc::FSize{static_cast<std::size_t>(right - left),
-                        static_cast<std::size_t>(bottom - top + 1)},
+  ScreenRect rect{left, top, right - left, bottom - top + 1};
+  // The desktop is the root's client area: the rows between the menu bar and the status line.
+  if (const fc::FWidget* root = getRootWidget(); root != nullptr) {
+    rect = FitOnDesktop(rect, static_cast<int>(root->getClientWidth()),
+                        static_cast<int>(root->getClientHeight()));
+  }
+  setGeometry(fc::FPoint{rect.Left + 1, rect.Top + 1},
+              fc::FSize{static_cast<std::size_t>(rect.Width), static_cast<std::size_t>(rect.Height)},
               false);
   setModal();
 }

@@ -39,8 +39,13 @@ class ToolDialog : public finalcut::FDialog {
   int defaultCommand_ = 0;
 };
 
+// True for Esc and the Alt keys of characters (the buttons' hot keys): keys of the dialog, never
+// of the focused control.
+bool IsDialogKey(finalcut::FKey key);
+
 // A control whose Enter key presses its dialog's default button, as Enter does everywhere in
-// a dialog; the toolkit's controls would toggle, select or ignore it instead.
+// a dialog; the toolkit's controls would toggle, select or ignore it instead. Esc and hot keys go
+// to the dialog whatever the control holds (a full input line would swallow them).
 template <typename Control>
 class EnterPressesDefault : public Control {
  public:
@@ -52,6 +57,10 @@ class EnterPressesDefault : public Control {
     if (ev->key() == finalcut::FKey::Enter || ev->key() == finalcut::FKey::Return) {
       ev->accept();
       dialog_.PressDefault();
+      return;
+    }
+    if (IsDialogKey(ev->key())) {
+      ev->ignore();
       return;
     }
     Control::onKeyPress(ev);

@@ -220,7 +220,8 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
     ASSERT_TRUE(killed.WaitExit(10s));
   }
   EXPECT_NE(targetLines(bench.RequestPins()), kFloating);  // still programming
-  EXPECT_EQ(linesOnceFloating(bench, 8s), kFloating);
+  // The stream gives up after 3 s without a digit, then 5 s without a command let the chip run.
+  EXPECT_EQ(linesOnceFloating(bench, 12s), kFloating);
 
   const std::vector<std::uint8_t> image = makeImage(300, 11);
   const std::string imagePath = bench.DumpDir() + "/image.hex";

@@ -17,16 +17,14 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-// Reads until the text ends with suffix or timeout passes.
-std::string ReadUntil(qf::test::SerialClient& port, const std::string& suffix, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
+// Reads until the text ends with suffix or timeout passes, in the bench's simulated time: the
+// firmware's own time-outs (a cut-off packet) run on that clock, however busy the machine.
+std::string ReadUntil(qf::test::SerialClient& port, const qf::test::BenchProcess& bench, const std::string& suffix,
+                      std::chrono::milliseconds timeout) {
+  const qf::test::Deadline deadline(bench.Clock(), timeout);
   std::string text;
-  while (text.size() < suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      break;
-    }
-    text += port.Receive(1, left);
+  while (!text.ends_with(suffix) && !deadline.Passed()) {
+    text += port.Receive(1, deadline.NextWait());
   }
   return text;
 }
@@ -61,10 +59,10 @@ class Protocol : public testing::TestWithParam<ProtocolCase> {};
 TEST_P(Protocol, AnswersExactly) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 40);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   for (const Exchange& e : GetParam().exchanges) {
     port.Send(e.send);
-    const std::string got = e.answer.empty() ? "" : ReadUntil(port, e.answer, 6s);
+    const std::string got = e.answer.empty() ? "" : ReadUntil(port, bench, e.answer, 6s);
     EXPECT_EQ(got, e.answer) << "after sending " << testing::PrintToString(e.send);
     // Nothing follows the answer (one answer per line, no banner, no echo).
     EXPECT_EQ(port.Receive(1, 300ms), "") << "after sending " << testing::PrintToString(e.send);
@@ -154,15 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pic16f, HelpEndsWithDotLine) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("help\n");
-  const std::string text = ReadUntil(port, "\r\n.\r\n", 5s);
+  const std::string text = ReadUntil(port, bench, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.ends_with("\r\n.\r\n")) << text;
   for (const char* command : {"DEVICE", "SETDEVICE", "DEVICES", "READBIN", "WRITEBIN", "ERASE", "PWROFF"}) {
     EXPECT_NE(text.find(command), std::string::npos) << command;
   }
   port.Send("PROGRAM_PIC_VERSION\n");
-  EXPECT_EQ(ReadUntil(port, kVersion, 2s), kVersion);
+  EXPECT_EQ(ReadUntil(port, bench, kVersion, 2s), kVersion);
   EXPECT_EQ(bench.Stop(), 0);
 }
 
@@ -174,9 +172,9 @@ TEST(Pic16f, DevicesCoversTheFrontEndList) {
   ASSERT_GT(expected.size(), 20u);
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("devices\n");
-  const std::string text = ReadUntil(port, "\r\n.\r\n", 5s);
+  const std::string text = ReadUntil(port, bench, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.starts_with("OK\r\n")) << text;
   std::set<std::string> listed;
   std::set<std::string> detected;
@@ -200,7 +198,7 @@ TEST(Pic16f, DevicesCoversTheFrontEndList) {
   // Each listed name is accepted by SETDEVICE.
   for (const std::string& name : listed) {
     port.Send("SETDEVICE " + name + "\n");
-    const std::string answer = ReadUntil(port, "\r\n.\r\n", 3s);
+    const std::string answer = ReadUntil(port, bench, "\r\n.\r\n", 3s);
     EXPECT_TRUE(answer.starts_with("OK\r\nDeviceName: " + name + "\r\n")) << answer;
   }
   EXPECT_EQ(bench.Stop(), 0);

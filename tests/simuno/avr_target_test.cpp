@@ -148,9 +148,11 @@ TEST_P(Enable, NeedsTwentyMillisecondsModeZeroAndAnSckWithinTheTargetClock) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Enable,
     testing::Values(
-        // A factory-fresh chip runs at 1 MHz: SCK phases of 2 us (32 cycles) at least.
+        // A factory-fresh chip runs at 1 MHz: SCK phases longer than 2 us (32 cycles).
         EnableCase{"B20_1MHz", 0x62, 178, 20, -1, true},
-        EnableCase{"B1_hardware_250kHz", 0x62, 32, 20, 0, true},
+        EnableCase{"Hardware250kHz_1MHz", 0x62, 32, 20, 0, false},
+        EnableCase{"JustOverTwoClocks_1MHz", 0x62, 33, 20, -1, true},
+        EnableCase{"Hardware250kHz_8MHz", 0xE2, 32, 20, 0, true},
         EnableCase{"B05_hardware_1MHz", 0x62, 8, 20, 0, false},
         EnableCase{"SpiMode1", 0x62, 178, 20, 1, false},
         EnableCase{"TooSoonAfterReset", 0x62, 178, 19, -1, false},
@@ -181,7 +183,7 @@ class PageWrite : public testing::TestWithParam<const char*> {};
 TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   simuno::AvrTarget target(*simuno::FindAvrPart(GetParam()));
   Wire wire(target);
-  wire.setHalfPeriod(32);
+  wire.setHalfPeriod(64);  // hardware SPI at 125 kHz, within the 1 MHz chip's limit
   ASSERT_TRUE(wire.enter());
   const std::uint32_t page = target.Part().flashPageBytes;
   const std::uint32_t at = target.Part().flashBytes - 2 * page;  // above 128 KiB on the 2560

@@ -156,7 +156,7 @@ TEST(Bench, ReportsTheTargetLinesOnRequestAndAtTheEnd) {
   ASSERT_FALSE(bench.Port().empty());
   SerialClient port(bench.Port(), bench.Clock());
   port.Send("b");
-  ASSERT_EQ(port.Receive(4, 2s), "FFFF");  // nothing on the shield
+  EXPECT_NE(port.Receive(4, 2s), "FFFF");  // nothing on the shield: MISO floats, without pull-up
   EXPECT_EQ(bench.RequestPins(), (PinStates{{"D10", "low"}, {"D11", "low"}, {"D12", "input"}, {"D13", "low"},
                                             {"D2", "input"}, {"D4", "input"}, {"D7", "input"}, {"A1", "input"}}));
   port.Send("z");
@@ -167,6 +167,64 @@ TEST(Bench, ReportsTheTargetLinesOnRequestAndAtTheEnd) {
   EXPECT_EQ(bench.Stop(), kStopped);
   EXPECT_EQ(bench.LastPins(), released);
 }
+
+// One hardware SPI byte, from the SPDR write to SPIF, in Timer1 counts (CPU cycles): eight
+// SCK periods of the divider, plus the few cycles of the probe's polling loop.
+struct DividerCase {
+  char digit;
+  unsigned cycles;
+};
+
+class HardwareSpi : public testing::TestWithParam<DividerCase> {};
+
+TEST_P(HardwareSpi, TakesEightSckPeriodsAndReadsThePulledUpMiso) {
+  const DividerCase& c = GetParam();
+  BenchProcess bench(PROBE_FIRMWARE, "none");
+  ASSERT_FALSE(bench.Port().empty());
+  SerialClient port(bench.Port(), bench.Clock());
+  port.Send(std::string("h") + c.digit);
+  const std::string answer = port.Receive(6, 2s);
+  ASSERT_EQ(answer.size(), 6u);
+  const unsigned counted = std::stoul(answer.substr(0, 4), nullptr, 16);
+  EXPECT_GE(counted, c.cycles);
+  EXPECT_LE(counted, c.cycles + 12);
+  EXPECT_EQ(answer.substr(4), "FF");  // empty shield, MISO pulled up
+  EXPECT_EQ(bench.Stop(), kStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, HardwareSpi,
+                         testing::Values(DividerCase{'0', 32}, DividerCase{'1', 128}, DividerCase{'2', 512},
+                                         DividerCase{'3', 1024}),
+                         [](const testing::TestParamInfo<DividerCase>& info) {
+                           return std::string("Divider") + std::to_string(info.param.cycles / 8);
+                         });
+
+// SS: enabling the unit as a master while D10 is an input. An AT89S's reset pin pulls it low:
+// the unit turns slave (MSTR cleared, SPIF set) and the bench says so. An AVR's pulls it high.
+struct SlaveSelectCase {
+  const char* target;
+  const char* registers;  // SPCR and SPSR after the enable
+  bool reported;
+};
+
+class SlaveSelect : public testing::TestWithParam<SlaveSelectCase> {};
+
+TEST_P(SlaveSelect, LowOnAnInputTurnsTheMasterSlave) {
+  const SlaveSelectCase& c = GetParam();
+  BenchProcess bench(PROBE_FIRMWARE, c.target);
+  ASSERT_FALSE(bench.Port().empty());
+  SerialClient port(bench.Port(), bench.Clock());
+  port.Send("f");
+  EXPECT_EQ(port.Receive(4, 2s), c.registers);
+  EXPECT_EQ(bench.Stop(), kStopped);
+  EXPECT_EQ(bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos, c.reported)
+      << bench.Process().Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, SlaveSelect,
+                         testing::Values(SlaveSelectCase{"at89s52", "4380", true},
+                                         SlaveSelectCase{"m328p", "5300", false}),
+                         [](const testing::TestParamInfo<SlaveSelectCase>& info) { return std::string(info.param.target); });
 
 TEST(Bench, LagCountsAStallRightBeforeTheStop) {
   BenchProcess bench(kElf, "none");

@@ -1,5 +1,6 @@
 // Debian's avrdude 7.1 against our firmware on the simulated Uno, with the AVR model on the
-// shield; the model's dumped memories show what really reached the chip.
+// shield; the model's dumped memories show what really reached the chip. Where the front end
+// has a command of its own, the test runs the line its builders make.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,8 +11,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "frontend/core/avrdude_commands.h"
+#include "frontend/core/config_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
 #include "stk_bench.h"
@@ -26,11 +30,22 @@ using qf::test::TempFile;
 using qf::test::ToIntelHex;
 using qf::test::ToolRun;
 
-// The front end's command head: "-V" (no verify) and two blanks before "-p".
-std::string frontEndHead(const std::string& part) { return "/usr/bin/avrdude -c stk500v2 -V -b 115200  -p " + part; }
+// A front-end command line's words, with the avrdude this build found (the front end finds
+// it on PATH).
+std::vector<std::string> toolWords(const qf::CommandLine& command) {
+  std::vector<std::string> words = command.Words();
+  words.front() = AVRDUDE_PROGRAM;
+  return words;
+}
 
-// The same without -V, so avrdude verifies what it wrote.
-std::string verifyingHead(const std::string& part) { return "/usr/bin/avrdude -c stk500v2 -b 115200 -p " + part; }
+ToolRun runFrontEnd(const qf::CommandLine& command, std::chrono::seconds limit) {
+  return qf::test::RunCommand(toolWords(command), limit);
+}
+
+// Lines the front end never runs: writes avrdude verifies (the front end always gives -V),
+// and EEPROM.
+std::string verifyingHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -b 115200 -p " + part; }
+std::string noVerifyHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -V -b 115200 -p " + part; }
 
 std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
   std::mt19937 generator(seed);
@@ -73,8 +88,8 @@ std::string targetLines(const qf::test::PinStates& pins) {
 
 const char* const kFloating = "D10=input D11=input D12=input D13=input";
 
-// A whole memory of the m328p written with verification, then read back as the front end
-// reads; the other memory must come out untouched.
+// A whole memory of the m328p written with verification, then read back (flash as the front
+// end reads it); the other memory must come out untouched.
 struct MemoryCase {
   const char* memory;      // avrdude's name, and the model's dump file name before ".bin"
   std::size_t bytes;
@@ -101,7 +116,8 @@ TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
 
   TempFile back("back.hex");
   const ToolRun read =
-      RunCommandLine(frontEndHead("m328p") + " -P " + uno.Port() + " -B 5 -U " + memory + ":r:" + back.Path() + ":i", 60s);
+      memory == "flash" ? runFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
+                        : RunCommandLine(noVerifyHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
   ASSERT_EQ(read.exitStatus, 0) << describe(read);
   EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
 
@@ -120,17 +136,22 @@ INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const std::string readLine = frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
-                               " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h";
-  const ToolRun before = RunCommandLine(readLine, 30s);
+  const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
+  const ToolRun before = runFrontEnd(read, 30s);
   EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
 
-  const ToolRun write = RunCommandLine(frontEndHead("m328p") + " -B 10 -P " + uno.Port() +
-                                           " -U lfuse:w:0xE2:m -U hfuse:w:0xD1:m -U efuse:w:0xFD:m -U lock:w:0x3C:m ",
-                                       30s);
+  qf::FuseDialogData values;
+  values.FuseMask = 15;
+  values.LowFuse = "E2";
+  values.HighFuse = "D1";
+  values.ExtFuse = "FD";
+  values.LockBits = "3C";
+  const qf::FuseWritePlan plan = qf::PlanFuseWrite("m328p", uno.Port(), values);
+  ASSERT_TRUE(plan.Command) << plan.InvalidValueLine;
+  const ToolRun write = runFrontEnd(*plan.Command, 30s);
   ASSERT_EQ(write.exitStatus, 0) << describe(write);
 
-  const ToolRun after = RunCommandLine(readLine, 30s);
+  const ToolRun after = runFrontEnd(read, 30s);
   EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
@@ -182,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = RunCommandLine(frontEndHead("m8") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+  const ToolRun run = runFrontEnd(qf::FuseReadCommand("m8", uno.Port()), 30s);
   EXPECT_NE(run.exitStatus, 0) << describe(run);
   EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
   EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
@@ -190,16 +211,17 @@ TEST(Signature, AvrdudeRefusesAWrongPart) {
 }
 
 // An empty socket: MISO floats high, no attempt echoes the enable, and avrdude gives up at
-// once, run after run, instead of waiting on a firmware that hangs. -B 1 takes the hardware
-// SPI path, -B 10 the bit-banged one.
+// once, run after run, instead of waiting on a firmware that hangs. Flash reads at every
+// clock the front end offers (-B 1 takes the hardware SPI path, the rest are bit-banged).
 TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
   StkBench uno("m328p", 60, {"--socket", "empty"});
   ASSERT_FALSE(uno.Port().empty());
   const qf::test::SimClock& clock = *uno.Bench().Clock();
-  for (const char* speed : {"1", "10"}) {
-    SCOPED_TRACE(std::string("-B ") + speed);
+  TempFile back("back.hex");
+  for (const std::string_view clockOption : qf::kIspClockOptions) {
+    SCOPED_TRACE(clockOption);
     const auto start = clock.Now();
-    const ToolRun run = RunCommandLine(frontEndHead("m328p") + " -B " + speed + " -P " + uno.Port() + " -U lfuse:r:-:h", 30s);
+    const ToolRun run = runFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
     EXPECT_LT(clock.Now() - start, 5s);  // simulated time
     EXPECT_EQ(run.exitStatus, 1) << describe(run);
     EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
@@ -216,15 +238,15 @@ TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
   const auto image = randomBytes(2048, 6);
   TempFile hex("image.hex", ToIntelHex(0, image));
   TempFile back("back.hex");
-  const std::string runs[] = {
-      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:w:" + hex.Path() + ":i",
-      frontEndHead("m328p") + " -P " + uno.Port() + " -B 1 -U flash:r:" + back.Path() + ":i",
-      frontEndHead("m328p") + " -B 10 -P " + uno.Port() + " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h",
+  const qf::CommandLine runs[] = {
+      qf::AvrFlashWriteCommand("m328p", uno.Port(), qf::kIspClockOptions[0], hex.Path()),
+      qf::AvrFlashReadCommand("m328p", uno.Port(), qf::kIspClockOptions[0], back.Path()),
+      qf::FuseReadCommand("m328p", uno.Port()),
   };
-  for (const std::string& line : runs) {
-    const ToolRun run = RunCommandLine(line, 60s);
-    EXPECT_EQ(run.exitStatus, 0) << line << "\n" << describe(run);
-    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating) << line;
+  for (const qf::CommandLine& command : runs) {
+    const ToolRun run = runFrontEnd(command, 60s);
+    EXPECT_EQ(run.exitStatus, 0) << command.Display() << "\n" << describe(run);
+    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating) << command.Display();
   }
   EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
   ASSERT_TRUE(uno.Stop());
@@ -238,8 +260,7 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   ASSERT_FALSE(uno.Port().empty());
   TempFile big("big.hex", ToIntelHex(0, randomBytes(32768, 7)));
   {
-    qf::test::ChildProcess killed({"/usr/bin/avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10",
-                                   "-P", uno.Port(), "-U", "flash:w:" + big.Path() + ":i"});
+    qf::test::ChildProcess killed(toolWords(qf::AvrFlashWriteCommand("m328p", uno.Port(), " -B 10", big.Path())));
     ASSERT_TRUE(killed.WaitForLine("avrdude: writing", 60s)) << killed.Output();
     const qf::test::Deadline pagesUnderWay(uno.Bench().Clock(), 2s);
     while (!pagesUnderWay.Passed()) std::this_thread::sleep_for(pagesUnderWay.NextWait());

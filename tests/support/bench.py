@@ -1,8 +1,7 @@
 """Starts the simulated Uno (simuno) for Python tests and bench scripts.
 
 The bench prints "PTY <path>" once its serial port is ready; stop() ends it (and it dumps the
-target's memories and the Uno's flash into its dump folder when asked to), at the latest when the
-with-block ends.
+target's memories and the Uno's flash into its dump folder when asked to), at the latest when the with-block ends.
 """
 
 import os
@@ -16,12 +15,12 @@ import time
 
 class Bench:
     def __init__(self, simuno, firmware, target, max_seconds=120, dump=True, start_timeout=10,
-                 options=()):
-        """firmware None: the Uno's flash holds only what options such as --boot-loader put
-        there."""
+                 extra_args=()):
+        """firmware None leaves out --fw (with --boot-loader among extra_args: an Uno that
+        holds only its boot loader)."""
         self.dump = tempfile.mkdtemp(prefix="qf-bench-dump-") if dump else None
         command = [simuno] + (["--fw", firmware] if firmware else []) + [
-            "--target", target, "--max-seconds", str(max_seconds)] + list(options)
+            "--target", target, "--max-seconds", str(max_seconds)] + list(extra_args)
         if self.dump:
             command += ["--dump", self.dump]
         # The simulated time, for waits that a busy host must not shorten.

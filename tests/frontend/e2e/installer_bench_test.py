@@ -109,7 +109,7 @@ class InstallerOnTheBootLoader(qftest.FrontTestCase):
         kept_flash = os.path.join(self.tmp, "uno-flash.hex")
         tools = (os.path.dirname(HEXMULEN_BIN),)  # hexmuleide is built beside hexmulen
 
-        with bench.Bench(SIMUNO, None, target, options=["--boot-loader"]) as uno:
+        with bench.Bench(SIMUNO, None, target, extra_args=["--boot-loader"]) as uno:
             front = self.start(lend_port=(uno.port, PORT_NAME), extra_path=tools)
             front.open_firmwares_menu()
             front.key(hot_key)

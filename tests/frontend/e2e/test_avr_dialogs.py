@@ -161,7 +161,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         front.key("M-e")
         front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 1)
-        self.assertEqual(qftest.read_text_field(self.settings(), 12), "11")
+        self.assertEqual(qftest.read_text_field(self.settings(), 12), "FF")  # a failed read
         self.assertEqual(qftest.read_text_field(self.settings(), 15), "DE")
 
 

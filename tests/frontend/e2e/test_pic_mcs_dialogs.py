@@ -148,6 +148,8 @@ class RealFlasherTest(qftest.FrontTestCase):
         screen = front.wait_for("hexmule done, thank you", timeout=30)
         self.assertIn("Device   : AT89S52", screen)
         self.assertIn("writing flash (32 bytes)", screen)
+        # The last lines show while the tool still runs; keys typed before it ends are dropped.
+        front.wait_for("Flashing MCS-File", timeout=30)
         front.key("M-e")
         front.wait_gone("Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)

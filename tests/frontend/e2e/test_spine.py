@@ -63,7 +63,10 @@ class SpineTest(qftest.FrontTestCase):
         rows = [l.split()[0] for l in screen.split("\n")[21:28]]
         self.assertEqual(rows, [str(n) for n in range(14, 21)])  # the end: the last 7 lines
 
-        front.key("Escape")  # closes the window; its lines stay
+        front.key("Escape")  # Esc does not close it
+        front.key("C-^")  # the window menu's Close does; its lines stay
+        front.wait_for("Move/Size")
+        front.key("Up", "Enter")
         front.wait_gone("- Messages -")
         front.key("F12")
         screen = front.wait_for("- Messages -")

@@ -39,5 +39,13 @@ TEST(FileExists, ReadableAndWritableFilesOnly) {
   for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
 }
 
+// The device file alone decides; it is never opened.
+TEST(CheckPort, MissingOrThere) {
+  EXPECT_EQ(CheckPort("/dev/null"), PortState::Present);
+  EXPECT_EQ(CheckPort("/dev/quillforge-no-such-port"), PortState::Missing);
+  EXPECT_EQ(CheckPort(""), PortState::Missing);
+  // Closed to this user: the front end's end-to-end test runs as an unprivileged user for it.
+}
+
 }  // namespace
 }  // namespace qf

@@ -197,6 +197,30 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
   EXPECT_EQ(host_.state.LastExitStatus, 1);
 }
 
+TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
+  auto& current = host_.state.Current;
+  current.Record.PortIndex = 99;  // outside the table: the path below stays
+  current.PortPath = "/dev/quillforge-no-such-port";
+  Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
+  WriteAvrFlash(host_);
+  Lines log = host_.Log();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[3], "avrdude: ser_open(): can't open device");
+  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
+
+  // Fuses: the hint stays with the tool's lines, before the job's own verdict.
+  current.Record.Fuse.FuseMask = 1;
+  WriteFuses(host_);
+  log = host_.Log();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
+  EXPECT_EQ(log[6], "Setting fuses FAILED: avrdude ended with status 1");
+
+  Tool("avrdude", "avrdude: 1024 bytes of flash written\n");  // no hint when the tool worked
+  WriteAvrFlash(host_);
+  EXPECT_EQ(host_.Log().size(), 4u);
+}
+
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.state.Current.Record.Fuse;
   Tool("avrdude", "reading lfuse\n0xff\n0xde\n0x5\n0x3f\n");
@@ -213,20 +237,35 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
                    "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
                    "-U", "lock:r:-:h"}));
 
-  // The tool fails after two bytes: those two are shown, the others keep their texts.
-  Tool("avrdude", "0x62\n0xd9\n", "avrdude: error reading efuse\n", 1);
-  ReadFuses(host_);
-  EXPECT_EQ(fuse.LowFuse, "62");
-  EXPECT_EQ(fuse.HighFuse, "D9");
-  EXPECT_EQ(fuse.ExtFuse, "5");
-  EXPECT_EQ(fuse.LockBits, "3F");
-  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+}
 
-  // A damaged value line: nothing is taken.
-  Tool("avrdude", "0x11\n0xg1\n0x22\n0x33\n");
-  ReadFuses(host_);
-  EXPECT_EQ(fuse.LowFuse, "62");
-  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+// A read that fails leaves every field as it was, also the bytes it did read: the next Flash
+// would write them.
+TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
+  struct Case {
+    const char* out;
+    int status;
+  };
+  const Case cases[] = {
+      {"0xff\n0xde\n0x5\n0x3f\n", 1},  // four good lines, but the tool failed
+      {"0xff\n0xde\n0x5\n", 0},         // three lines
+      {"0x62\n0xd9\n", 1},               // stopped after two
+      {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
+      {"no values\n", 0},
+  };
+  auto& fuse = host_.state.Current.Record.Fuse;
+  for (const Case& c : cases) {
+    fuse.LowFuse = "1";
+    fuse.HighFuse = "2";
+    fuse.ExtFuse = "3";
+    fuse.LockBits = "4";
+    Tool("avrdude", c.out, "", c.status);
+    ReadFuses(host_);
+    EXPECT_EQ((Lines{fuse.LowFuse, fuse.HighFuse, fuse.ExtFuse, fuse.LockBits}),
+              (Lines{"1", "2", "3", "4"}))
+        << c.out;
+    EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes") << c.out;
+  }
 }
 
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
@@ -312,6 +351,8 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
 }
 
 TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
+  const auto image = FirmwareImage(FirmwareKind::Mcs);
+  if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   const std::string copy = (dir_ / "copied.hex").string();
   // Keeps a copy of the file it is given, and where it ran.
   ToolScript("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
@@ -326,8 +367,6 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
 
-  const auto image = FirmwareImage(FirmwareKind::Mcs);
-  if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   host_.answer = true;
   const std::string before = fs::current_path();
   InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
@@ -354,9 +393,13 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
 
 // A build without the AVR firmwares holds no images; the PIC entry once had none in any build.
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
+  host_.open = false;
   InstallFirmware(host_, {ToInstall(FirmwareKind::Pic).InstallLine, {}});
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
+  EXPECT_TRUE(host_.open);
+  // Without an image there is nothing to write: no jumper to pull first.
+  EXPECT_TRUE(host_.warnings.empty());
   EXPECT_FALSE(Ran("avrdude"));
 }
 

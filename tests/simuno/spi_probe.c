@@ -1,7 +1,10 @@
-// Test firmware for the bench's bit-banged SPI path: on 'b' it puts an AT89S51/S52 into
+// Test firmware for the bench's SPI paths. Bit-banged: on 'b' it puts an AT89S51/S52 into
 // programming mode through D10..D13 at about 45 kHz and answers, as hex, the programming
 // enable's fourth byte and the middle signature byte. On 'z' it lets go of the lines (MISO
-// with its pull-up) and answers 'z'.
+// with its pull-up) and answers 'z'. The hardware SPI unit: 'h' and a digit d clock one byte
+// at F_CPU / 4, 16, 64 or 128 (d = 0..3) with D10 driven high and MISO pulled up, and answer
+// the Timer1 count from the SPDR write to SPIF and the byte read; 'f' enables the unit as a
+// master with D10 an input without pull-up and answers SPCR and SPSR after it.
 #include <avr/io.h>
 #include <util/delay.h>
 
@@ -15,6 +18,41 @@ static void put_hex(uint8_t value) {
   static const char digits[] = "0123456789ABCDEF";
   put(digits[value >> 4]);
   put(digits[value & 0x0F]);
+}
+
+static uint8_t receive(void) {
+  while (!(UCSR0A & _BV(RXC0))) {
+  }
+  return UDR0;
+}
+
+static void hardware_transfer(uint8_t divider) {
+  DDRB = _BV(PB2) | _BV(PB3) | _BV(PB5);
+  PORTB = _BV(PB2) | _BV(PB4);
+  SPCR = _BV(SPE) | _BV(MSTR) | (divider & 3);
+  TCCR1A = 0;
+  TCCR1B = _BV(CS10);
+  TCNT1 = 0;
+  SPDR = 0x00;
+  while (!(SPSR & _BV(SPIF))) {
+  }
+  const uint16_t count = TCNT1;
+  const uint8_t in = SPDR;
+  SPCR = 0;
+  put_hex(count >> 8);
+  put_hex(count & 0xFF);
+  put_hex(in);
+}
+
+static void mode_fault(void) {
+  DDRB = _BV(PB3) | _BV(PB5);
+  PORTB = 0;
+  SPCR = _BV(SPE) | _BV(MSTR) | _BV(SPR1) | _BV(SPR0);
+  const uint8_t spcr = SPCR;
+  const uint8_t spsr = SPSR;
+  SPCR = 0;
+  put_hex(spcr);
+  put_hex(spsr);
 }
 
 static uint8_t transfer(uint8_t out) {
@@ -49,9 +87,15 @@ int main(void) {
   UCSR0B = _BV(RXEN0) | _BV(TXEN0);
   DDRB = _BV(PB2) | _BV(PB3) | _BV(PB5);
   for (;;) {
-    while (!(UCSR0A & _BV(RXC0))) {
+    const uint8_t command = receive();
+    if (command == 'h') {
+      hardware_transfer(receive() - '0');
+      continue;
     }
-    const uint8_t command = UDR0;
+    if (command == 'f') {
+      mode_fault();
+      continue;
+    }
     if (command == 'z') {
       DDRB = 0;
       PORTB = _BV(PB4);
