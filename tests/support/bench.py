@@ -1,7 +1,8 @@
 """Starts the simulated Uno (simuno) for Python tests and bench scripts.
 
 The bench prints "PTY <path>" once its serial port is ready; stop() ends it (and it dumps the
-target's memories and the Uno's flash into its dump folder when asked to), at the latest when the with-block ends.
+target's memories and the Uno's flash into its dump folder when asked to), at the latest when
+the with-block ends.
 """
 
 import os
