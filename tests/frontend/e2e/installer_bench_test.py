@@ -3,7 +3,8 @@
 The real avrdude writes our image through the boot loader (JP3 removed). The bench then starts
 again from the Uno's flash it dumped, with JP3 fitted as in daily use (the user refits it, and
 the Uno comes up as after a power cycle), and the front end programs a target through the
-firmware it installed. The bench's pseudo-terminal is lent the name /dev/ttyS0 (the front end's
+firmware it installed. The time from the installer's Yes to the installed firmware answering
+goes to stderr. The bench's pseudo-terminal is lent the name /dev/ttyS0 (the front end's
 port 6) inside the front end's own mount namespace.
 """
 
@@ -55,9 +56,9 @@ def holders(device, name):
 
 
 class Listener:
-    """A second holder of the bench's port, opened while avrdude holds it: such an open
-    restarts nothing, and as long as it is held, avrdude's close leaves the Uno running into
-    the firmware it was given."""
+    """A second holder of the bench's port, opened while avrdude holds it. Such an open
+    restarts nothing, and while it is held no later open is a first one either, so the test
+    can watch the boot loader hand over to what avrdude wrote, as the Uno does it."""
 
     def __init__(self, the_bench, front, timeout=60):
         device = os.stat(the_bench.port).st_rdev
