@@ -8,15 +8,17 @@
 namespace qf {
 
 void InstallFirmware(JobHost& host, const FirmwareToInstall& firmware) {
-  if (!host.AskWarning("Remove Jumper JP3 to\nenable writing new firmware")) return;
   AppState& state = host.State();
-  OpenMessages(host);
-
+  // Without an image there is nothing to write, so no jumper to pull first.
   if (firmware.Records.empty()) {
+    OpenMessages(host);
     state.Log.AddMessage(std::string(firmware.InstallLine) + ": this build holds no such firmware");
     host.ShowEndOfMessages();
     return;
   }
+  if (!host.AskWarning("Remove Jumper JP3 to\nenable writing new firmware")) return;
+  OpenMessages(host);
+
   // The folder is the working directory until the file goes, so avrdude runs there too.
   std::string error;
   const auto file = host.System().CreateTempImageFile(error);

@@ -1,5 +1,8 @@
 #include "frontend/os/posix_platform.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include "common/scoped_working_directory.h"
 #include "frontend/os/file_checks.h"
 #include "frontend/os/process_runner.h"
@@ -9,7 +12,9 @@ namespace qf {
 
 RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode mode,
                              const OutputSink& onOutput) {
-  return RunProcess(words, mode, onOutput);
+  RunResult result = RunProcess(words, mode, onOutput);
+  if (discardTypeAhead_) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  return result;
 }
 
 bool PosixPlatform::FileExists(const std::string& fileName) { return qf::FileExists(fileName); }

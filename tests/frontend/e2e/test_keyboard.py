@@ -178,8 +178,7 @@ class DialogKeysTest(qftest.FrontTestCase):
         front.wait_for("MCU. Do you want to continue ?")
         front.key("Escape")
         front.wait_gone("Do you want to continue")
-        front.key("M-e")
-        front.wait_gone("Fuse Settings")
+        front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual(record[8], 0b1010)
@@ -207,6 +206,32 @@ class DialogKeysTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual((record[1064], record[1068]), (2, 1))
+
+
+class TypeAheadTest(qftest.FrontTestCase):
+
+    def test_keys_typed_while_a_tool_runs_are_discarded(self):
+        self.write_settings(qftest.make_record(avr_file=os.path.join(self.tmp, "a.hex")))
+        go = os.path.join(self.tmp, "go")
+        front = self.start()
+        # The tool runs until the test lets it end.
+        with open(os.path.join(self.fakes, "avrdude.script"), "w") as f:
+            f.write("while [ ! -e %s ]; do sleep 0.02; done\n" % go)
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-f")
+        front.wait_calls("avrdude", 1)
+        # Unread while the tool runs: Alt+F again, and Enter (the default button, Exit).
+        for key in ("M-f", "Enter"):
+            subprocess.run(["tmux", "-L", front.socket, "send-keys", "-t", "main", key],
+                           check=True)
+        qftest.wait_until(lambda: front.unread_input() >= 3, "the keys on the terminal")
+        open(go, "w").close()
+        front.wait_read("the keys typed during the run")
+        front.wait_for("Flashing AVR-File")  # back, and not left by the Enter
+        front.press_until_gone("M-e", "Flashing AVR-File")
+        self.assertEqual(len(front.fake_calls("avrdude")), 1)
+        self.assertEqual(front.quit()[0], 0)
 
 
 if __name__ == "__main__":

@@ -351,6 +351,8 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
 }
 
 TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
+  const auto image = FirmwareImage(FirmwareKind::Mcs);
+  if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   const std::string copy = (dir_ / "copied.hex").string();
   // Keeps a copy of the file it is given, and where it ran.
   ToolScript("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
@@ -365,8 +367,6 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
 
-  const auto image = FirmwareImage(FirmwareKind::Mcs);
-  if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   host_.answer = true;
   const std::string before = fs::current_path();
   InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
@@ -393,9 +393,13 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
 
 // A build without the AVR firmwares holds no images; the PIC entry once had none in any build.
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
+  host_.open = false;
   InstallFirmware(host_, {ToInstall(FirmwareKind::Pic).InstallLine, {}});
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
+  EXPECT_TRUE(host_.open);
+  // Without an image there is nothing to write: no jumper to pull first.
+  EXPECT_TRUE(host_.warnings.empty());
   EXPECT_FALSE(Ran("avrdude"));
 }
 
