@@ -25,7 +25,7 @@ using qf::test::BenchProcess;
 const std::string kFirmware = MCS51_FIRMWARE ".elf";
 
 // size bytes of varied content, the same for the same seed.
-std::vector<std::uint8_t> makeImage(std::size_t size, unsigned seed) {
+std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::uint8_t> bytes(size);
   for (std::uint8_t& byte : bytes) {
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> makeImage(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-bool writeHexFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool WriteHexFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path);
   file << qf::test::ToIntelHex(0, bytes);
   return file.good();
@@ -42,7 +42,7 @@ bool writeHexFile(const std::string& path, const std::vector<std::uint8_t>& byte
 
 // The bytes of a HEX file from address 0 up to its last data byte, gaps FF; empty if a record
 // is malformed.
-std::vector<std::uint8_t> readHexFile(const std::string& path) {
+std::vector<std::uint8_t> ReadHexFile(const std::string& path) {
   std::ifstream file(path);
   const auto bytes = qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
   std::vector<std::uint8_t> image(bytes.empty() ? 0 : bytes.rbegin()->first + 1, 0xFF);
@@ -57,7 +57,7 @@ struct FlasherRun {
   std::string output;
 };
 
-FlasherRun runHexmulen(const std::vector<std::string>& args, std::chrono::seconds timeout) {
+FlasherRun RunHexmulen(const std::vector<std::string>& args, std::chrono::seconds timeout) {
   std::vector<std::string> argv{HEXMULEN};
   argv.insert(argv.end(), args.begin(), args.end());
   qf::test::ChildProcess flasher(argv);
@@ -65,13 +65,13 @@ FlasherRun runHexmulen(const std::vector<std::string>& args, std::chrono::second
   return {status.value_or(-1), flasher.Output()};
 }
 
-std::string lineStartingWith(const std::string& text, const std::string& prefix) {
+std::string LineStartingWith(const std::string& text, const std::string& prefix) {
   const std::size_t start = text.find(prefix);
   return start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
 }
 
 // What the Uno does on D10 to D13; "input" on each when it drives none of them.
-std::string targetLines(const qf::test::PinStates& pins) {
+std::string TargetLines(const qf::test::PinStates& pins) {
   std::string text;
   for (const char* line : {"D10", "D11", "D12", "D13"}) {
     const auto found = pins.find(line);
@@ -83,17 +83,17 @@ std::string targetLines(const qf::test::PinStates& pins) {
 const char* const kFloating = "D10=input D11=input D12=input D13=input";
 
 // The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
-bool sawModeFault(BenchProcess& bench) {
+bool SawModeFault(BenchProcess& bench) {
   return bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos;
 }
 
 // The target lines once they float, or as they are when timeout (simulated) has passed. The
 // flasher does not wait for the answer to its last '4', so the restart may still be running
 // when it ends.
-std::string linesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
+std::string LinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
   const qf::test::Deadline deadline(bench.Clock(), timeout);
   std::string lines;
-  while ((lines = targetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
+  while ((lines = TargetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
     std::this_thread::sleep_for(deadline.NextWait());
   }
   return lines;
@@ -113,21 +113,21 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
   BenchProcess bench(kFirmware, c.target, 120);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
-  const std::vector<std::uint8_t> image = makeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
+  const std::vector<std::uint8_t> image = MakeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(writeHexFile(imagePath, image));
+  ASSERT_TRUE(WriteHexFile(imagePath, image));
 
-  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath}, 90s);
+  const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath}, 90s);
   EXPECT_EQ(write.status, 0) << write.output;
   EXPECT_NE(write.output.find(c.deviceLine), std::string::npos) << write.output;
   EXPECT_NE(write.output.find("hexmule done, thank you"), std::string::npos) << write.output;
-  RecordProperty("flashing_time", lineStartingWith(write.output, "Flashing time"));
+  RecordProperty("flashing_time", LineStartingWith(write.output, "Flashing time"));
 
   if (c.readBack) {
     const std::string readPath = bench.DumpDir() + "/read.hex";
-    const FlasherRun read = runHexmulen({"rd", bench.Port(), readPath}, 60s);
+    const FlasherRun read = RunHexmulen({"rd", bench.Port(), readPath}, 60s);
     EXPECT_EQ(read.status, 0) << read.output;
-    const std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+    const std::vector<std::uint8_t> readBytes = ReadHexFile(readPath);
     ASSERT_FALSE(readBytes.empty());
     std::vector<std::uint8_t> expected = image;
     expected.resize(std::max(readBytes.size(), image.size()), 0xFF);
@@ -143,7 +143,7 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
   EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
-  EXPECT_FALSE(sawModeFault(bench));
+  EXPECT_FALSE(SawModeFault(bench));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Hexmulen, ResRestartsTheTarget) {
   BenchProcess bench(kFirmware, "at89s52");
   ASSERT_FALSE(bench.Port().empty());
-  const FlasherRun reset = runHexmulen({"res", bench.Port()}, 30s);
+  const FlasherRun reset = RunHexmulen({"res", bench.Port()}, 30s);
   EXPECT_EQ(reset.status, 0) << reset.output;
   EXPECT_NE(reset.output.find("done, thank you"), std::string::npos) << reset.output;
   ASSERT_EQ(bench.Stop(), 0);
@@ -172,18 +172,18 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
   BenchProcess bench(kFirmware, "none");
   ASSERT_FALSE(bench.Port().empty());
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(writeHexFile(imagePath, makeImage(256, 1)));
+  ASSERT_TRUE(WriteHexFile(imagePath, MakeImage(256, 1)));
   for (int run = 0; run < 2; ++run) {
     const auto start = bench.Clock()->Now();
-    const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
+    const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
     EXPECT_LT(bench.Clock()->Now() - start, 5s);  // simulated time
     EXPECT_EQ(write.status, 1) << write.output;
     EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
     EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
-    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating);
+    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
   }
   EXPECT_EQ(bench.Stop(), 0);
-  EXPECT_FALSE(sawModeFault(bench));
+  EXPECT_FALSE(SawModeFault(bench));
 }
 
 // JP3 fitted: the firmware runs on from one flasher run to the next (started with nowait, as
@@ -191,25 +191,25 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
 TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   BenchProcess bench(kFirmware, "at89s52", 120);
   ASSERT_FALSE(bench.Port().empty());
-  const std::vector<std::uint8_t> image = makeImage(512, 9);
+  const std::vector<std::uint8_t> image = MakeImage(512, 9);
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   const std::string readPath = bench.DumpDir() + "/read.hex";
-  ASSERT_TRUE(writeHexFile(imagePath, image));
+  ASSERT_TRUE(WriteHexFile(imagePath, image));
   const std::vector<std::vector<std::string>> runs = {
       {"wr", bench.Port(), imagePath, "nowait"}, {"rd", bench.Port(), readPath, "nowait"}, {"res", bench.Port(), "nowait"}};
   for (const auto& args : runs) {
-    const FlasherRun run = runHexmulen(args, 60s);
+    const FlasherRun run = RunHexmulen(args, 60s);
     EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.output;
-    EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating) << args[0];
+    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating) << args[0];
   }
-  std::vector<std::uint8_t> readBytes = readHexFile(readPath);
+  std::vector<std::uint8_t> readBytes = ReadHexFile(readPath);
   readBytes.resize(image.size());
   EXPECT_TRUE(readBytes == image);
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
-  EXPECT_FALSE(sawModeFault(bench));
+  EXPECT_FALSE(SawModeFault(bench));
 }
 
 // A flasher killed in the middle of a write leaves the chip in programming mode: the firmware
@@ -218,7 +218,7 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   BenchProcess bench(kFirmware, "at89s52", 120);
   ASSERT_FALSE(bench.Port().empty());
   const std::string bigPath = bench.DumpDir() + "/big.hex";
-  ASSERT_TRUE(writeHexFile(bigPath, makeImage(8192, 10)));
+  ASSERT_TRUE(WriteHexFile(bigPath, MakeImage(8192, 10)));
   {
     qf::test::ChildProcess killed({HEXMULEN, "wr", bench.Port(), bigPath, "nowait"});
     ASSERT_TRUE(killed.WaitForLine("writing flash", 30s)) << killed.Output();
@@ -227,21 +227,21 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
     killed.Signal(SIGKILL);
     ASSERT_TRUE(killed.WaitExit(10s));
   }
-  EXPECT_NE(targetLines(bench.RequestPins()), kFloating);  // still programming
+  EXPECT_NE(TargetLines(bench.RequestPins()), kFloating);  // still programming
   // The stream gives up after 3 s without a digit, then 5 s without a command let the chip run.
-  EXPECT_EQ(linesOnceFloating(bench, 12s), kFloating);
+  EXPECT_EQ(LinesOnceFloating(bench, 12s), kFloating);
 
-  const std::vector<std::uint8_t> image = makeImage(300, 11);
+  const std::vector<std::uint8_t> image = MakeImage(300, 11);
   const std::string imagePath = bench.DumpDir() + "/image.hex";
-  ASSERT_TRUE(writeHexFile(imagePath, image));
-  const FlasherRun write = runHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s);
+  ASSERT_TRUE(WriteHexFile(imagePath, image));
+  const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s);
   EXPECT_EQ(write.status, 0) << write.output;
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), 8192u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
   EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
-  EXPECT_FALSE(sawModeFault(bench));
+  EXPECT_FALSE(SawModeFault(bench));
 }
 
 }  // namespace

@@ -32,22 +32,22 @@ using qf::test::ToolRun;
 
 // A front-end command line's words, with the avrdude this build found (the front end finds
 // it on PATH).
-std::vector<std::string> toolWords(const qf::CommandLine& command) {
+std::vector<std::string> ToolWords(const qf::CommandLine& command) {
   std::vector<std::string> words = command.Words();
   words.front() = AVRDUDE_PROGRAM;
   return words;
 }
 
-ToolRun runFrontEnd(const qf::CommandLine& command, std::chrono::seconds limit) {
-  return qf::test::RunCommand(toolWords(command), limit);
+ToolRun RunFrontEnd(const qf::CommandLine& command, std::chrono::seconds limit) {
+  return qf::test::RunCommand(ToolWords(command), limit);
 }
 
 // Lines the front end never runs: writes avrdude verifies (the front end always gives -V),
 // and EEPROM.
-std::string verifyingHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -b 115200 -p " + part; }
-std::string noVerifyHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -V -b 115200 -p " + part; }
+std::string VerifyingHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -b 115200 -p " + part; }
+std::string NoVerifyHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -V -b 115200 -p " + part; }
 
-std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
+std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
   std::mt19937 generator(seed);
   std::vector<std::uint8_t> bytes(count);
   for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
 
 // Bytes of a HEX file avrdude wrote, over count addresses; missing ones read as FF (avrdude
 // leaves out trailing FF).
-std::vector<std::uint8_t> hexBytes(const std::string& text, std::uint32_t from, std::size_t count) {
+std::vector<std::uint8_t> HexBytes(const std::string& text, std::uint32_t from, std::size_t count) {
   const auto bytes = FromIntelHex(text);
   std::vector<std::uint8_t> out(count, 0xFF);
   for (std::size_t i = 0; i < count; ++i) {
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> hexBytes(const std::string& text, std::uint32_t from, 
   return out;
 }
 
-std::vector<std::string> hexLines(const std::string& output) {
+std::vector<std::string> HexLines(const std::string& output) {
   std::vector<std::string> lines;
   std::istringstream text(output);
   for (std::string line; std::getline(text, line);)
@@ -74,10 +74,10 @@ std::vector<std::string> hexLines(const std::string& output) {
   return lines;
 }
 
-std::string describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
+std::string Describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
 
 // What the Uno does on D10 to D13; "input" on each when it drives none of them.
-std::string targetLines(const qf::test::PinStates& pins) {
+std::string TargetLines(const qf::test::PinStates& pins) {
   std::string text;
   for (const char* line : {"D10", "D11", "D12", "D13"}) {
     const auto found = pins.find(line);
@@ -105,21 +105,21 @@ TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
   const MemoryCase& c = GetParam();
   StkBench uno("m328p", 200);
   ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(c.bytes, static_cast<unsigned>(c.bytes));
+  const auto image = RandomBytes(c.bytes, static_cast<unsigned>(c.bytes));
   const std::string memory = c.memory;
   TempFile hex("image.hex", ToIntelHex(0, image));
   const ToolRun write =
-      RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+      RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
+  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
   EXPECT_NE(write.output.find(std::to_string(c.bytes) + " bytes of " + memory + " verified"), std::string::npos)
-      << describe(write);
+      << Describe(write);
 
   TempFile back("back.hex");
   const ToolRun read =
-      memory == "flash" ? runFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
-                        : RunCommandLine(noVerifyHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
-  ASSERT_EQ(read.exitStatus, 0) << describe(read);
-  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
+      memory == "flash" ? RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
+                        : RunCommandLine(NoVerifyHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
+  ASSERT_EQ(read.exitStatus, 0) << Describe(read);
+  EXPECT_EQ(HexBytes(back.Read(), 0, image.size()), image);
 
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
@@ -138,8 +138,8 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
-  const ToolRun before = runFrontEnd(read, 30s);
-  EXPECT_EQ(hexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << describe(before);
+  const ToolRun before = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(before);
 
   qf::FuseDialogData values;
   values.FuseMask = 15;
@@ -149,11 +149,11 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   values.LockBits = "3C";
   const qf::FuseWritePlan plan = qf::PlanFuseWrite("m328p", uno.Port(), values);
   ASSERT_TRUE(plan.Command) << plan.InvalidValueLine;
-  const ToolRun write = runFrontEnd(*plan.Command, 30s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  const ToolRun write = RunFrontEnd(*plan.Command, 30s);
+  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
 
-  const ToolRun after = runFrontEnd(read, 30s);
-  EXPECT_EQ(hexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << describe(after);
+  const ToolRun after = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << Describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
@@ -177,13 +177,13 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   const ClockCase& c = GetParam();
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  std::vector<std::uint8_t> image = randomBytes(300, 3);
+  std::vector<std::uint8_t> image = RandomBytes(300, 3);
   TempFile hex("small.hex", ToIntelHex(0x1000, image));
-  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
                                            " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
                                        60s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_EQ(hexLines(write.output), std::vector<std::string>{"0x62"}) << describe(write);
+  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
+  EXPECT_EQ(HexLines(write.output), std::vector<std::string>{"0x62"}) << Describe(write);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
@@ -206,11 +206,11 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun run = runFrontEnd(qf::FuseReadCommand("m8", uno.Port()), 30s);
-  EXPECT_NE(run.exitStatus, 0) << describe(run);
-  EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << describe(run);
-  EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << describe(run);
-  EXPECT_TRUE(hexLines(run.output).empty());
+  const ToolRun run = RunFrontEnd(qf::FuseReadCommand("m8", uno.Port()), 30s);
+  EXPECT_NE(run.exitStatus, 0) << Describe(run);
+  EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << Describe(run);
+  EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << Describe(run);
+  EXPECT_TRUE(HexLines(run.output).empty());
 }
 
 // An empty socket: MISO floats high, no attempt echoes the enable, and avrdude gives up at
@@ -224,12 +224,12 @@ TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
   for (const std::string_view clockOption : qf::kIspClockOptions) {
     SCOPED_TRACE(clockOption);
     const auto start = clock.Now();
-    const ToolRun run = runFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
+    const ToolRun run = RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
     EXPECT_LT(clock.Now() - start, 5s);  // simulated time
-    EXPECT_EQ(run.exitStatus, 1) << describe(run);
-    EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << describe(run);
-    EXPECT_TRUE(hexLines(run.output).empty());
-    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+    EXPECT_EQ(run.exitStatus, 1) << Describe(run);
+    EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << Describe(run);
+    EXPECT_TRUE(HexLines(run.output).empty());
+    EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating);
   }
   EXPECT_FALSE(uno.SawModeFault());
 }
@@ -239,7 +239,7 @@ TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
 TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const auto image = randomBytes(2048, 6);
+  const auto image = RandomBytes(2048, 6);
   TempFile hex("image.hex", ToIntelHex(0, image));
   TempFile back("back.hex");
   const qf::CommandLine runs[] = {
@@ -248,11 +248,11 @@ TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
       qf::FuseReadCommand("m328p", uno.Port()),
   };
   for (const qf::CommandLine& command : runs) {
-    const ToolRun run = runFrontEnd(command, 60s);
-    EXPECT_EQ(run.exitStatus, 0) << command.Display() << "\n" << describe(run);
-    EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating) << command.Display();
+    const ToolRun run = RunFrontEnd(command, 60s);
+    EXPECT_EQ(run.exitStatus, 0) << command.Display() << "\n" << Describe(run);
+    EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating) << command.Display();
   }
-  EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
+  EXPECT_EQ(HexBytes(back.Read(), 0, image.size()), image);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
@@ -263,21 +263,21 @@ TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
 TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   StkBench uno("m328p", 200);
   ASSERT_FALSE(uno.Port().empty());
-  TempFile big("big.hex", ToIntelHex(0, randomBytes(32768, 7)));
+  TempFile big("big.hex", ToIntelHex(0, RandomBytes(32768, 7)));
   {
-    qf::test::ChildProcess killed(toolWords(qf::AvrFlashWriteCommand("m328p", uno.Port(), " -B 10", big.Path())));
+    qf::test::ChildProcess killed(ToolWords(qf::AvrFlashWriteCommand("m328p", uno.Port(), " -B 10", big.Path())));
     ASSERT_TRUE(killed.WaitForLine("avrdude: writing", 60s)) << killed.Output();
     const qf::test::Deadline pagesUnderWay(uno.Bench().Clock(), 2s);
     while (!pagesUnderWay.Passed()) std::this_thread::sleep_for(pagesUnderWay.NextWait());
     killed.Signal(SIGKILL);
     ASSERT_TRUE(killed.WaitExit(10s));
   }
-  const auto image = randomBytes(1024, 8);
+  const auto image = RandomBytes(1024, 8);
   TempFile hex("image.hex", ToIntelHex(0x400, image));
-  const ToolRun write = RunCommandLine(verifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
-  EXPECT_NE(write.output.find("1024 bytes of flash verified"), std::string::npos) << describe(write);
-  EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
+  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
+  EXPECT_NE(write.output.find("1024 bytes of flash verified"), std::string::npos) << Describe(write);
+  EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
@@ -302,13 +302,13 @@ TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   const PartCase& c = GetParam();
   StkBench uno(c.part);
   ASSERT_FALSE(uno.Port().empty());
-  const auto low = randomBytes(200, 4);
-  const auto high = randomBytes(512, 5);
+  const auto low = RandomBytes(200, 4);
+  const auto high = RandomBytes(512, 5);
   std::string text = ToIntelHex(0, low);
   text = text.substr(0, text.size() - 12) + ToIntelHex(c.address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = RunCommandLine(verifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << describe(write);
+  const ToolRun write = RunCommandLine(VerifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), c.flashBytes);
