@@ -52,8 +52,8 @@ void AdapterLink::ThrowIfLinkFailed() {
   }
 }
 
-void AdapterLink::Send(std::uint8_t byte) {
-  link_.SendByte(byte);
+void AdapterLink::Send(std::span<const std::uint8_t> bytes) {
+  link_.Send(bytes);
   ThrowIfLinkFailed();
 }
 
@@ -90,8 +90,11 @@ void AdapterLink::WaitForAnswer() {
 }
 
 void AdapterLink::SendHexByte(std::uint8_t value) {
-  Send(HexDigit(value >> 4));
-  Send(HexDigit(value));
+  // In one write: no pause between the two characters, and one system call less in every
+  // byte's 2 ms.
+  const std::uint8_t digits[] = {static_cast<std::uint8_t>(HexDigit(value >> 4)),
+                                 static_cast<std::uint8_t>(HexDigit(value))};
+  Send(digits);
 }
 
 void AdapterLink::SendAddress(std::uint16_t address) {

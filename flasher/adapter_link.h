@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -80,7 +81,8 @@ class AdapterLink {
     Link::Clock::time_point LastHeard;
   };
 
-  void Send(std::uint8_t byte);
+  void Send(std::span<const std::uint8_t> bytes);
+  void Send(std::uint8_t byte) { Send(std::span(&byte, 1)); }
   void TakeEcho(EchoCount& echoes, std::chrono::milliseconds timeout);
   void ThrowIfLinkFailed();
   // Next non-zero byte within the answer limit, or nothing.

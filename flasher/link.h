@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace hexmulen {
@@ -17,7 +18,8 @@ class Link {
 
   virtual ~Link() = default;
 
-  virtual void SendByte(std::uint8_t byte) = 0;
+  // Sends the bytes back to back, in one write where the line takes them.
+  virtual void Send(std::span<const std::uint8_t> bytes) = 0;
   // Next received byte, waiting at most the time-out; nothing if none came.
   virtual std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) = 0;
   // Received bytes not taken yet.

@@ -124,11 +124,12 @@ void SerialPort::Fail(const std::string& why) {
   if (!failure_) failure_ = why;
 }
 
-void SerialPort::SendByte(std::uint8_t byte) {
+void SerialPort::Send(std::span<const std::uint8_t> bytes) {
   if (!fd_.Valid() || failure_) return;
   for (int tries = 0; tries < 1000; ++tries) {
-    const ssize_t written = ::write(fd_.Get(), &byte, 1);
-    if (written == 1) return;
+    const ssize_t written = ::write(fd_.Get(), bytes.data(), bytes.size());
+    if (written > 0) bytes = bytes.subspan(static_cast<std::size_t>(written));
+    if (bytes.empty()) return;
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno != EAGAIN) {
       Fail(std::strerror(errno));

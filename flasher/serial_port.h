@@ -26,7 +26,7 @@ class SerialPort final : public Link {
   bool IsOpen() const { return fd_.Valid(); }
   void Close();
 
-  void SendByte(std::uint8_t byte) override;
+  void Send(std::span<const std::uint8_t> bytes) override;
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override;
   std::size_t Pending() override;
   bool WaitForInput(std::chrono::milliseconds timeout) override;

@@ -8,19 +8,29 @@ constexpr std::uint32_t kS5xByteWriteUs = static_cast<std::uint32_t>(64e6 / kTar
 
 constexpr At89sChip kChips[] = {
     // AT89S51/S52: erase 500 ms; the page write time has no datasheet figure, assumed 4.5 ms.
-    {"at89s51", 4096, 0x0FFF, 256, 2, {0x1E, 0x51, 0x06}, SignatureAddressing::IndexInByte2, true, 0,
-     LockStyle::SequentialModes, 3, 500000, kS5xByteWriteUs, 4500},
-    {"at89s52", 8192, 0x1FFF, 256, 2, {0x1E, 0x52, 0x06}, SignatureAddressing::IndexInByte2, true, 0,
-     LockStyle::SequentialModes, 3, 500000, kS5xByteWriteUs, 4500},
+    {.name = "at89s51", .flashSize = 4096, .addressMask = 0x0FFF, .pageSize = 256, .pageHeaderBytes = 2,
+     .signature = {0x1E, 0x51, 0x06}, .signatureAddressing = SignatureAddressing::IndexInByte2, .enableEcho = true,
+     .spiMode = 0, .lockStyle = LockStyle::SequentialModes, .lockBits = 3, .eraseUs = 500000,
+     .byteWriteUs = kS5xByteWriteUs, .pageWriteUs = 4500},
+    {.name = "at89s52", .flashSize = 8192, .addressMask = 0x1FFF, .pageSize = 256, .pageHeaderBytes = 2,
+     .signature = {0x1E, 0x52, 0x06}, .signatureAddressing = SignatureAddressing::IndexInByte2, .enableEcho = true,
+     .spiMode = 0, .lockStyle = LockStyle::SequentialModes, .lockBits = 3, .eraseUs = 500000,
+     .byteWriteUs = kS5xByteWriteUs, .pageWriteUs = 4500},
     // AT89S8253: SPI mode 1, erase 9 ms, byte and page write 4.5 ms; no enable echo documented.
-    {"at89s8253", 12288, 0x3FFF, 64, 3, {0x1E, 0x73, 0xFF}, SignatureAddressing::AddressInByte3, false, 1,
-     LockStyle::ActiveLow, 3, 9000, 4500, 4500},
+    {.name = "at89s8253", .flashSize = 12288, .addressMask = 0x3FFF, .pageSize = 64, .pageHeaderBytes = 3,
+     .signature = {0x1E, 0x73, 0xFF}, .signatureAddressing = SignatureAddressing::AddressInByte3, .enableEcho = false,
+     .spiMode = 1, .lockStyle = LockStyle::ActiveLow, .lockBits = 3, .eraseUs = 9000, .byteWriteUs = 4500,
+     .pageWriteUs = 4500},
     // AT89S2051/S4051: no datasheet at hand. Assumed: SPI mode 0, no enable echo, erase as long
     // as the AT89S52's (500 ms), byte and page write 4.5 ms as the AT89S8253's.
-    {"at89s2051", 2048, 0x07FF, 32, 3, {0x1E, 0x23, 0xFF}, SignatureAddressing::IndexInByte3, false, 0,
-     LockStyle::ActiveLow, 2, 500000, 4500, 4500},
-    {"at89s4051", 4096, 0x0FFF, 32, 3, {0x1E, 0x43, 0xFF}, SignatureAddressing::IndexInByte3, false, 0,
-     LockStyle::ActiveLow, 2, 500000, 4500, 4500},
+    {.name = "at89s2051", .flashSize = 2048, .addressMask = 0x07FF, .pageSize = 32, .pageHeaderBytes = 3,
+     .signature = {0x1E, 0x23, 0xFF}, .signatureAddressing = SignatureAddressing::IndexInByte3, .enableEcho = false,
+     .spiMode = 0, .lockStyle = LockStyle::ActiveLow, .lockBits = 2, .eraseUs = 500000, .byteWriteUs = 4500,
+     .pageWriteUs = 4500},
+    {.name = "at89s4051", .flashSize = 4096, .addressMask = 0x0FFF, .pageSize = 32, .pageHeaderBytes = 3,
+     .signature = {0x1E, 0x43, 0xFF}, .signatureAddressing = SignatureAddressing::IndexInByte3, .enableEcho = false,
+     .spiMode = 0, .lockStyle = LockStyle::ActiveLow, .lockBits = 2, .eraseUs = 500000, .byteWriteUs = 4500,
+     .pageWriteUs = 4500},
 };
 
 }  // namespace

@@ -1,33 +1,17 @@
 #include "simuno/at89s_target.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
+
+#include "simuno/isp_opcodes.h"
 
 namespace simuno {
 namespace {
 
-constexpr double kUnoClockHz = 16e6;
-
-std::uint64_t MicrosToCycles(std::uint32_t micros) {
-  return static_cast<std::uint64_t>(micros) * static_cast<std::uint64_t>(kUnoClockHz / 1e6);
-}
+using namespace at89s_isp;
 
 // Target clock periods expressed in (rounded up) Uno cycles.
-std::uint64_t TargetClocksToCycles(double clocks) {
-  return static_cast<std::uint64_t>(std::ceil(clocks * kUnoClockHz / kTargetClockHz));
-}
-
-std::string HexBytes(const std::array<std::uint8_t, 4>& bytes, int count) {
-  std::string text;
-  char buffer[4];
-  for (int i = 0; i < count; ++i) {
-    std::snprintf(buffer, sizeof buffer, i == 0 ? "%02X" : " %02X", bytes[static_cast<std::size_t>(i)]);
-    text += buffer;
-  }
-  return text;
-}
+std::uint64_t TargetClocks(double clocks) { return TargetClocksToCycles(clocks, kTargetClockHz); }
 
 }  // namespace
 
@@ -46,31 +30,24 @@ void At89sTarget::ResetLine(bool high, std::uint64_t cycle) {
   // Either edge ends programming mode and loses any half-received instruction; an erase or
   // write already started runs on.
   enabled_ = false;
-  framePos_ = 0;
+  frame_.Clear();
   stream_ = Stream::None;
 }
 
-bool At89sTarget::TimingFits(const SpiByteTiming& timing, std::string& why) const {
-  if (timing.spiMode >= 0 && timing.spiMode != chip_.spiMode) {
-    why = "SPI mode " + std::to_string(timing.spiMode) + ", chip needs mode " + std::to_string(chip_.spiMode);
-    return false;
+// The chip's SPI mode, SCK phases of at least 8 target clocks each, and SCK low for 64 target
+// clocks after reset goes high before its first rising edge.
+std::string At89sTarget::TimingMisfit(const SpiByteTiming& timing) const {
+  std::string misfit = SpiModeMisfit(timing, chip_.spiMode);
+  if (misfit.empty()) {
+    misfit = SckPhaseMisfit(timing, kTargetClockHz, 8, PhaseRule::AtLeast);
   }
-  // SCK high and low phases of at least 8 target clocks each.
-  if (timing.shortestHalfPeriod != 0 && timing.shortestHalfPeriod < TargetClocksToCycles(8)) {
-    why = "SCK phase of " + std::to_string(timing.shortestHalfPeriod) + " cycles is shorter than 8 tCLCL";
-    return false;
+  if (misfit.empty() && timing.startCycle < resetRoseAt_ + TargetClocks(64)) {
+    misfit = "SCK started less than 64 tCLCL after reset went high";
   }
-  // After reset goes high, SCK stays low for 64 target clocks before its first rising edge.
-  if (timing.startCycle < resetRoseAt_ + TargetClocksToCycles(64)) {
-    why = "SCK started less than 64 tCLCL after reset went high";
-    return false;
-  }
-  return true;
+  return misfit;
 }
 
-void At89sTarget::Refuse(const std::string& why) {
-  refusals_.push_back("cycle " + std::to_string(frameStart_) + ": " + why);
-}
+void At89sTarget::Refuse(const std::string& why) { refusals_.Add(frame_.Start(), why); }
 
 std::uint16_t At89sTarget::FrameAddress() const {
   return static_cast<std::uint16_t>(((frame_[1] << 8) | frame_[2]) & chip_.addressMask);
@@ -121,17 +98,17 @@ std::uint8_t At89sTarget::NextMisoByte(std::uint64_t cycle) {
   if (stream_ == Stream::PageRead) {
     return ReadFlash(streamBase_ + streamIndex_, cycle);
   }
-  if (stream_ != Stream::None || framePos_ != 3 || frameGarbled_) {
+  if (stream_ != Stream::None || frame_.Count() != 3 || frame_.Garbled()) {
     return 0x00;
   }
   switch (frame_[0]) {
-    case 0xAC:
-      return frame_[1] == 0x53 && chip_.enableEcho ? 0x69 : 0x00;
-    case 0x20:
+    case kWriteGroup:
+      return frame_[1] == kProgrammingEnable && chip_.enableEcho ? kEnableEcho : 0x00;
+    case kReadByte:
       return enabled_ ? ReadFlash(FrameAddress(), cycle) : 0x00;
-    case 0x24:
+    case kReadLockBits:
       return enabled_ ? LockReadBack() : 0x00;
-    case 0x28:
+    case kReadSignature:
       return enabled_ ? SignatureByte() : 0x00;
     default:
       return 0x00;
@@ -142,32 +119,23 @@ void At89sTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (!resetHigh_) {
     return;
   }
-  std::string why;
-  const bool fits = TimingFits(timing, why);
+  const std::string misfit = TimingMisfit(timing);
   if (stream_ != Stream::None) {
-    if (!fits && streamRefusal_.empty()) {
-      streamRefusal_ = "garbled page byte: " + why;
+    if (!misfit.empty() && streamRefusal_.empty()) {
+      streamRefusal_ = "garbled page byte: " + misfit;
     }
     StreamByte(value, timing);
     return;
   }
-  if (framePos_ == 0) {
-    frameStart_ = timing.startCycle;
-    frameGarbled_ = false;
-  }
-  if (!fits && !frameGarbled_) {
-    frameGarbled_ = true;
-    garbleReason_ = why;
-  }
-  frame_[static_cast<std::size_t>(framePos_++)] = value;
-  const bool pageOp = frame_[0] == 0x30 || frame_[0] == 0x50;
-  if (enabled_ && !frameGarbled_ && pageOp && framePos_ == chip_.pageHeaderBytes) {
+  frame_.Add(value, timing, misfit);
+  const bool pageOp = frame_[0] == kReadPage || frame_[0] == kWritePage;
+  if (enabled_ && !frame_.Garbled() && pageOp && frame_.Count() == chip_.pageHeaderBytes) {
     StartStream(frame_[0]);
     return;
   }
-  if (framePos_ == 4) {
+  if (frame_.Complete()) {
     Execute(timing.endCycle);
-    framePos_ = 0;
+    frame_.Clear();
   }
 }
 
@@ -180,14 +148,14 @@ void At89sTarget::StartStream(std::uint8_t opcode) {
   streamBase_ = address & ~static_cast<std::uint32_t>(chip_.pageSize - 1);
   streamIndex_ = 0;
   streamRefusal_.clear();
-  framePos_ = 0;
-  if (opcode == 0x30) {
+  frame_.Clear();
+  if (opcode == kReadPage) {
     stream_ = Stream::PageRead;
     return;
   }
   stream_ = Stream::PageWrite;
   pageData_.assign(chip_.pageSize, 0xFF);
-  if (BusyAt(frameStart_)) {
+  if (BusyAt(frame_.Start())) {
     streamRefusal_ = "page write while busy";
   } else if (Locked()) {
     streamRefusal_ = "page write while locked";
@@ -246,46 +214,46 @@ void At89sTarget::WriteLockBits(std::uint8_t operand) {
 }
 
 void At89sTarget::Execute(std::uint64_t endCycle) {
-  const std::string text = HexBytes(frame_, 4);
-  if (frameGarbled_) {
-    Refuse(text + " garbled: " + garbleReason_);
+  const std::string text = frame_.Text();
+  if (frame_.Garbled()) {
+    Refuse(text + " garbled: " + frame_.Misfit());
     return;
   }
   if (!enabled_) {
-    if (frame_[0] == 0xAC && frame_[1] == 0x53) {
+    if (frame_[0] == kWriteGroup && frame_[1] == kProgrammingEnable) {
       enabled_ = true;
     } else {
       Refuse(text + " ignored: programming not enabled");
     }
     return;
   }
-  const bool busy = BusyAt(frameStart_);
+  const bool busy = BusyAt(frame_.Start());
   const std::string busyText = text + " refused: busy with " + (busy_ == Busy::Erase ? "erase" : "write");
   switch (frame_[0]) {
-    case 0xAC: {
+    case kWriteGroup: {
       const std::uint8_t operand = frame_[1];
-      if (operand == 0x53) {
+      if (operand == kProgrammingEnable) {
         return;
       }
       if (busy) {
         Refuse(busyText);
         return;
       }
-      if ((operand & 0xE0) == 0x80) {
+      if ((operand & kChipEraseMask) == kChipErase) {
         std::fill(flash_.begin(), flash_.end(), 0xFF);
         lockBits_ = 0;
         StartBusy(Busy::Erase, endCycle, chip_.eraseUs);
-      } else if ((operand & 0xF8) == 0xE0) {
+      } else if ((operand & kWriteLockBitsMask) == kWriteLockBits) {
         WriteLockBits(operand);
         StartBusy(Busy::Write, endCycle, chip_.byteWriteUs);
-      } else if ((operand & 0xF0) == 0x10 && chip_.lockStyle == LockStyle::ActiveLow) {
+      } else if ((operand & kWriteUserFusesMask) == kWriteUserFuses && chip_.lockStyle == LockStyle::ActiveLow) {
         // User fuses exist on these chips; the model accepts and ignores them.
       } else {
         Refuse(text + " unknown instruction");
       }
       return;
     }
-    case 0x40: {
+    case kWriteByte: {
       if (busy) {
         Refuse(busyText);
         return;
@@ -303,9 +271,9 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
       pollValue_ = frame_[3];
       return;
     }
-    case 0x20:
-    case 0x24:
-    case 0x28:
+    case kReadByte:
+    case kReadLockBits:
+    case kReadSignature:
       return;  // answered in NextMisoByte
     default:
       Refuse(text + " unknown instruction");
@@ -313,17 +281,12 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
 }
 
 bool At89sTarget::DumpMemories(const std::string& dir) const {
-  std::ofstream flash(dir + "/flash.bin", std::ios::binary);
-  flash.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-  std::ofstream state(dir + "/state.txt");
-  char lock[8];
-  std::snprintf(lock, sizeof lock, "%02X", LockReadBack());
-  state << "lockbits " << lock << "\nreset " << (resetHigh_ ? "high" : "low") << "\nrestarts " << restarts_ << '\n';
-  std::ofstream log(dir + "/refusals.txt");
-  for (const std::string& line : refusals_) {
-    log << line << '\n';
-  }
-  return flash.good() && state.good() && log.good();
+  char state[64];
+  std::snprintf(state, sizeof state, "lockbits %02X\nreset %s\nrestarts %d\n", LockReadBack(),
+                resetHigh_ ? "high" : "low", restarts_);
+  const bool flash = WriteBinaryFile(dir + "/flash.bin", flash_);
+  const bool stateText = WriteTextFile(dir + "/state.txt", state);
+  return flash && stateText && refusals_.Write(dir);
 }
 
 }  // namespace simuno

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "simuno/at89s_chip.h"
+#include "simuno/isp_core.h"
 #include "simuno/target_model.h"
 
 namespace simuno {
@@ -39,13 +40,13 @@ class At89sTarget : public TargetModel {
   bool ProgrammingEnabled() const { return enabled_; }
   int Restarts() const { return restarts_; }
   std::uint8_t LockReadBack() const;
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
 
  private:
   enum class Stream { None, PageWrite, PageRead };
   enum class Busy { None, Erase, Write };
 
-  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  std::string TimingMisfit(const SpiByteTiming& timing) const;
   bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
   bool Locked() const { return lockBits_ != 0; }
   std::uint16_t FrameAddress() const;
@@ -67,11 +68,7 @@ class At89sTarget : public TargetModel {
   std::uint64_t resetRoseAt_ = 0;
   bool enabled_ = false;
 
-  std::array<std::uint8_t, 4> frame_{};
-  int framePos_ = 0;
-  std::uint64_t frameStart_ = 0;
-  bool frameGarbled_ = false;
-  std::string garbleReason_;
+  InstructionFrame frame_;
 
   Stream stream_ = Stream::None;
   std::uint32_t streamBase_ = 0;
@@ -84,7 +81,7 @@ class At89sTarget : public TargetModel {
   std::uint32_t pollAddress_ = 0;
   std::uint8_t pollValue_ = 0;
 
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

@@ -1,14 +1,14 @@
 #include "simuno/avr_target.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
+
+#include "simuno/isp_opcodes.h"
 
 namespace simuno {
 namespace {
 
-constexpr double kUnoClockHz = 16e6;
+using namespace avr_isp;
 
 // Datasheet worst cases (the same figures avrdude waits for).
 constexpr std::uint32_t kFlashPageWriteUs = 4500;
@@ -22,21 +22,16 @@ constexpr std::uint8_t kInternalRcCksel = 0x2;  // 8 MHz calibrated RC oscillato
 constexpr double kCrystalHz = 16e6;
 
 const AvrPart kParts[] = {
-    // name     signature          flash   page eeprom page  lfuse hfuse efuse bits eesave slow cal
-    {"m328p", {0x1E, 0x95, 0x0F}, 32768, 128, 1024, 4, 0x62, 0xD9, 0xFF, 0x07, 3, 0x3, 0x9C},
-    {"t85", {0x1E, 0x93, 0x0B}, 8192, 64, 512, 4, 0x62, 0xDF, 0xFF, 0x01, 6, 0x4, 0x8A},
-    {"m2560", {0x1E, 0x98, 0x01}, 262144, 256, 4096, 8, 0x62, 0x99, 0xFF, 0x07, 3, 0x3, 0xA3},
+    {.name = "m328p", .signature = {0x1E, 0x95, 0x0F}, .flashBytes = 32768, .flashPageBytes = 128,
+     .eepromBytes = 1024, .eepromPageBytes = 4, .lowFuse = 0x62, .highFuse = 0xD9, .extendedFuse = 0xFF,
+     .extendedFuseBits = 0x07, .eesaveBit = 3, .slowOscillatorCksel = 0x3, .calibration = 0x9C},
+    {.name = "t85", .signature = {0x1E, 0x93, 0x0B}, .flashBytes = 8192, .flashPageBytes = 64,
+     .eepromBytes = 512, .eepromPageBytes = 4, .lowFuse = 0x62, .highFuse = 0xDF, .extendedFuse = 0xFF,
+     .extendedFuseBits = 0x01, .eesaveBit = 6, .slowOscillatorCksel = 0x4, .calibration = 0x8A},
+    {.name = "m2560", .signature = {0x1E, 0x98, 0x01}, .flashBytes = 262144, .flashPageBytes = 256,
+     .eepromBytes = 4096, .eepromPageBytes = 8, .lowFuse = 0x62, .highFuse = 0x99, .extendedFuse = 0xFF,
+     .extendedFuseBits = 0x07, .eesaveBit = 3, .slowOscillatorCksel = 0x3, .calibration = 0xA3},
 };
-
-std::uint64_t MicrosToCycles(std::uint32_t micros) {
-  return static_cast<std::uint64_t>(micros) * static_cast<std::uint64_t>(kUnoClockHz / 1e6);
-}
-
-std::string HexBytes(const std::array<std::uint8_t, 4>& bytes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
-  return text;
-}
 
 double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
   const std::uint8_t cksel = lowFuse & 0x0F;
@@ -82,33 +77,28 @@ void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
   // Either edge ends programming mode; a low edge starts the 20 ms wait again. The clock
   // source is latched from the fuses, as at any reset.
   enabled_ = false;
-  framePos_ = 0;
+  frame_.Clear();
   if (low) {
     resetFellAt_ = cycle;
     clockHz_ = ClockFromLowFuse(part_, lowFuse_);
   }
 }
 
-bool AvrTarget::TimingFits(const SpiByteTiming& timing, std::string& why) const {
-  if (timing.spiMode >= 0 && timing.spiMode != 0) {
-    why = "SPI mode " + std::to_string(timing.spiMode) + ", the chip needs mode 0";
-    return false;
+// SPI mode 0, and SCK phases longer than 2 target clocks below 12 MHz, at least 3 from
+// 12 MHz on (the datasheet's serial programming characteristics).
+std::string AvrTarget::TimingMisfit(const SpiByteTiming& timing) const {
+  const std::string mode = SpiModeMisfit(timing, 0);
+  if (!mode.empty()) {
+    return mode;
   }
-  // SCK high and low phases longer than 2 target clocks below 12 MHz, at least 3 from 12 MHz
-  // on (the datasheet's serial programming characteristics).
-  const std::uint64_t phase = timing.shortestHalfPeriod;
-  const double targetClocks = static_cast<double>(phase) * clockHz_ / kUnoClockHz;
-  const bool fits = clockHz_ >= 12e6 ? targetClocks >= 3 : targetClocks > 2;
-  if (phase != 0 && !fits) {
-    why = "SCK phase of " + std::to_string(phase) + " cycles is " + (clockHz_ >= 12e6 ? "shorter than 3" : "not longer than 2") +
-          " target clocks (target at " + std::to_string(static_cast<long>(clockHz_)) + " Hz)";
-    return false;
-  }
-  return true;
+  return clockHz_ >= 12e6 ? SckPhaseMisfit(timing, clockHz_, 3, PhaseRule::AtLeast)
+                          : SckPhaseMisfit(timing, clockHz_, 2, PhaseRule::LongerThan);
 }
 
-void AvrTarget::Refuse(const std::string& why) {
-  refusals_.push_back("cycle " + std::to_string(frameStart_) + ": " + why);
+void AvrTarget::Refuse(const std::string& why) { refusals_.Add(frame_.Start(), frame_.Text() + " " + why); }
+
+bool AvrTarget::TooSoonAfterReset(std::uint64_t cycle) const {
+  return cycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs);
 }
 
 std::uint32_t AvrTarget::FlashWordAddress() const {
@@ -117,23 +107,27 @@ std::uint32_t AvrTarget::FlashWordAddress() const {
   return word & (part_.flashBytes / 2 - 1);
 }
 
+std::uint32_t AvrTarget::EepromAddress() const {
+  return (static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1);
+}
+
 // The fourth byte of a read instruction, from the first three.
 std::uint8_t AvrTarget::ReadByte() const {
   const std::uint8_t op = frame_[0];
   switch (op) {
-    case 0x20:
-    case 0x28:
-      return flash_[FlashWordAddress() * 2 + (op == 0x28 ? 1 : 0)];
-    case 0xA0:
-      return eeprom_[(static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1)];
-    case 0x30:
+    case kReadFlashLow:
+    case kReadFlashHigh:
+      return flash_[FlashWordAddress() * 2 + (op == kReadFlashHigh ? 1 : 0)];
+    case kReadEeprom:
+      return eeprom_[EepromAddress()];
+    case kReadSignature:
       return (frame_[2] & 0x03) < 3 ? part_.signature[frame_[2] & 0x03] : 0xFF;
-    case 0x38:
+    case kReadCalibration:
       return part_.calibration;
-    case 0x50:
-      return frame_[1] == 0x08 ? extendedFuse_ : lowFuse_;
-    case 0x58:
-      return frame_[1] == 0x08 ? highFuse_ : lock_;
+    case kReadFuseOrExtended:
+      return frame_[1] == kFuseSelect ? extendedFuse_ : lowFuse_;
+    case kReadLockOrHighFuse:
+      return frame_[1] == kFuseSelect ? highFuse_ : lock_;
     default:
       return frame_[2];  // not a read: the echo
   }
@@ -143,19 +137,19 @@ std::uint8_t AvrTarget::NextMisoByte(std::uint64_t cycle) {
   if (!resetLow_) {
     return 0xFF;  // the chip runs its own program; MISO is not ours
   }
-  if (frameGarbled_ || cycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs)) {
+  if ((frame_.Count() > 0 && frame_.Garbled()) || TooSoonAfterReset(cycle)) {
     return 0xFF;
   }
-  if (framePos_ == 0) {
+  if (frame_.Count() == 0) {
     return lastByte_;
   }
-  if (framePos_ < 3) {
-    return frame_[static_cast<std::size_t>(framePos_ - 1)];
+  if (frame_.Count() < 3) {
+    return frame_[frame_.Count() - 1];
   }
-  if (frame_[0] == 0xF0) {
+  if (frame_[0] == kPollReady) {
     return BusyAt(cycle) ? 0x01 : 0x00;
   }
-  if (!enabled_ || frame_[0] == 0xAC) {
+  if (!enabled_ || frame_[0] == kWriteGroup) {
     return frame_[2];
   }
   return BusyAt(cycle) ? 0xFF : ReadByte();
@@ -169,40 +163,14 @@ void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
       (shortestSckPhase_ == 0 || timing.shortestHalfPeriod < shortestSckPhase_)) {
     shortestSckPhase_ = timing.shortestHalfPeriod;
   }
-  std::string why;
-  const bool fits = TimingFits(timing, why);
-  if (framePos_ == 0) {
-    frameStart_ = timing.startCycle;
-    frameGarbled_ = false;
-    frameTooEarly_ = timing.startCycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs);
+  if (frame_.Count() == 0) {
+    frameTooEarly_ = TooSoonAfterReset(timing.startCycle);
   }
-  if (!fits && !frameGarbled_) {
-    frameGarbled_ = true;
-    garbleReason_ = why;
-  }
-  frame_[static_cast<std::size_t>(framePos_++)] = value;
+  frame_.Add(value, timing, TimingMisfit(timing));
   lastByte_ = value;
-  if (framePos_ == 4) {
+  if (frame_.Complete()) {
     Execute(timing.endCycle);
-    framePos_ = 0;
-    frameGarbled_ = false;
-  }
-}
-
-// Instructions that write, erase or load; they are refused while the chip is busy.
-bool AvrTarget::ChangesChip() const {
-  switch (frame_[0]) {
-    case 0xAC:
-    case 0x40:
-    case 0x48:
-    case 0x4C:
-    case 0x4D:
-    case 0xC0:
-    case 0xC1:
-    case 0xC2:
-      return true;
-    default:
-      return false;
+    frame_.Clear();
   }
 }
 
@@ -220,59 +188,102 @@ void AvrTarget::ChipErase() {
 }
 
 void AvrTarget::Execute(std::uint64_t endCycle) {
-  const std::string text = HexBytes(frame_);
   if (frameTooEarly_) {
-    Refuse(text + " ignored: less than 20 ms after reset went low");
+    Refuse("ignored: less than 20 ms after reset went low");
     return;
   }
-  if (frameGarbled_) {
-    Refuse(text + " garbled: " + garbleReason_);
+  if (frame_.Garbled()) {
+    Refuse("garbled: " + frame_.Misfit());
     return;
   }
-  if (frame_[0] == 0xAC && frame_[1] == 0x53) {
+  if (frame_[0] == kWriteGroup && frame_[1] == kProgrammingEnable) {
     enabled_ = true;
     return;
   }
   if (!enabled_) {
-    Refuse(text + " ignored: programming not enabled");
+    Refuse("ignored: programming not enabled");
     return;
   }
-  if (ChangesChip() && BusyAt(frameStart_)) {
-    Refuse(text + " refused: busy");
+  switch (frame_[0]) {
+    case kWriteGroup:
+      ExecuteWriteGroup(endCycle);
+      return;
+    case kLoadPageLow:
+    case kLoadPageHigh:
+    case kWritePage:
+    case kLoadExtendedAddress:
+      ExecuteFlash(endCycle);
+      return;
+    case kWriteEeprom:
+    case kLoadEepromPage:
+    case kWriteEepromPage:
+      ExecuteEeprom(endCycle);
+      return;
+    case kReadFlashLow:
+    case kReadFlashHigh:
+    case kReadEeprom:
+    case kReadSignature:
+    case kReadCalibration:
+    case kReadFuseOrExtended:
+    case kReadLockOrHighFuse:
+    case kPollReady:
+      return;  // answered in NextMisoByte
+    default:
+      Refuse("unknown instruction");
+  }
+}
+
+// Every instruction that writes, erases or loads is refused while the chip is busy.
+bool AvrTarget::RefusedWhileBusy() {
+  if (!BusyAt(frame_.Start())) {
+    return false;
+  }
+  Refuse("refused: busy");
+  return true;
+}
+
+// AC xx: chip erase, fuses and lock.
+void AvrTarget::ExecuteWriteGroup(std::uint64_t endCycle) {
+  if (RefusedWhileBusy()) {
     return;
   }
   const std::uint8_t data = frame_[3];
+  switch (frame_[1]) {
+    case kChipErase:
+      ChipErase();
+      StartBusy(endCycle, kChipEraseUs);
+      return;
+    case kWriteLowFuse:
+      lowFuse_ = data;
+      break;
+    case kWriteHighFuse:
+      highFuse_ = data;
+      break;
+    case kWriteExtendedFuse:
+      extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.extendedFuseBits);
+      break;
+    case kWriteLock:
+      lock_ &= static_cast<std::uint8_t>(data | 0xC0);  // lock bits can only be programmed
+      break;
+    default:
+      Refuse("unknown instruction");
+      return;
+  }
+  StartBusy(endCycle, kFuseWriteUs);
+}
+
+// The flash page buffer, the page write and the extended address.
+void AvrTarget::ExecuteFlash(std::uint64_t endCycle) {
+  if (RefusedWhileBusy()) {
+    return;
+  }
   const std::uint32_t pageWords = part_.flashPageBytes / 2u;
   switch (frame_[0]) {
-    case 0xAC:
-      switch (frame_[1]) {
-        case 0x80:
-          ChipErase();
-          StartBusy(endCycle, kChipEraseUs);
-          return;
-        case 0xA0:
-          lowFuse_ = data;
-          break;
-        case 0xA8:
-          highFuse_ = data;
-          break;
-        case 0xA4:
-          extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.extendedFuseBits);
-          break;
-        case 0xE0:
-          lock_ &= static_cast<std::uint8_t>(data | 0xC0);  // lock bits can only be programmed
-          break;
-        default:
-          Refuse(text + " unknown instruction");
-          return;
-      }
-      StartBusy(endCycle, kFuseWriteUs);
+    case kLoadPageLow:
+    case kLoadPageHigh:
+      flashPage_[(frame_[2] & (pageWords - 1)) * 2 + (frame_[0] == kLoadPageHigh ? 1 : 0)] = frame_[3];
       return;
-    case 0x40:
-    case 0x48:
-      flashPage_[(frame_[2] & (pageWords - 1)) * 2 + (frame_[0] == 0x48 ? 1 : 0)] = data;
-      return;
-    case 0x4C: {
+    case kWritePage: {
       const std::uint32_t start = (FlashWordAddress() & ~(pageWords - 1)) * 2;
       for (std::uint32_t i = 0; i < part_.flashPageBytes; ++i) {
         flash_[start + i] &= flashPage_[i];  // programming only clears bits
@@ -281,26 +292,33 @@ void AvrTarget::Execute(std::uint64_t endCycle) {
       StartBusy(endCycle, kFlashPageWriteUs);
       return;
     }
-    case 0x4D:
+    default:  // kLoadExtendedAddress
       if (part_.flashBytes <= 0x20000) {
-        Refuse(text + " unknown instruction (no extended addressing on this part)");
+        Refuse("unknown instruction (no extended addressing on this part)");
         return;
       }
       extendedAddress_ = frame_[2];
-      return;
-    case 0xC0:
-      eeprom_[(static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1)] = data;
+  }
+}
+
+// EEPROM byte writes, and the EEPROM page buffer and its write.
+void AvrTarget::ExecuteEeprom(std::uint64_t endCycle) {
+  if (RefusedWhileBusy()) {
+    return;
+  }
+  switch (frame_[0]) {
+    case kWriteEeprom:
+      eeprom_[EepromAddress()] = frame_[3];
       StartBusy(endCycle, kEepromWriteUs);
       return;
-    case 0xC1: {
+    case kLoadEepromPage: {
       const std::size_t index = frame_[2] & (part_.eepromPageBytes - 1);
-      eepromPage_[index] = data;
+      eepromPage_[index] = frame_[3];
       eepromLoaded_[index] = true;
       return;
     }
-    case 0xC2: {
-      const std::uint32_t start = (static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) &
-                                  (part_.eepromBytes - 1) & ~(part_.eepromPageBytes - 1u);
+    default: {  // kWriteEepromPage
+      const std::uint32_t start = EepromAddress() & ~(part_.eepromPageBytes - 1u);
       for (std::size_t i = 0; i < eepromPage_.size(); ++i) {
         if (eepromLoaded_[i]) {
           eeprom_[start + i] = eepromPage_[i];  // only the loaded bytes are written
@@ -309,39 +327,19 @@ void AvrTarget::Execute(std::uint64_t endCycle) {
       std::fill(eepromPage_.begin(), eepromPage_.end(), 0xFF);
       std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
       StartBusy(endCycle, kEepromWriteUs);
-      return;
     }
-    case 0x20:
-    case 0x28:
-    case 0xA0:
-    case 0x30:
-    case 0x38:
-    case 0x50:
-    case 0x58:
-    case 0xF0:
-      return;  // answered in NextMisoByte
-    default:
-      Refuse(text + " unknown instruction");
   }
 }
 
 bool AvrTarget::DumpMemories(const std::string& dir) const {
-  std::ofstream flash(dir + "/flash.bin", std::ios::binary);
-  flash.write(reinterpret_cast<const char*>(flash_.data()), static_cast<std::streamsize>(flash_.size()));
-  std::ofstream eeprom(dir + "/eeprom.bin", std::ios::binary);
-  eeprom.write(reinterpret_cast<const char*>(eeprom_.data()), static_cast<std::streamsize>(eeprom_.size()));
-  std::ofstream fuses(dir + "/fuses.txt");
-  char text[64];
-  std::snprintf(text, sizeof text, "lfuse %02X\nhfuse %02X\nefuse %02X\nlock %02X\n", lowFuse_,
-                highFuse_, extendedFuse_, lock_);
-  fuses << text;
-  std::ofstream sck(dir + "/sck.txt");
-  sck << shortestSckPhase_ << '\n';
-  std::ofstream log(dir + "/refusals.txt");
-  for (const std::string& line : refusals_) {
-    log << line << '\n';
-  }
-  return flash.good() && eeprom.good() && fuses.good() && sck.good() && log.good();
+  char fuses[64];
+  std::snprintf(fuses, sizeof fuses, "lfuse %02X\nhfuse %02X\nefuse %02X\nlock %02X\n", lowFuse_, highFuse_,
+                extendedFuse_, lock_);
+  const bool flash = WriteBinaryFile(dir + "/flash.bin", flash_);
+  const bool eeprom = WriteBinaryFile(dir + "/eeprom.bin", eeprom_);
+  const bool fuseText = WriteTextFile(dir + "/fuses.txt", fuses);
+  const bool sck = WriteTextFile(dir + "/sck.txt", std::to_string(shortestSckPhase_) + "\n");
+  return flash && eeprom && fuseText && sck && refusals_.Write(dir);
 }
 
 }  // namespace simuno

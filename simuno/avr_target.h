@@ -12,11 +12,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "simuno/isp_core.h"
 #include "simuno/target_model.h"
 
 namespace simuno {
@@ -62,21 +64,27 @@ class AvrTarget : public TargetModel {
   std::uint8_t ExtendedFuse() const { return extendedFuse_; }
   std::uint8_t LockByte() const { return lock_; }
   bool ProgrammingEnabled() const { return enabled_; }
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
   // Shortest SCK high or low phase of any byte clocked while reset was low (0: none seen).
   std::uint64_t ShortestSckPhase() const { return shortestSckPhase_; }
   // The target's clock, from the low fuse as it was when reset last went low.
   double ClockHz() const { return clockHz_; }
 
  private:
-  bool TimingFits(const SpiByteTiming& timing, std::string& why) const;
+  std::string TimingMisfit(const SpiByteTiming& timing) const;
+  bool TooSoonAfterReset(std::uint64_t cycle) const;
   bool BusyAt(std::uint64_t cycle) const { return cycle < busyUntil_; }
   std::uint8_t ReadByte() const;
   std::uint32_t FlashWordAddress() const;
+  std::uint32_t EepromAddress() const;
   void Execute(std::uint64_t endCycle);
-  bool ChangesChip() const;
+  void ExecuteWriteGroup(std::uint64_t endCycle);
+  void ExecuteFlash(std::uint64_t endCycle);
+  void ExecuteEeprom(std::uint64_t endCycle);
+  bool RefusedWhileBusy();
   void StartBusy(std::uint64_t endCycle, std::uint32_t micros);
   void ChipErase();
+  // Logs the frame in hand with why it had no effect.
   void Refuse(const std::string& why);
 
   const AvrPart& part_;
@@ -94,17 +102,13 @@ class AvrTarget : public TargetModel {
   double clockHz_ = 1e6;
   bool enabled_ = false;
 
-  std::array<std::uint8_t, 4> frame_{};
-  int framePos_ = 0;
+  InstructionFrame frame_;
   std::uint8_t lastByte_ = 0;
-  std::uint64_t frameStart_ = 0;
-  bool frameGarbled_ = false;
   bool frameTooEarly_ = false;
-  std::string garbleReason_;
 
   std::uint64_t busyUntil_ = 0;
   std::uint64_t shortestSckPhase_ = 0;
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

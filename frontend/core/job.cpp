@@ -29,6 +29,8 @@ void CaptureTool(JobHost& host, const CommandLine& command,
                  const std::function<void(std::string_view)>& onLine,
                  const std::string& portPath) {
   AppState& state = host.State();
+  const std::vector<std::string> words = command.Words();
+  host.ToolStarting(words.empty() ? std::string_view{} : std::string_view{words.front()});
   RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine,
                 [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
   host.ToolEnded();

@@ -31,6 +31,8 @@ class JobHost {
   // The hex-file selection dialog; empty when cancelled.
   virtual std::string SelectHexFile() = 0;
 
+  // A job's tool is about to run; program is the name it is started by.
+  virtual void ToolStarting(std::string_view /*program*/) {}
   // While a job's tool runs: the log holds every line the tool has ended, unfinished the line
   // it has begun. Called often; a screen may show either, but must not take a key.
   virtual void ToolOutput(std::string_view /*unfinished*/) {}

@@ -183,6 +183,11 @@ void FrontApp::ShowEndOfMessages() {
   FlushScreen();
 }
 
+void FrontApp::ToolStarting(std::string_view program) {
+  statusLine_.ShowBusy(std::string(program) + " is running; keys typed now are dropped");
+  forceTerminalUpdate();
+}
+
 void FrontApp::ToolOutput(std::string_view unfinished) {
   // A tool may write thousands of pieces a second; the terminal gets a picture at most every
   // 50 ms. Only the window is painted: no event is handled, so no key acts during the run.
@@ -202,6 +207,9 @@ void FrontApp::ToolEnded() {
   liveShown_ = {};
   livePainted_ = {};
   if (messages_ != nullptr) messages_->View().EndLive();
+  // The run has ended and what was typed during it is gone: the keys work again.
+  statusLine_.ShowBusy({});
+  forceTerminalUpdate();
 }
 
 void FrontApp::FlushScreen() {

@@ -42,6 +42,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void ShowInfo(const std::string& text) override;
   bool AskWarning(const std::string& text) override;
   std::string SelectHexFile() override;
+  void ToolStarting(std::string_view program) override;
   void ToolOutput(std::string_view unfinished) override;
   void ToolEnded() override;
 

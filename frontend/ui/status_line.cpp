@@ -20,7 +20,11 @@ void StatusLine::draw() {
       ++column;
     }
   };
-  for (const Item& item : items_) {
+  if (!busy_.empty()) {
+    setColor(colors->statusbar_fg, colors->statusbar_bg);
+    put(" " + busy_);
+  }
+  for (const Item& item : busy_.empty() ? items_ : std::vector<Item>{}) {
     setColor(colors->statusbar_fg, colors->statusbar_bg);
     put(" ");
     setColor(colors->statusbar_hotkey_fg, colors->statusbar_bg);
@@ -32,7 +36,13 @@ void StatusLine::draw() {
   while (column <= width) put(" ");
 }
 
+void StatusLine::ShowBusy(std::string text) {
+  busy_ = std::move(text);
+  redraw();
+}
+
 int StatusLine::ItemAt(int column) const {
+  if (!busy_.empty()) return -1;
   int start = 1;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const int length = static_cast<int>(items_[i].KeyLabel.size() + items_[i].Text.size()) + 3;

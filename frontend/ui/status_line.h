@@ -20,6 +20,10 @@ class StatusLine final : public finalcut::FStatusBar {
 
   StatusLine(std::vector<Item> items, std::function<void(int)> onCommand, finalcut::FWidget* parent);
 
+  // While a tool runs the line says so in place of the keys, which do nothing then; an empty
+  // text brings the keys back.
+  void ShowBusy(std::string text);
+
  private:
   void draw() override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
@@ -28,6 +32,7 @@ class StatusLine final : public finalcut::FStatusBar {
   int ItemAt(int column) const;
 
   std::vector<Item> items_;
+  std::string busy_;
   std::function<void(int)> onCommand_;
   int pressed_ = -1;
 };

@@ -37,9 +37,11 @@ class ScriptedLink : public Link {
     return text;
   }
 
-  void SendByte(std::uint8_t byte) override {
-    sent.push_back({now, byte});
-    if (responder) responder(byte, *this);
+  void Send(std::span<const std::uint8_t> bytes) override {
+    for (const std::uint8_t byte : bytes) {
+      sent.push_back({now, byte});
+      if (responder) responder(byte, *this);
+    }
   }
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override {
     if (input.empty()) {

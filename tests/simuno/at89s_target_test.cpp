@@ -9,63 +9,54 @@
 
 #include "simuno/at89s_chip.h"
 #include "simuno/at89s_target.h"
+#include "simuno/isp_opcodes.h"
+#include "tests/support/spi_wire.h"
 
 namespace {
 
 using simuno::At89sTarget;
-using simuno::SpiByteTiming;
 
-constexpr std::uint64_t kCyclesPerUs = 16;
+using namespace simuno::at89s_isp;
 
-// A firmware stand-in: clocks bytes at 125 kHz (64 cycle SCK phases) in the chip's mode.
-class Bus {
+// The AT89S instructions the tests need, on the shared wire: 125 kHz (64-cycle SCK phases)
+// in the chip's own SPI mode.
+class At89sWire : public qf::test::SpiWire {
  public:
-  explicit Bus(At89sTarget& target) : target_(target), mode_(target.Chip().spiMode) {}
+  explicit At89sWire(At89sTarget& target) : SpiWire(target), target_(target) {
+    SetHalfPeriod(64);
+    SetSpiMode(target.Chip().spiMode);
+  }
 
-  std::uint8_t transfer(std::uint8_t value) {
-    const std::uint8_t answer = target_.NextMisoByte(now_);
-    target_.MosiByte(value, SpiByteTiming{now_, now_ + 15 * phase_, phase_, mode_});
-    now_ += 16 * phase_;
-    return answer;
+  // A four-byte instruction; the fourth byte's answer.
+  std::uint8_t Instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) { return Send(a, b, c, d)[3]; }
+
+  void EnterProgramming() {
+    SetReset(true);
+    WaitUs(10000);
+    Instruction(kWriteGroup, kProgrammingEnable, 0x00);
   }
-  std::uint8_t instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) {
-    transfer(a);
-    transfer(b);
-    transfer(c);
-    return transfer(d);
-  }
-  void waitUs(double micros) { now_ += static_cast<std::uint64_t>(micros * kCyclesPerUs); }
-  void enterProgramming() {
-    target_.ResetLine(true, now_);
-    waitUs(10000);
-    instruction(0xAC, 0x53, 0x00);
-  }
+
   // Page write or read header for address, as the chip expects it.
-  void pageHeader(std::uint8_t opcode, std::uint16_t address) {
-    transfer(opcode);
-    transfer(static_cast<std::uint8_t>(address >> 8));
+  void PageHeader(std::uint8_t opcode, std::uint16_t address) {
+    Transfer(opcode);
+    Transfer(static_cast<std::uint8_t>(address >> 8));
     if (target_.Chip().pageHeaderBytes == 3) {
-      transfer(static_cast<std::uint8_t>(address));
+      Transfer(static_cast<std::uint8_t>(address));
     }
   }
-  void writePage(std::uint16_t address, std::uint8_t fill) {
-    pageHeader(0x50, address);
+
+  void WritePage(std::uint16_t address, std::uint8_t fill) {
+    PageHeader(kWritePage, address);
     for (unsigned i = 0; i < target_.Chip().pageSize; ++i) {
-      transfer(static_cast<std::uint8_t>(fill + i));
+      Transfer(static_cast<std::uint8_t>(fill + i));
     }
   }
-  void setMode(int mode) { mode_ = mode; }
-  void setPhase(std::uint64_t cycles) { phase_ = cycles; }
-  std::uint64_t now() const { return now_; }
 
  private:
   At89sTarget& target_;
-  std::uint64_t now_ = 1000;
-  std::uint64_t phase_ = 64;
-  int mode_;
 };
 
-At89sTarget makeTarget(const char* chip) { return At89sTarget(*simuno::FindAt89sChip(chip)); }
+At89sTarget MakeTarget(const char* chip) { return At89sTarget(*simuno::FindAt89sChip(chip)); }
 
 // ---- Instruction decoding: the fourth byte's answer after programming is enabled.
 struct AnswerCase {
@@ -78,11 +69,11 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answers, FourthByteCarriesTheAnswer) {
   const AnswerCase& c = GetParam();
-  At89sTarget target = makeTarget(c.chip);
+  At89sTarget target = MakeTarget(c.chip);
   target.Flash()[0x0123 % target.Flash().size()] = 0x5A;
-  Bus bus(target);
-  bus.enterProgramming();
-  EXPECT_EQ(bus.instruction(c.instruction[0], c.instruction[1], c.instruction[2]), c.expected);
+  At89sWire wire(target);
+  wire.EnterProgramming();
+  EXPECT_EQ(wire.Instruction(c.instruction[0], c.instruction[1], c.instruction[2]), c.expected);
   EXPECT_TRUE(target.Refusals().empty());
 }
 
@@ -118,16 +109,16 @@ struct TimingCase {
   bool secondAccepted;
 };
 
-void RunOp(Bus& bus, Op op, std::uint8_t value) {
+void RunOp(At89sWire& wire, Op op, std::uint8_t value) {
   switch (op) {
     case Op::Erase:
-      bus.instruction(0xAC, 0x80, 0x00);
+      wire.Instruction(kWriteGroup, kChipErase, 0x00);
       break;
     case Op::ByteWrite:
-      bus.instruction(0x40, 0x00, 0x00, value);
+      wire.Instruction(kWriteByte, 0x00, 0x00, value);
       break;
     case Op::PageWrite:
-      bus.writePage(0x0000, value);
+      wire.WritePage(0x0000, value);
       break;
   }
 }
@@ -136,12 +127,12 @@ class Timing : public testing::TestWithParam<TimingCase> {};
 
 TEST_P(Timing, BusyChipRefusesChanges) {
   const TimingCase& c = GetParam();
-  At89sTarget target = makeTarget(c.chip);
-  Bus bus(target);
-  bus.enterProgramming();
-  RunOp(bus, c.first, 0x7F);
-  bus.waitUs(c.gapUs);
-  RunOp(bus, c.second, 0x3C);
+  At89sTarget target = MakeTarget(c.chip);
+  At89sWire wire(target);
+  wire.EnterProgramming();
+  RunOp(wire, c.first, 0x7F);
+  wire.WaitUs(c.gapUs);
+  RunOp(wire, c.second, 0x3C);
   EXPECT_EQ(target.Refusals().empty(), c.secondAccepted) << (target.Refusals().empty() ? "" : target.Refusals()[0]);
   // Both operations write address 0: the first 7F (an erase leaves FF), the second 3C.
   const std::uint8_t expected = c.secondAccepted ? 0x3C : (c.first == Op::Erase ? 0xFF : 0x7F);
@@ -168,41 +159,41 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- Behaviour around the rules.
 
 TEST(At89sTarget, ReadsDuringBusyGiveDataPollingAndEraseZeros) {
-  At89sTarget target = makeTarget("at89s52");
-  Bus bus(target);
-  bus.enterProgramming();
-  bus.instruction(0x40, 0x00, 0x10, 0xA5);
-  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0x25);  // top bit inverted while busy
-  bus.waitUs(500);
-  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0xA5);
-  bus.instruction(0xAC, 0x80, 0x00);
-  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0x00);
-  bus.waitUs(501000);
-  EXPECT_EQ(bus.instruction(0x20, 0x00, 0x10), 0xFF);
+  At89sTarget target = MakeTarget("at89s52");
+  At89sWire wire(target);
+  wire.EnterProgramming();
+  wire.Instruction(0x40, 0x00, 0x10, 0xA5);
+  EXPECT_EQ(wire.Instruction(0x20, 0x00, 0x10), 0x25);  // top bit inverted while busy
+  wire.WaitUs(500);
+  EXPECT_EQ(wire.Instruction(0x20, 0x00, 0x10), 0xA5);
+  wire.Instruction(0xAC, 0x80, 0x00);
+  EXPECT_EQ(wire.Instruction(0x20, 0x00, 0x10), 0x00);
+  wire.WaitUs(501000);
+  EXPECT_EQ(wire.Instruction(0x20, 0x00, 0x10), 0xFF);
   EXPECT_TRUE(target.Refusals().empty());
 }
 
 TEST(At89sTarget, ProgrammingClearsBitsOnlyUntilErased) {
-  At89sTarget target = makeTarget("at89s51");
-  Bus bus(target);
-  bus.enterProgramming();
-  bus.instruction(0x40, 0x00, 0x00, 0xF0);
-  bus.waitUs(500);
-  bus.instruction(0x40, 0x00, 0x00, 0x0F);
-  bus.waitUs(500);
+  At89sTarget target = MakeTarget("at89s51");
+  At89sWire wire(target);
+  wire.EnterProgramming();
+  wire.Instruction(0x40, 0x00, 0x00, 0xF0);
+  wire.WaitUs(500);
+  wire.Instruction(0x40, 0x00, 0x00, 0x0F);
+  wire.WaitUs(500);
   EXPECT_EQ(target.Flash()[0], 0x00);
 }
 
 TEST(At89sTarget, ResetLowStopsProgrammingAndReleasesMiso) {
-  At89sTarget target = makeTarget("at89s52");
-  Bus bus(target);
-  bus.enterProgramming();
-  target.ResetLine(false, bus.now());
-  EXPECT_EQ(bus.instruction(0x28, 0x01, 0x00), 0xFF);
-  target.ResetLine(true, bus.now());
-  bus.waitUs(10);
+  At89sTarget target = MakeTarget("at89s52");
+  At89sWire wire(target);
+  wire.EnterProgramming();
+  target.ResetLine(false, wire.Cycle());
+  EXPECT_EQ(wire.Instruction(0x28, 0x01, 0x00), 0xFF);
+  target.ResetLine(true, wire.Cycle());
+  wire.WaitUs(10);
   // Without a new programming enable the chip ignores instructions.
-  bus.instruction(0x40, 0x00, 0x00, 0x00);
+  wire.Instruction(0x40, 0x00, 0x00, 0x00);
   EXPECT_FALSE(target.ProgrammingEnabled());
   EXPECT_EQ(target.Flash()[0], 0xFF);
   ASSERT_EQ(target.Refusals().size(), 1u);
@@ -220,11 +211,11 @@ class Garbled : public testing::TestWithParam<GarbleCase> {};
 
 TEST_P(Garbled, WrongClockingLosesTheInstruction) {
   const GarbleCase& c = GetParam();
-  At89sTarget target = makeTarget(c.chip);
-  Bus bus(target);
-  bus.setMode(c.mode);
-  bus.setPhase(c.phase);
-  bus.enterProgramming();
+  At89sTarget target = MakeTarget(c.chip);
+  At89sWire wire(target);
+  wire.SetSpiMode(c.mode);
+  wire.SetHalfPeriod(c.phase);
+  wire.EnterProgramming();
   EXPECT_FALSE(target.ProgrammingEnabled());
   EXPECT_NE(target.Refusals().at(0).find("garbled"), std::string::npos);
 }
@@ -236,30 +227,30 @@ INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
                          [](const testing::TestParamInfo<GarbleCase>& info) { return std::string(info.param.name); });
 
 TEST(At89sTarget, SckTooSoonAfterResetIsGarbled) {
-  At89sTarget target = makeTarget("at89s52");
-  Bus bus(target);
-  target.ResetLine(true, bus.now());
-  bus.instruction(0xAC, 0x53, 0x00);
+  At89sTarget target = MakeTarget("at89s52");
+  At89sWire wire(target);
+  target.ResetLine(true, wire.Cycle());
+  wire.Instruction(0xAC, 0x53, 0x00);
   EXPECT_FALSE(target.ProgrammingEnabled());
 }
 
 TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
   for (const char* chip : {"at89s52", "at89s8253", "at89s2051"}) {
     SCOPED_TRACE(chip);
-    At89sTarget target = makeTarget(chip);
-    Bus bus(target);
-    bus.enterProgramming();
+    At89sTarget target = MakeTarget(chip);
+    At89sWire wire(target);
+    wire.EnterProgramming();
     const std::uint16_t page = target.Chip().pageSize;
-    bus.writePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
-    bus.waitUs(4600);
-    bus.pageHeader(0x30, page);
+    wire.WritePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
+    wire.WaitUs(4600);
+    wire.PageHeader(0x30, page);
     for (unsigned i = 0; i < page; ++i) {
-      ASSERT_EQ(bus.transfer(0x00), static_cast<std::uint8_t>(0x10 + i)) << i;
+      ASSERT_EQ(wire.Transfer(0x00), static_cast<std::uint8_t>(0x10 + i)) << i;
     }
     EXPECT_EQ(target.Flash()[page - 1], 0xFF);
     EXPECT_EQ(target.Flash()[2u * page], 0xFF);
     // After the stream the chip takes four-byte instructions again.
-    EXPECT_EQ(bus.instruction(0x20, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page)), 0x10);
+    EXPECT_EQ(wire.Instruction(0x20, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page)), 0x10);
     EXPECT_TRUE(target.Refusals().empty());
   }
 }
@@ -276,22 +267,22 @@ class Locks : public testing::TestWithParam<LockCase> {};
 
 TEST_P(Locks, LockBitsReadBackAndProtect) {
   const LockCase& c = GetParam();
-  At89sTarget target = makeTarget(c.chip);
-  Bus bus(target);
-  bus.enterProgramming();
+  At89sTarget target = MakeTarget(c.chip);
+  At89sWire wire(target);
+  wire.EnterProgramming();
   for (std::uint8_t operand : c.lockWrites) {
-    bus.instruction(0xAC, operand, 0x00);
-    bus.waitUs(5000);
+    wire.Instruction(0xAC, operand, 0x00);
+    wire.WaitUs(5000);
   }
-  EXPECT_EQ(bus.instruction(0x24, 0x00, 0x00), c.readBack);
+  EXPECT_EQ(wire.Instruction(0x24, 0x00, 0x00), c.readBack);
   const std::size_t before = target.Refusals().size();
-  bus.instruction(0x40, 0x00, 0x00, 0x00);
-  bus.waitUs(5000);
+  wire.Instruction(0x40, 0x00, 0x00, 0x00);
+  wire.WaitUs(5000);
   EXPECT_EQ(target.Refusals().size() > before, c.writesRefused);
   // Erase clears the lock bits.
-  bus.instruction(0xAC, 0x80, 0x00);
-  bus.waitUs(501000);
-  EXPECT_EQ(target.LockReadBack(), makeTarget(c.chip).LockReadBack());
+  wire.Instruction(0xAC, 0x80, 0x00);
+  wire.WaitUs(501000);
+  EXPECT_EQ(target.LockReadBack(), MakeTarget(c.chip).LockReadBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(

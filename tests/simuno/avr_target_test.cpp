@@ -9,69 +9,54 @@
 #include <sstream>
 
 #include "simuno/avr_target.h"
+#include "simuno/isp_opcodes.h"
+#include "tests/support/spi_wire.h"
 
 namespace {
 
-constexpr std::uint64_t kCyclesPerMs = 16000;
+using namespace simuno::avr_isp;
 
-// Plays the programmer's side of the wire: keeps the Uno's cycle count and clocks bytes
-// with a chosen SCK phase.
-class Wire {
+// The AVR instructions the tests need, on the shared wire: 44.96 kHz (-B 20) unless a test
+// asks otherwise, with a short gap after each byte as a firmware leaves one.
+class AvrWire : public qf::test::SpiWire {
  public:
-  explicit Wire(simuno::AvrTarget& target) : target_(target) {}
-
-  void wait(double ms) { cycle_ += static_cast<std::uint64_t>(ms * kCyclesPerMs); }
-
-  std::uint8_t transfer(std::uint8_t value) {
-    const std::uint8_t miso = target_.NextMisoByte(cycle_);
-    simuno::SpiByteTiming timing;
-    timing.startCycle = cycle_;
-    timing.endCycle = cycle_ + 15 * halfPeriod_;
-    timing.shortestHalfPeriod = halfPeriod_;
-    timing.spiMode = spiMode_;
-    target_.MosiByte(value, timing);
-    cycle_ += 16 * halfPeriod_ + 8;
-    return miso;
+  explicit AvrWire(simuno::AvrTarget& target) : SpiWire(target), target_(target) {
+    SetHalfPeriod(178);
+    SetByteGap(8);
   }
 
-  std::array<std::uint8_t, 4> send(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    return {transfer(a), transfer(b), transfer(c), transfer(d)};
-  }
-
-  std::uint8_t read(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return send(a, b, c, 0)[3]; }
+  std::uint8_t Read(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Send(a, b, c, 0)[3]; }
 
   // Reset low, the datasheet's 20 ms, Programming Enable; true if 53 came back.
-  bool enter() {
-    target_.ResetLine(false, cycle_);
-    wait(20);
-    return send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53;
+  bool Enter() {
+    SetReset(false);
+    WaitMs(20);
+    return Send(kWriteGroup, kProgrammingEnable, 0x00, 0x00)[2] == kProgrammingEnable;
   }
 
-  void leave() { target_.ResetLine(true, cycle_); }
+  void Leave() { SetReset(true); }
 
-  void writeFlashPage(std::uint32_t byteAddress, std::uint8_t fill) {
+  void WriteFlashPage(std::uint32_t byteAddress, std::uint8_t fill) {
     const std::uint32_t word = byteAddress / 2;
-    if (target_.Part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+    LoadExtendedAddress(word);
     for (std::uint32_t i = 0; i < target_.Part().flashPageBytes; ++i)
-      send(i & 1 ? 0x48 : 0x40, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
-    send(0x4C, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
+      Send(i & 1 ? kLoadPageHigh : kLoadPageLow, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
+    Send(kWritePage, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
   }
 
   std::uint8_t ReadFlash(std::uint32_t byteAddress) {
     const std::uint32_t word = byteAddress / 2;
-    if (target_.Part().flashBytes > 0x20000) send(0x4D, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
-    return read(byteAddress & 1 ? 0x28 : 0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
+    LoadExtendedAddress(word);
+    return Read(byteAddress & 1 ? kReadFlashHigh : kReadFlashLow, static_cast<std::uint8_t>(word >> 8),
+                static_cast<std::uint8_t>(word));
   }
 
-  void setHalfPeriod(std::uint64_t cycles) { halfPeriod_ = cycles; }
-  void setSpiMode(int mode) { spiMode_ = mode; }
-  std::uint64_t Cycle() const { return cycle_; }
-
  private:
+  void LoadExtendedAddress(std::uint32_t word) {
+    if (target_.Part().flashBytes > 0x20000) Send(kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+  }
+
   simuno::AvrTarget& target_;
-  std::uint64_t cycle_ = 1000;
-  std::uint64_t halfPeriod_ = 178;  // -B 20
-  int spiMode_ = -1;
 };
 
 struct Identity {
@@ -87,14 +72,14 @@ class Identities : public testing::TestWithParam<Identity> {};
 TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
   const Identity& id = GetParam();
   simuno::AvrTarget target(*simuno::FindAvrPart(id.part));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
-  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.read(0x30, 0x00, i), id.signature[i]);
-  EXPECT_EQ(wire.read(0x50, 0x00, 0x00), id.lfuse);
-  EXPECT_EQ(wire.read(0x58, 0x08, 0x00), id.hfuse);
-  EXPECT_EQ(wire.read(0x50, 0x08, 0x00), id.efuse);
-  EXPECT_EQ(wire.read(0x58, 0x00, 0x00), 0xFF);
-  EXPECT_EQ(wire.read(0x38, 0x00, 0x00), target.Part().calibration);
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
+  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.Read(0x30, 0x00, i), id.signature[i]);
+  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), id.lfuse);
+  EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), id.hfuse);
+  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), id.efuse);
+  EXPECT_EQ(wire.Read(0x58, 0x00, 0x00), 0xFF);
+  EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), target.Part().calibration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Identities,
@@ -104,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Parts, Identities,
 
 TEST(AvrTarget, EachByteEchoesTheOneBefore) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
-  const auto reply = wire.send(0x30, 0x00, 0x01, 0x00);
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
+  const auto reply = wire.Send(0x30, 0x00, 0x01, 0x00);
   EXPECT_EQ(reply[1], 0x30);
   EXPECT_EQ(reply[2], 0x00);
   EXPECT_EQ(reply[3], 0x95);
@@ -129,18 +114,18 @@ class Enable : public testing::TestWithParam<EnableCase> {};
 TEST_P(Enable, NeedsTwentyMillisecondsModeZeroAndAnSckWithinTheTargetClock) {
   const EnableCase& c = GetParam();
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
+  AvrWire wire(target);
   if (c.lowFuse != 0x62) {
-    ASSERT_TRUE(wire.enter());
-    wire.send(0xAC, 0xA0, 0x00, c.lowFuse);
-    wire.wait(5);
-    wire.leave();
+    ASSERT_TRUE(wire.Enter());
+    wire.Send(0xAC, 0xA0, 0x00, c.lowFuse);
+    wire.WaitMs(5);
+    wire.Leave();
   }
   target.ResetLine(false, wire.Cycle());
-  wire.wait(c.msAfterReset);
-  wire.setHalfPeriod(c.halfPeriod);
-  wire.setSpiMode(c.spiMode);
-  EXPECT_EQ(wire.send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53, c.accepted);
+  wire.WaitMs(c.msAfterReset);
+  wire.SetHalfPeriod(c.halfPeriod);
+  wire.SetSpiMode(c.spiMode);
+  EXPECT_EQ(wire.Send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53, c.accepted);
   EXPECT_EQ(target.ProgrammingEnabled(), c.accepted);
   EXPECT_EQ(target.Refusals().empty(), c.accepted);
 }
@@ -166,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AvrTarget, InstructionsBeforeProgrammingEnableAndAfterResetAreIgnored) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
+  AvrWire wire(target);
   target.ResetLine(false, wire.Cycle());
-  wire.wait(20);
-  wire.send(0xAC, 0x80, 0x00, 0x00);
+  wire.WaitMs(20);
+  wire.Send(0xAC, 0x80, 0x00, 0x00);
   ASSERT_EQ(target.Refusals().size(), 1u);
-  ASSERT_TRUE(wire.send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53);
-  wire.leave();
+  ASSERT_TRUE(wire.Send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53);
+  wire.Leave();
   EXPECT_FALSE(target.ProgrammingEnabled());
-  EXPECT_EQ(wire.send(0x30, 0x00, 0x00, 0x00)[3], 0xFF);  // reset high: the chip is not listening
+  EXPECT_EQ(wire.Send(0x30, 0x00, 0x00, 0x00)[3], 0xFF);  // reset high: the chip is not listening
 }
 
 // The page buffer, the write-page instruction and the busy time after it, on each part.
@@ -182,20 +167,20 @@ class PageWrite : public testing::TestWithParam<const char*> {};
 
 TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   simuno::AvrTarget target(*simuno::FindAvrPart(GetParam()));
-  Wire wire(target);
-  wire.setHalfPeriod(64);  // hardware SPI at 125 kHz, within the 1 MHz chip's limit
-  ASSERT_TRUE(wire.enter());
+  AvrWire wire(target);
+  wire.SetHalfPeriod(64);  // hardware SPI at 125 kHz, within the 1 MHz chip's limit
+  ASSERT_TRUE(wire.Enter());
   const std::uint32_t page = target.Part().flashPageBytes;
   const std::uint32_t at = target.Part().flashBytes - 2 * page;  // above 128 KiB on the 2560
-  wire.writeFlashPage(at, 0x10);
-  EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 1);
+  wire.WriteFlashPage(at, 0x10);
+  EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 1);
   const std::uint32_t word = at / 2;  // the extended address is still loaded
-  EXPECT_EQ(wire.read(0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)), 0xFF);  // busy
-  wire.send(0xAC, 0xA0, 0x00, 0x00);    // refused while busy
+  EXPECT_EQ(wire.Read(0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)), 0xFF);  // busy
+  wire.Send(0xAC, 0xA0, 0x00, 0x00);    // refused while busy
   ASSERT_EQ(target.Refusals().size(), 1u);
   EXPECT_NE(target.Refusals()[0].find("busy"), std::string::npos);
-  wire.wait(4.5);
-  EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 0);
+  wire.WaitMs(4.5);
+  EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 0);
   for (std::uint32_t i = 0; i < page; ++i) ASSERT_EQ(wire.ReadFlash(at + i), static_cast<std::uint8_t>(0x10 + i)) << i;
   EXPECT_EQ(target.Flash()[at - 1], 0xFF);
   EXPECT_EQ(target.Flash()[at + page], 0xFF);
@@ -206,21 +191,21 @@ INSTANTIATE_TEST_SUITE_P(Parts, PageWrite, testing::Values("m328p", "t85", "m256
 
 TEST(AvrTarget, FlashWithoutEraseOnlyClearsBitsAndChipEraseRestoresIt) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
   target.Flash()[0] = 0x0F;
   target.Eeprom()[5] = 0x12;
-  wire.send(0xAC, 0xE0, 0x00, 0xFC);
-  wire.wait(4.5);
-  wire.send(0x40, 0x00, 0x00, 0xF1);
-  wire.send(0x4C, 0x00, 0x00, 0x00);
-  wire.wait(4.5);
+  wire.Send(0xAC, 0xE0, 0x00, 0xFC);
+  wire.WaitMs(4.5);
+  wire.Send(0x40, 0x00, 0x00, 0xF1);
+  wire.Send(0x4C, 0x00, 0x00, 0x00);
+  wire.WaitMs(4.5);
   EXPECT_EQ(target.Flash()[0], 0x01);
   EXPECT_EQ(target.LockByte(), 0xFC);
-  wire.send(0xAC, 0x80, 0x00, 0x00);
-  wire.wait(8);
-  EXPECT_EQ(wire.send(0xF0, 0, 0, 0)[3] & 1, 1);
-  wire.wait(1);
+  wire.Send(0xAC, 0x80, 0x00, 0x00);
+  wire.WaitMs(8);
+  EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 1);
+  wire.WaitMs(1);
   EXPECT_EQ(target.Flash()[0], 0xFF);
   EXPECT_EQ(target.Eeprom()[5], 0xFF);
   EXPECT_EQ(target.LockByte(), 0xFF);
@@ -228,59 +213,59 @@ TEST(AvrTarget, FlashWithoutEraseOnlyClearsBitsAndChipEraseRestoresIt) {
 
 TEST(AvrTarget, EesaveKeepsTheEepromOverAChipErase) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
   target.Eeprom()[5] = 0x12;
-  wire.send(0xAC, 0xA8, 0x00, 0xD1);  // EESAVE programmed
-  wire.wait(4.5);
-  wire.send(0xAC, 0x80, 0x00, 0x00);
-  wire.wait(9);
+  wire.Send(0xAC, 0xA8, 0x00, 0xD1);  // EESAVE programmed
+  wire.WaitMs(4.5);
+  wire.Send(0xAC, 0x80, 0x00, 0x00);
+  wire.WaitMs(9);
   EXPECT_EQ(target.Eeprom()[5], 0x12);
 }
 
 TEST(AvrTarget, EepromPageWritesOnlyTheLoadedBytesAndByteWritesStandAlone) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
   target.Eeprom()[0x3FC] = 0x00;
-  wire.send(0xC1, 0x00, 0x01, 0xA1);
-  wire.send(0xC1, 0x00, 0x03, 0xA3);
-  wire.send(0xC2, 0x03, 0xFC, 0x00);
-  EXPECT_EQ(wire.read(0xA0, 0x03, 0xFD), 0xFF);  // busy
-  wire.wait(3.6);
-  EXPECT_EQ(wire.read(0xA0, 0x03, 0xFC), 0x00);
-  EXPECT_EQ(wire.read(0xA0, 0x03, 0xFD), 0xA1);
-  EXPECT_EQ(wire.read(0xA0, 0x03, 0xFF), 0xA3);
-  wire.send(0xC0, 0x00, 0x07, 0x5A);
-  wire.wait(3.6);
-  EXPECT_EQ(wire.read(0xA0, 0x00, 0x07), 0x5A);
+  wire.Send(0xC1, 0x00, 0x01, 0xA1);
+  wire.Send(0xC1, 0x00, 0x03, 0xA3);
+  wire.Send(0xC2, 0x03, 0xFC, 0x00);
+  EXPECT_EQ(wire.Read(0xA0, 0x03, 0xFD), 0xFF);  // busy
+  wire.WaitMs(3.6);
+  EXPECT_EQ(wire.Read(0xA0, 0x03, 0xFC), 0x00);
+  EXPECT_EQ(wire.Read(0xA0, 0x03, 0xFD), 0xA1);
+  EXPECT_EQ(wire.Read(0xA0, 0x03, 0xFF), 0xA3);
+  wire.Send(0xC0, 0x00, 0x07, 0x5A);
+  wire.WaitMs(3.6);
+  EXPECT_EQ(wire.Read(0xA0, 0x00, 0x07), 0x5A);
   EXPECT_TRUE(target.Refusals().empty());
 }
 
 TEST(AvrTarget, FuseWritesKeepUnusedExtendedBitsAtOne) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
-  wire.send(0xAC, 0xA0, 0x00, 0xFF);
-  wire.wait(4.5);
-  wire.send(0xAC, 0xA4, 0x00, 0x05);  // avrdude sends the unused bits as 0
-  wire.wait(4.5);
-  EXPECT_EQ(wire.read(0x50, 0x00, 0x00), 0xFF);
-  EXPECT_EQ(wire.read(0x50, 0x08, 0x00), 0xFD);
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
+  wire.Send(0xAC, 0xA0, 0x00, 0xFF);
+  wire.WaitMs(4.5);
+  wire.Send(0xAC, 0xA4, 0x00, 0x05);  // avrdude sends the unused bits as 0
+  wire.WaitMs(4.5);
+  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), 0xFF);
+  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), 0xFD);
 }
 
 TEST(AvrTarget, ExtendedAddressOnlyExistsOnTheBigPart) {
   simuno::AvrTarget small(*simuno::FindAvrPart("m328p"));
-  Wire wire(small);
-  ASSERT_TRUE(wire.enter());
-  wire.send(0x4D, 0x00, 0x01, 0x00);
+  AvrWire wire(small);
+  ASSERT_TRUE(wire.Enter());
+  wire.Send(0x4D, 0x00, 0x01, 0x00);
   EXPECT_EQ(small.Refusals().size(), 1u);
 }
 
 TEST(AvrTarget, DumpsMemoriesFusesAndTheShortestSckPhase) {
   simuno::AvrTarget target(*simuno::FindAvrPart("t85"));
-  Wire wire(target);
-  ASSERT_TRUE(wire.enter());
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
   target.Eeprom()[1] = 0x42;
   const auto dir = std::filesystem::temp_directory_path() / ("avr_target_dump_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -43,8 +43,7 @@ class FrontEndWithRealAvrdude(qftest.FrontTestCase):
             for value, row in (("62", "h Low"), ("D9", "h High"), ("FF", "h Extended"),
                                ("FF", "h Lock")):
                 self.assertEqual(field_before(screen, row), value, screen)
-            front.key("M-e")
-            front.wait_gone("Fuse Settings")
+            front.press_until_gone("M-e", "Fuse Settings")
             self.assertEqual(front.quit()[0], 0)
             self.assertEqual(bench.stop(), 0)
         record = self.settings()
@@ -65,8 +64,7 @@ class FrontEndWithRealAvrdude(qftest.FrontTestCase):
             front.key("M-f")
             front.wait_for("600 bytes of flash written", timeout=60)
             front.wait_for("Flashing AVR-File")
-            front.key("M-e")
-            front.wait_gone("Flashing AVR-File")
+            front.press_until_gone("M-e", "Flashing AVR-File")
             self.assertEqual(front.quit()[0], 0)
             self.assertEqual(bench.stop(), 0)
             flash = bench.dumped("flash.bin")

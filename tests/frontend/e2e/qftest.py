@@ -99,6 +99,20 @@ class Front:
                 raise AssertionError("timed out waiting for %r to go; screen:\n%s" % (text, screen))
             time.sleep(0.03)
 
+    BUSY = "keys typed now are dropped"
+
+    def wait_idle(self, timeout=30.0):
+        """Waits until no tool runs. Keys typed during a run are dropped, and the tool's lines
+        show while it runs, so only the status line's busy text tells that a run is over; call
+        this once the run is known to have begun (its output or its recorded call seen)."""
+        return self.wait_gone(self.BUSY, timeout)
+
+    def press_until_gone(self, key, text):
+        """Once any run has ended, presses key and waits for text to leave the screen."""
+        self.wait_idle()
+        self.key(key)
+        return self.wait_gone(text)
+
     def unread_input(self):
         buf = fcntl.ioctl(self.tty, termios.FIONREAD, struct.pack("i", 0))
         return struct.unpack("i", buf)[0]

@@ -37,8 +37,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         # Esc brings the dialog back at once; only Exit leaves it.
         front.key("Escape")
         front.wait_for("Flashing AVR-File")
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual(qftest.read_text_field(record, 32), name)
@@ -67,8 +66,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.key("Enter")  # Yes has the focus
         front.wait_for("Reading MCU")
         self.assertEqual(len(front.wait_calls("avrdude", 1)), 1)
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
 
     def test_damaged_device_index_shows_the_default_device(self):
@@ -80,8 +78,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.key("M-f")
         front.wait_for("Flashing MCU")
         self.assertIn("1200", front.wait_calls("avrdude", 1)[0])
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         front.key("F4")
         front.wait_for("Fuse Settings")
         front.key("M-r")
@@ -134,8 +131,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         front.wait_for("MCU. Do you want to continue ?")
         front.key("Enter")
         front.wait_for("Setting Fuses done...")
-        front.key("M-e")
-        front.wait_gone("Fuse Settings")
+        front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 
     def test_read_fills_the_fields_and_a_failing_read_keeps_them(self):
@@ -158,8 +154,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         screen = front.wait_for("Fuse Settings")
         line = next(l for l in screen.split("\n") if "h High" in l)
         self.assertIn("DE", line)  # never read: kept
-        front.key("M-e")
-        front.wait_gone("Fuse Settings")
+        front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 1)
         self.assertEqual(qftest.read_text_field(self.settings(), 12), "FF")  # a failed read
         self.assertEqual(qftest.read_text_field(self.settings(), 15), "DE")
@@ -193,8 +188,7 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         call = front.wait_calls("avrdude", 1)[0]
         self.assertEqual(call[call.index("-P") + 1], "/dev/ttyACM0")
         self.assertEqual(call[call.index("-B") + 1], "20")
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
 
         again = self.start()
@@ -238,8 +232,7 @@ class RealAvrdudeTest(qftest.FrontTestCase):
         front.key("M-f")
         front.wait_for("Flashing MCU")
         front.wait_for("Flashing AVR-File", timeout=30)
-        front.key("M-e")
-        screen = front.wait_gone("Flashing AVR-File")
+        screen = front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertIn("avrdude", screen.split("Flashing MCU")[1])
         status, _ = front.quit()
         self.assertEqual(status, 1)
@@ -266,8 +259,7 @@ class SelectHexFileTest(qftest.FrontTestCase):
         front.key("Enter")
         front.wait_gone("Hex-File")
         front.wait_for("Flashing AVR-File")
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
         self.assertEqual(qftest.read_text_field(self.settings(), 32),
                          os.path.join(folder, "b.ihx"))

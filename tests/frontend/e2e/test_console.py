@@ -105,8 +105,7 @@ class LiveOutputTest(SmallConsoleCase):
         open(go, "w").close()
 
         self.assert_whole(front, "Flashing AVR-File", ["Exit"])
-        front.key("M-e")
-        lines = front.wait_gone("Flashing AVR-File").split("\n")
+        lines = front.press_until_gone("M-e", "Flashing AVR-File").split("\n")
         title = next(i for i, l in enumerate(lines) if "- Messages -" in l)
         # The end of the log, as after any job: its last seven lines.
         self.assertEqual([l.rstrip(" ▲▼▒") for l in lines[title + 1:title + 8]],
@@ -155,8 +154,7 @@ class PortHintTest(SmallConsoleCase):
             hint = "No %s nor any other port of Port -> Port Setting: Uno plugged in?" % (
                 PORTS[missing])
         self.assert_whole(front, "Flashing AVR-File", ["Exit"])
-        front.key("M-e")
-        lines = [l.rstrip(" ▲▼▒") for l in front.wait_gone("Flashing AVR-File").split("\n")]
+        lines = [l.rstrip(" ▲▼▒") for l in front.press_until_gone("M-e", "Flashing AVR-File").split("\n")]
         at = lines.index(error)
         self.assertEqual(lines[at + 1], hint[:WIDTH - 1])  # the view's width
         self.assertEqual(front.quit()[0], 1)
@@ -183,8 +181,7 @@ class PortHintTest(SmallConsoleCase):
         self.assert_whole(front, "Flashing MCS-File", ["Flash Hex"])
         front.key("M-f")
         self.assert_whole(front, "Flashing MCS-File", ["Exit"])
-        front.key("M-e")
-        lines = [l.rstrip(" ▲▼▒") for l in front.wait_gone("Flashing MCS-File").split("\n")]
+        lines = [l.rstrip(" ▲▼▒") for l in front.press_until_gone("M-e", "Flashing MCS-File").split("\n")]
         at = lines.index("Error: cannot open the port")
         self.assertEqual(lines[at + 1], "No permission for %s: the user must be in the dialout "
                          "group" % PORTS[closed])
@@ -216,8 +213,7 @@ class FlashDialogsTest(SmallConsoleCase):
         self.assert_whole(front, "Hex-File", ["Cancel", "Open"])
         front.key("Escape")
         self.assert_whole(front, "Flashing AVR-File", buttons)
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(len(front.fake_calls("avrdude")), 1)
         self.assertEqual(front.quit()[0], 0)
 
@@ -230,16 +226,14 @@ class FlashDialogsTest(SmallConsoleCase):
         front.key("M-f")
         self.assertIn("/tmp/led.hex", front.wait_calls("ardpicprog", 1)[0])
         self.assert_whole(front, "Flashing PIC-File", ["Exit"])
-        front.key("M-e")
-        front.wait_gone("Flashing PIC-File")
+        front.press_until_gone("M-e", "Flashing PIC-File")
 
         front.key("F7")
         self.assert_whole(front, "Flashing MCS-File", ["Select Hex", "Flash Hex", "Exit"])
         front.key("M-f")
         self.assertIn("/tmp/m.ihx", front.wait_calls("hexmuleide", 1)[0])
         self.assert_whole(front, "Flashing MCS-File", ["Exit"])
-        front.key("M-e")
-        front.wait_gone("Flashing MCS-File")
+        front.press_until_gone("M-e", "Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)
 
 
@@ -265,8 +259,7 @@ class OtherDialogsTest(SmallConsoleCase):
         front.key("M-r")
         front.wait_for("Failure reading fuse bytes")
         self.assert_whole(front, "Fuse Settings", buttons)
-        front.key("M-e")
-        front.wait_gone("Fuse Settings")
+        front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(len(front.fake_calls("avrdude")), 1)
 
     def test_port_clock_and_firmware_boxes(self):

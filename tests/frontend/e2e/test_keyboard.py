@@ -178,8 +178,7 @@ class DialogKeysTest(qftest.FrontTestCase):
         front.wait_for("MCU. Do you want to continue ?")
         front.key("Escape")
         front.wait_gone("Do you want to continue")
-        front.key("M-e")
-        front.wait_gone("Fuse Settings")
+        front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual(record[8], 0b1010)
@@ -233,8 +232,7 @@ class TypeAheadTest(qftest.FrontTestCase):
         open(go, "w").close()
         front.wait_read("the keys typed during the run")
         front.wait_for("Flashing AVR-File")  # back, and not left by the Enter
-        front.key("M-e")
-        front.wait_gone("Flashing AVR-File")
+        front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(len(front.fake_calls("avrdude")), 1)
         self.assertEqual(front.quit()[0], 0)
 

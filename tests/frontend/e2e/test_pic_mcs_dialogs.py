@@ -52,8 +52,7 @@ class PicDialogTest(qftest.FrontTestCase):
                          ["--erase", "--burn", "--speed", "19200", "-p"])
         front.key("Escape")
         front.wait_for("Flashing PIC-File")  # Esc shows the dialog again
-        front.key("M-e")
-        front.wait_gone("Flashing PIC-File")
+        front.press_until_gone("M-e", "Flashing PIC-File")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual(record[292], 23)
@@ -94,8 +93,7 @@ class McsDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing MCU")
         self.assertEqual(front.wait_calls("hexmuleide", 2)[-1],
                          ["wr", "/dev/ttyUSB0", name, "nowait"])
-        front.key("M-e")
-        front.wait_gone("Flashing MCS-File")
+        front.press_until_gone("M-e", "Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)
 
         again = self.start()
@@ -150,8 +148,7 @@ class RealFlasherTest(qftest.FrontTestCase):
         self.assertIn("writing flash (32 bytes)", screen)
         # The last lines show while the tool still runs; keys typed before it ends are dropped.
         front.wait_for("Flashing MCS-File", timeout=30)
-        front.key("M-e")
-        front.wait_gone("Flashing MCS-File")
+        front.press_until_gone("M-e", "Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)
         self.adapter.terminate()
         self.adapter.wait(timeout=10)
