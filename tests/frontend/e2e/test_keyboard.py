@@ -198,6 +198,9 @@ class DialogKeysTest(qftest.FrontTestCase):
         for opener, moves, leave, report in cases:
             for k in opener:
                 front.key(k)
+                if k == "M-o":
+                    # A hot key read while the menu still takes the focus is lost.
+                    front.wait_for("Port Setting")
             front.wait_for("OK")
             front.key("BTab")  # from OK into the group, on the stored choice
             front.key(*moves)
