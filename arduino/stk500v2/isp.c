@@ -72,8 +72,7 @@ bool isp_failed(void) { return failed; }
 void isp_detach(void) {
   attached = false;
   SPCR = 0;
-  DDRB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
-  PORTB &= ~(SHIELD_MOSI | SHIELD_SCK | SHIELD_MISO);
+  shield_release_spi_lines();
 }
 
 static uint8_t bitbang(uint8_t out) {

@@ -11,11 +11,12 @@
 // except for d = 1, which gets 125 kHz so that a factory-fresh 1 MHz target takes it.
 void isp_set_sck_duration(uint8_t duration);
 
-// Drives MOSI and SCK low (SCK must be low while the target enters programming mode) and, for
-// the fast clocks, starts the SPI unit as master. The reset line (SS) must be driven first.
+// Drives MOSI and SCK low (SCK must be low while the target enters programming mode), pulls
+// MISO up so an empty socket reads FF, and for the fast clocks starts the SPI unit as master.
+// The reset line (SS) must be driven first.
 void isp_attach(void);
 
-// Returns MOSI and SCK to inputs so the target can run on its own.
+// Lets MOSI, SCK and MISO float (no pull-up) so the target can run on its own.
 void isp_detach(void);
 
 // Clocks one byte out and returns the byte clocked in (FF outside programming mode, and once

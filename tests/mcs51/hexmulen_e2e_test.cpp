@@ -82,6 +82,11 @@ std::string targetLines(const qf::test::PinStates& pins) {
 
 const char* const kFloating = "D10=input D11=input D12=input D13=input";
 
+// The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
+bool sawModeFault(BenchProcess& bench) {
+  return bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos;
+}
+
 // The target lines once they float, or as they are when timeout (simulated) has passed. The
 // flasher does not wait for the answer to its last '4', so the restart may still be running
 // when it ends.
@@ -138,6 +143,7 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
   EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
+  EXPECT_FALSE(sawModeFault(bench));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,6 +183,7 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
     EXPECT_EQ(linesOnceFloating(bench, 100ms), kFloating);
   }
   EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_FALSE(sawModeFault(bench));
 }
 
 // JP3 fitted: the firmware runs on from one flasher run to the next (started with nowait, as
@@ -202,6 +209,7 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+  EXPECT_FALSE(sawModeFault(bench));
 }
 
 // A flasher killed in the middle of a write leaves the chip in programming mode: the firmware
@@ -233,6 +241,7 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   ASSERT_GE(flash.size(), 8192u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
   EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
+  EXPECT_FALSE(sawModeFault(bench));
 }
 
 }  // namespace

@@ -125,6 +125,7 @@ TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
   EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
   EXPECT_EQ(uno.DumpedFile(std::string(c.otherMemory) + ".bin"), std::vector<std::uint8_t>(c.otherBytes, 0xFF));
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
@@ -156,6 +157,7 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 // -B as avrdude turns it into SCK_DURATION, and the SCK phase (in 16 MHz cycles) the model
@@ -191,6 +193,7 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   EXPECT_GE(phase, c.shortestPhase);
   EXPECT_LE(phase, c.longestPhase);
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
@@ -228,6 +231,7 @@ TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
     EXPECT_TRUE(hexLines(run.output).empty());
     EXPECT_EQ(targetLines(uno.Bench().RequestPins()), kFloating);
   }
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 // JP3 fitted: the firmware runs on from one avrdude to the next, and between runs the Uno
@@ -251,6 +255,7 @@ TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
   EXPECT_EQ(hexBytes(back.Read(), 0, image.size()), image);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 // An avrdude killed in the middle of a write leaves the target in programming mode; the next
@@ -278,6 +283,7 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x400, flash.begin() + 0x800), image);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 0x400), std::vector<std::uint8_t>(0x400, 0xFF));  // erased
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 // The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
@@ -310,6 +316,7 @@ TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);
   EXPECT_EQ(flash[c.address - 1], 0xFF);
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OtherPart,

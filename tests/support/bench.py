@@ -1,12 +1,14 @@
 """Starts the simulated Uno (simuno) for Python tests and bench scripts.
 
 The bench prints "PTY <path>" once its serial port is ready; stop() ends it (and it dumps the
-target's memories into its dump folder when asked to), at the latest when the with-block ends.
+target's memories and the Uno's flash into its dump folder when asked to), at the latest when
+the with-block ends.
 """
 
 import os
 import select
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -22,6 +24,10 @@ class Bench:
             "--target", target, "--max-seconds", str(max_seconds)] + list(extra_args)
         if self.dump:
             command += ["--dump", self.dump]
+        # The simulated time, for waits that a busy host must not shorten.
+        self.clock_folder = tempfile.mkdtemp(prefix="qf-bench-clock-")
+        self.clock_file = os.path.join(self.clock_folder, "clock")
+        command += ["--clock-file", self.clock_file]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE,
                                         stderr=subprocess.DEVNULL)
         try:
@@ -57,6 +63,19 @@ class Bench:
                 self.process.wait()
         return self.process.returncode
 
+    def sim_seconds(self):
+        """The simulated time since the bench started (the Uno's cycles at 16 MHz)."""
+        with open(self.clock_file, "rb") as f:
+            return struct.unpack("=Q", f.read(8))[0] / 16e6
+
+    def wait_simulated(self, seconds, wall_timeout=30):
+        end = self.sim_seconds() + seconds
+        deadline = time.monotonic() + wall_timeout
+        while self.sim_seconds() < end:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise AssertionError("the bench's simulated time stands still")
+            time.sleep(0.001)
+
     def dumped(self, name):
         with open(os.path.join(self.dump, name), "rb") as f:
             return f.read()
@@ -66,6 +85,7 @@ class Bench:
         self.process.stdout.close()
         if self.dump:
             shutil.rmtree(self.dump, ignore_errors=True)
+        shutil.rmtree(self.clock_folder, ignore_errors=True)
 
     def __enter__(self):
         return self

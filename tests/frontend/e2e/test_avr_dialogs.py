@@ -168,16 +168,16 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         front.wait_for("Port Setting")
         front.key("p")
         front.wait_for("If the Arduino-Uno is a china clone")
-        front.key("BTab")  # from OK back into the group, on the chosen button
-        front.key("Down", "Down", "Down", "Space")
+        front.choose_radio("ttyACM0")  # from OK into the group, the arrows then choose
+        front.key("Space")
         front.key("Escape")  # Esc keeps the new choice
         screen = front.wait_for("Arduino Uno Port is set to: /dev/ttyACM0")
         self.assertIn("-" * 53, screen)
 
         front.key("F8")
         front.wait_for("ISP-Clk")
-        front.key("BTab")
-        front.key("Down", "Down", "Down", "Space")
+        front.choose_radio("-B 20")
+        front.key("Space")
         front.key("Enter")
         front.wait_for(" ISP-clockspeed set to :  -B 20")
 
