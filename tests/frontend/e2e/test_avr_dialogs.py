@@ -33,6 +33,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.wait_for("Reading MCU")
         self.assertEqual(front.wait_calls("avrdude", 2)[-1][-2:],
                          ["-U", "flash:r:" + name + ":i"])
+        front.wait_for("Flashing AVR-File")  # the job has ended: keys typed before are dropped
 
         # Esc brings the dialog back at once; only Exit leaves it.
         front.key("Escape")
@@ -67,6 +68,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.key("Enter")  # Yes has the focus
         front.wait_for("Reading MCU")
         self.assertEqual(len(front.wait_calls("avrdude", 1)), 1)
+        front.wait_for("Flashing AVR-File")  # the job has ended: keys typed before are dropped
         front.key("M-e")
         front.wait_gone("Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
@@ -80,6 +82,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.key("M-f")
         front.wait_for("Flashing MCU")
         self.assertIn("1200", front.wait_calls("avrdude", 1)[0])
+        front.wait_for("Flashing AVR-File")  # the job has ended: keys typed before are dropped
         front.key("M-e")
         front.wait_gone("Flashing AVR-File")
         front.key("F4")
@@ -193,6 +196,7 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         call = front.wait_calls("avrdude", 1)[0]
         self.assertEqual(call[call.index("-P") + 1], "/dev/ttyACM0")
         self.assertEqual(call[call.index("-B") + 1], "20")
+        front.wait_for("Flashing AVR-File")  # the job has ended: keys typed before are dropped
         front.key("M-e")
         front.wait_gone("Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
