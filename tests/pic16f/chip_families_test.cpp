@@ -254,6 +254,12 @@ TEST_P(Script, AnswersAndLeavesTheChipAsExpected) {
   ASSERT_FALSE(bench.Port().empty());
   qf::test::ProgrammerLink link(bench);
   for (const Step& step : c.steps) {
+    if (step.answer.empty()) {
+      // Only its OK matters here; the rest of the answer is read and dropped.
+      ASSERT_EQ(link.Command(step.command, 10s), "OK") << step.command;
+      ASSERT_TRUE(link.Body()) << step.command;
+      continue;
+    }
     std::vector<std::string> got{link.Command(step.command, 10s)};
     while (got.size() < step.answer.size()) {
       const auto line = link.Line();
@@ -283,10 +289,37 @@ const Step kSet675{"SETDEVICE pic12f675", {"OK", "DeviceName: pic12f675", "Progr
                                            "ConfigRange: 2000-2007", "DataRange: 2100-217F",
                                            "ReservedRange: 03FF-03FF", "ConfigSave: 3000", "."}};
 
+// A chip with code protection on reads 0; ERASE takes the protection away with the rest,
+// whichever erase its family has.
+ScriptCase ProtectionErased(const char* name, const char* target, const char* protectingConfig) {
+  return {name,
+          target,
+          {},
+          {{std::string("SETDEVICE ") + target, {}},
+           {"WRITE 0 1234", kOk},
+           {"WRITE 2100 5A", kOk},
+           {std::string("WRITE 2007 ") + protectingConfig, kOk},
+           {"READ 0", Read("0000")},
+           {"ERASE", kOk},
+           {"READ 0-1", Read("3FFF 3FFF")},
+           {"READ 2100", Read("00FF")}},
+          {{"code-protect", "off"}, {"data-protect", "off"}}};
+}
+
 // The 12F675's factory OSCCAL is 3458 and its bandgap bits 1000; the 16F630's 3470 and 2000.
 INSTANTIATE_TEST_SUITE_P(
     Pic16f, Script,
     testing::Values(
+        ProtectionErased("ProtectionErased12f675", "pic12f675", "017F"),
+        ProtectionErased("ProtectionErased16f84", "pic16f84", "000F"),
+        ProtectionErased("ProtectionErased16f84a", "pic16f84a", "000F"),
+        ProtectionErased("ProtectionErased16f628", "pic16f628", "0362"),
+        ProtectionErased("ProtectionErased16f628a", "pic16f628a", "1F62"),
+        ProtectionErased("ProtectionErased16f88", "pic16f88", "1F6A"),
+        ProtectionErased("ProtectionErased16f690", "pic16f690", "3F94"),
+        ProtectionErased("ProtectionErased16f877", "pic16f877", "0F42"),
+        ProtectionErased("ProtectionErased16f877a", "pic16f877a", "1F72"),
+        ProtectionErased("ProtectionErased16f887", "pic16f887", "2F94"),
         ScriptCase{"EraseKeepsCalibration",
                    "pic12f675",
                    {},

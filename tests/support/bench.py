@@ -13,10 +13,13 @@ import time
 
 
 class Bench:
-    def __init__(self, simuno, firmware, target, max_seconds=120, dump=True, start_timeout=10):
+    def __init__(self, simuno, firmware, target, max_seconds=120, dump=True, start_timeout=10,
+                 extra_args=()):
+        """firmware None leaves out --fw (with --boot-loader among extra_args: an Uno that
+        holds only its boot loader)."""
         self.dump = tempfile.mkdtemp(prefix="qf-bench-dump-") if dump else None
-        command = [simuno, "--fw", firmware, "--target", target,
-                   "--max-seconds", str(max_seconds)]
+        command = [simuno] + (["--fw", firmware] if firmware else []) + [
+            "--target", target, "--max-seconds", str(max_seconds)] + list(extra_args)
         if self.dump:
             command += ["--dump", self.dump]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE,

@@ -94,28 +94,47 @@ class PicJobsOnTheBench(qftest.FrontTestCase):
         self.assertEqual(words, [expected[a] for a in range(2048)])
 
 
-class PicFirmwareInstall(qftest.FrontTestCase):
-    fake_names = ("avrdude",)
+class FirstRunOnTheBench(qftest.FrontTestCase):
+    """A Uno that holds only its boot loader: the Firmwares menu's PIC entry installs our
+    firmware through the real avrdude, then F6 writes a chip through it. JP3 is off for the
+    install, so quillpic's open restarts the Uno and meets the boot loader first."""
 
-    def test_pic16f_entry_installs_the_built_image(self):
-        front = self.start()
-        # The fake keeps a copy of the image it was given (the front end removes its own).
-        with open(os.path.join(self.fakes, "avrdude.script"), "w") as f:
-            f.write('for a in "$@"; do case "$a" in flash:w:*:i) f=${a#flash:w:}; '
-                    'cp "${f%:i}" "$dir/image.hex";; esac; done\n')
-        front.key("F10", "Right", "Right", "Down")
-        front.wait_for("Pic16F Flasher")
-        front.key("p")
-        front.wait_for("Remove Jumper JP3 to")
-        front.key("Enter")
-        front.wait_for("Installing new firmware: quillforge as a PIC16F programmer")
-        call = front.wait_calls("avrdude", 1)[0]
-        self.assertEqual(call[:7], ["-c", "arduino", "-p", "m328p", "-P", "/dev/ttyUSB0", "-b"])
-        self.assertTrue(call[-1].startswith("flash:w:/tmp/quillforge-"))
-        self.assertEqual(front.quit()[0], 0)
-        built = os.path.join(os.path.dirname(FIRMWARE), "pic16f.hex")
-        with open(built) as f, open(os.path.join(self.fakes, "image.hex")) as g:
-            self.assertEqual(hex_bytes(g.read()), hex_bytes(f.read()))
+    fake_names = ()
+
+    def test_install_the_pic_firmware_then_write_a_chip(self):
+        hexfile = os.path.join(self.tmp, "blink.hex")
+        with open(hexfile, "w") as f:
+            f.write(pic_hex(image()))
+        self.write_settings(qftest.make_record(pic_device=PIC16F628A, port=PORT_INDEX,
+                                               pic_file=hexfile))
+        with bench.Bench(SIMUNO, None, "pic16f628a", extra_args=["--boot-loader"]) as pic_bench:
+            front = self.start(extra_path=(QUILLPIC_DIR,), lend_port=(pic_bench.port, PORT_NAME))
+            self.assertIn("Pic16F Flasher", front.open_firmwares_menu())
+            front.key("p")
+            front.wait_for("Remove Jumper JP3 to")
+            front.key("Enter")
+            # The installer's header line has scrolled away by now; the Uno's flash shows
+            # which image went in.
+            screen = front.wait_for("avrdude done.", timeout=90)
+            self.assertIn("bytes of flash written", screen)
+
+            front.key("F6")
+            front.wait_for("Flashing PIC-File")
+            front.key("M-f")
+            front.wait_for("Burning configuration memory: 5 words.", timeout=60)
+            front.wait_for("Flashing PIC-File")
+            front.key("M-e")
+            front.wait_gone("Flashing PIC-File")
+            self.assertEqual(front.quit()[0], 0)
+            self.assertEqual(pic_bench.stop(), 0)
+            self.assertEqual(pic_bench.dumped("refusals.txt"), b"")
+            program = pic_bench.dumped("program.bin")
+            uno_flash = hex_bytes(pic_bench.dumped("uno-flash.hex").decode())
+        with open(os.path.join(os.path.dirname(FIRMWARE), "pic16f.hex")) as f:
+            built = hex_bytes(f.read())
+        self.assertEqual({a: uno_flash.get(a) for a in built}, built)
+        words = [program[i] | program[i + 1] << 8 for i in range(0, len(program), 2)]
+        self.assertEqual(words[:300], [image()[a] for a in range(300)])
 
 
 if __name__ == "__main__":
