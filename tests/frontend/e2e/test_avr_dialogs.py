@@ -33,6 +33,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.wait_for("Reading MCU")
         self.assertEqual(front.wait_calls("avrdude", 2)[-1][-2:],
                          ["-U", "flash:r:" + name + ":i"])
+        front.wait_idle()  # keys typed during a run are dropped
 
         # Esc brings the dialog back at once; only Exit leaves it.
         front.key("Escape")
