@@ -113,6 +113,31 @@ class Front:
         self.key(key)
         return self.wait_gone(text)
 
+    def cursor(self):
+        """(column, row, shown) of the terminal's cursor: the toolkit shows it on a focused
+        radio button or input line and hides it on a push button."""
+        out = subprocess.run(["tmux", "-L", self.socket, "display", "-p", "-t", "main",
+                              "#{cursor_x} #{cursor_y} #{cursor_flag}"],
+                             check=True, capture_output=True, text=True).stdout.split()
+        return int(out[0]), int(out[1]), out[2] == "1"
+
+    def choose_radio(self, label, timeout=20.0):
+        """Moves the focus from a dialog's OK button onto the radio button named label, one
+        key at a time, each once the cursor shows the last one was acted on. A dialog takes a
+        moment after it is drawn before its keys work; this waits for that, where counting
+        keys would go astray."""
+        deadline = time.monotonic() + timeout
+        while True:
+            column, row, shown = self.cursor()
+            if shown and label in self.screen().split("\n")[row]:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("no focus on %r; screen:\n%s" % (label, self.screen()))
+            self.key("Down" if shown else "BTab")
+            moved = time.monotonic() + 1.0
+            while self.cursor() == (column, row, shown) and time.monotonic() < moved:
+                time.sleep(0.02)
+
     def unread_input(self):
         buf = fcntl.ioctl(self.tty, termios.FIONREAD, struct.pack("i", 0))
         return struct.unpack("i", buf)[0]

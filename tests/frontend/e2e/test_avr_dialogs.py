@@ -33,6 +33,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.wait_for("Reading MCU")
         self.assertEqual(front.wait_calls("avrdude", 2)[-1][-2:],
                          ["-U", "flash:r:" + name + ":i"])
+        front.wait_idle()  # keys typed during a run are dropped
 
         # Esc brings the dialog back at once; only Exit leaves it.
         front.key("Escape")
@@ -168,16 +169,16 @@ class SettingsDialogsTest(qftest.FrontTestCase):
         front.wait_for("Port Setting")
         front.key("p")
         front.wait_for("If the Arduino-Uno is a china clone")
-        front.key("BTab")  # from OK back into the group, on the chosen button
-        front.key("Down", "Down", "Down", "Space")
+        front.choose_radio("ttyACM0")  # from OK into the group, the arrows then choose
+        front.key("Space")
         front.key("Escape")  # Esc keeps the new choice
         screen = front.wait_for("Arduino Uno Port is set to: /dev/ttyACM0")
         self.assertIn("-" * 53, screen)
 
         front.key("F8")
         front.wait_for("ISP-Clk")
-        front.key("BTab")
-        front.key("Down", "Down", "Down", "Space")
+        front.choose_radio("-B 20")
+        front.key("Space")
         front.key("Enter")
         front.wait_for(" ISP-clockspeed set to :  -B 20")
 

@@ -71,11 +71,17 @@ class MessagesKeysTest(qftest.FrontTestCase):
 
     def start_with_lines(self):
         script = os.path.join(self.tmp, "lines")
+        pid_file = os.path.join(self.tmp, "pid")
         with open(script, "w") as f:
-            f.write("#!/bin/sh\nseq 1 20\nprintf 'wide%0200d\\n' 7\n")
+            f.write("#!/bin/sh\necho $$ > %s\nseq 1 20\nprintf 'wide%%0200d\\n' 7\n" % pid_file)
         os.chmod(script, 0o755)
         front = self.start(env={"QUILLFORGE_TEST_RUN": script})
         front.wait_for("wide000")
+        # The lines show while the script runs, and keys typed before its end are dropped: wait
+        # until the front end has collected it.
+        with open(pid_file) as f:
+            pid = f.read().strip()
+        qftest.wait_until(lambda: not os.path.exists("/proc/" + pid), "the script's end")
         return front
 
     def test_esc_leaves_the_window_open_and_its_keys_scroll_it(self):
@@ -198,6 +204,9 @@ class DialogKeysTest(qftest.FrontTestCase):
         for opener, moves, leave, report in cases:
             for k in opener:
                 front.key(k)
+                if k == "M-o":
+                    # A hot key read while the menu still takes the focus is lost.
+                    front.wait_for("Port Setting")
             front.wait_for("OK")
             front.key("BTab")  # from OK into the group, on the stored choice
             front.key(*moves)

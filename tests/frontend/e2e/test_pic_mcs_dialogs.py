@@ -43,6 +43,7 @@ class PicDialogTest(qftest.FrontTestCase):
         front.wait_for("Reading MCU")
         self.assertEqual(front.wait_calls("ardpicprog", 2)[-1],
                          ["--speed", "19200", "-d", "pic16f628a", "-p", "/dev/ttyACM0", "-o", led])
+        front.wait_idle()  # keys typed during a run are dropped
 
         # Auto-detect (the last entry) drops the device option.
         front.key("NPage", "NPage", "NPage")
@@ -50,6 +51,7 @@ class PicDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing MCU")
         self.assertEqual(front.wait_calls("ardpicprog", 3)[-1][:5],
                          ["--erase", "--burn", "--speed", "19200", "-p"])
+        front.wait_idle()  # keys typed during a run are dropped
         front.key("Escape")
         front.wait_for("Flashing PIC-File")  # Esc shows the dialog again
         front.press_until_gone("M-e", "Flashing PIC-File")
