@@ -16,8 +16,8 @@ enum {
   FAMILY_16F887,  // 882-887
 };
 
-// Cycle times are the specification maxima with a margin; externally timed cycles end with
-// End Programming after the wait.
+// Cycle times are the maxima of the chips' programming documents with a margin; externally
+// timed cycles end with End Programming after the wait.
 static const pic_family families[] PROGMEM = {
     [FAMILY_12F629] = {true, false, ERASE_BULK, 10, 0x3FFF, {0x08, 0, 3}, {0x08, 0, 7}, {0x08, 0, 3}, true},
     [FAMILY_16F84] = {false, false, ERASE_SETUP, 20, 0x3FFF, {0x08, 0, 20}, {0x08, 0, 20}, {0x08, 0, 20}, false},
