@@ -28,6 +28,7 @@ EXIT_MARK = "__QF_EXITED rc="
 # The toolkit tells a lone Esc from the start of an Alt key by a time-out (100 ms) that starts
 # when it reads the Esc; a key it reads within that time makes an Alt key of the two.
 ESC_TIME_OUT = 0.3
+KEY_PACE = 0.05
 
 
 class Front:
@@ -158,6 +159,9 @@ class Front:
         for k in keys:
             subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
             self.wait_read(k)
+            # Read is not yet handled: the toolkit parses what it read on its next pass, and a
+            # key arriving before that pass was seen to be lost. A typist's pace leaves it one.
+            time.sleep(KEY_PACE)
             if k == "Escape":
                 time.sleep(ESC_TIME_OUT)
 
