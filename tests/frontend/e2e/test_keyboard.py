@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import time
 import unittest
 
 import qftest
@@ -14,6 +15,7 @@ def click(front, column, row):
         subprocess.run(["tmux", "-L", front.socket, "send-keys", "-t", "main", "-H"]
                        + ["%02x" % ord(c) for c in data], check=True)
         front.wait_read("click")
+        time.sleep(qftest.KEY_PACE)  # press and release apart, as keys are sent
 
 
 def messages_rows(screen, height=30):
