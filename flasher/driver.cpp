@@ -9,8 +9,8 @@
 #include "flasher/device_table.h"
 #include "flasher/flash_image.h"
 #include "flasher/hex_text.h"
+#include "flasher/port_link.h"
 #include "flasher/read_progress.h"
-#include "flasher/serial_port.h"
 #include "flasher/text_file.h"
 
 namespace hexmulen {
@@ -179,13 +179,13 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
 
-  SerialPort serial;
+  PortLink port;
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
-  if (const auto problem = serial.Open(settings.Port)) {
+  if (const auto problem = port.Open(settings.Port)) {
     err << "hexmulen: cannot use serial port " << settings.ShownPort << ": " << *problem << std::endl;
   }
-  AdapterLink adapter(serial);
+  AdapterLink adapter(port);
 
   out << "waiting for sync. adapter..." << std::endl << std::endl;
   try {
@@ -196,7 +196,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     adapter.Pause(kSettlePause);
     adapter.DrainInput();
     if (deviceCode == kNoAnswer) {
-      if (const auto failure = serial.Failure()) {
+      if (const auto failure = port.Failure()) {
         err << "hexmulen: serial port " << settings.ShownPort << ": " << *failure << std::endl;
       }
       out << "Target device did not answer..." << std::endl;

@@ -1,5 +1,5 @@
 // The few operations the adapter protocol needs from a serial line and a
-// clock. The real one is SerialPort; tests plug in a scripted one with a
+// clock. The real one is PortLink; tests plug in a scripted one with a
 // virtual clock.
 #pragma once
 

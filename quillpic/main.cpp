@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   }
   const auto openPort = [](const std::string& path, int baud, std::string& problem) -> std::unique_ptr<quillpic::ByteLink> {
     auto link = std::make_unique<quillpic::PortLink>();
-    if (const auto why = link->Port().Open(path, {baud, false})) {
-      problem = *why;
+    if (const auto why = link->Port().Open(path, {.Baud = baud})) {
+      problem = why->Text;
       return nullptr;
     }
     link->Port().SetStopFlag(&stopRequested);

@@ -14,7 +14,10 @@ class PortLink final : public ByteLink {
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override { return port_.ReadByte(timeout); }
   void DiscardInput() override { port_.DiscardInput(); }
   Clock::time_point Now() override { return Clock::now(); }
-  std::optional<std::string> Failure() const override { return port_.Failure(); }
+  std::optional<std::string> Failure() const override {
+    if (const auto problem = port_.Failure()) return problem->Text;
+    return std::nullopt;
+  }
 
  private:
   qf::SerialPort port_;
