@@ -2,8 +2,8 @@
 
 #include <util/delay.h>
 
+#include "arduino/common/ticks.h"
 #include "isp.h"
-#include "ticks.h"
 
 // Busy times, each the datasheet maximum with some margin (the README lists the figures):
 // byte write 64 tCLCL + 400 us, at most 422 us at the slowest legal target clock (3 MHz);
@@ -25,7 +25,7 @@ static const at89s_chip chips[] = {
 
 enum { S51, S52, S5X_UNKNOWN, S8253, S2051, S4051 };
 
-static void wait_ms(uint16_t ms) { ticks_wait_ms(ms); }
+static void wait_ms(uint16_t ms) { ticks_wait_ms(ms, 0); }
 
 // Reset pulse into programming mode, then programming enable; returns the enable's fourth
 // byte (69 hex on an S51/S52). The SPI lines are let go first, so the target never runs

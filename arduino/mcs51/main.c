@@ -4,11 +4,11 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "arduino/common/serial.h"
+#include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
 #include "at89s.h"
 #include "isp.h"
-#include "serial.h"
-#include "ticks.h"
 
 // The host paces every character; this long a silence inside a command means it is gone.
 #define CHAR_TIMEOUT_MS 3000
@@ -170,7 +170,9 @@ static void read_chip(void) {
 int main(void) {
   isp_init();
   ticks_init();
-  serial_init();
+  // 115200 baud, 2 stop bits. Double speed, UBRR 16: 16 MHz / (8 * 17) = 117647 baud, 2.1 %
+  // above. Normal speed would need UBRR 8, 3.5 % below, outside what the receivers tolerate.
+  serial_init(16, SERIAL_DOUBLE_SPEED | SERIAL_TWO_STOP_BITS);
   watchdog_start();
   sei();
   for (;;) {

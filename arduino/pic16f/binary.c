@@ -2,9 +2,9 @@
 
 #include <avr/pgmspace.h>
 
+#include "arduino/common/serial.h"
 #include "pic_program.h"
 #include "pic_session.h"
-#include "serial.h"
 
 #define PACKET_MAX 64
 // The host sends a packet in one go and the next one as soon as it has the answer.

@@ -5,11 +5,11 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "arduino/common/serial.h"
+#include "arduino/common/ticks.h"
 #include "binary.h"
 #include "pic_program.h"
 #include "pic_session.h"
-#include "serial.h"
-#include "ticks.h"
 
 #define MAX_WRITE_WORDS 16
 

@@ -2,7 +2,7 @@
 
 #include <stdbool.h>
 
-#include "serial.h"
+#include "arduino/common/serial.h"
 
 static uint8_t length;
 static bool blank = true;  // nothing but spaces and tabs so far

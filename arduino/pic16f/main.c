@@ -1,23 +1,25 @@
 // PIC programmer for the Arduino Uno and the PIC shield: a line protocol on the serial port
 // (see README.md), ICSP on D2/D4/D7/A1. The socket was made safe before main (board.c).
 #include <avr/interrupt.h>
-#include <avr/wdt.h>
 
+#include "arduino/common/serial.h"
+#include "arduino/common/ticks.h"
+#include "arduino/common/watchdog.h"
 #include "commands.h"
 #include "line.h"
 #include "pic_session.h"
-#include "serial.h"
-#include "ticks.h"
 
 // The socket loses power after this long without a character from the host.
 #define IDLE_POWER_OFF_MS 1000
 
 int main(void) {
   ticks_init();
-  serial_init();
+  // 19200 baud, 1 stop bit. UBRR 51: 16 MHz / (16 * 52) = 19231 baud, 0.16 % fast. A long
+  // answer (a whole READ) feeds the watchdog as it goes out.
+  serial_init(51, SERIAL_SENDING_FEEDS_WATCHDOG);
   sei();
   // Every wait feeds it; it only fires if the firmware is stuck.
-  wdt_enable(WDTO_2S);
+  watchdog_start();
   static char line[LINE_MAX + 1];
   for (;;) {
     const int8_t length = line_poll(line, IDLE_POWER_OFF_MS);

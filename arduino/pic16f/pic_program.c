@@ -2,9 +2,10 @@
 
 #include <util/crc16.h>
 
+#include "arduino/common/ticks.h"
+#include "arduino/common/watchdog.h"
 #include "icsp.h"
 #include "pic_session.h"
-#include "ticks.h"
 
 #define MAX_LATCHES 8
 #define NO_BLOCK 0xFFFF
@@ -21,13 +22,12 @@ static uint16_t run_start;
 static uint16_t run_count;
 static uint16_t run_crc;
 
-static void wait_cycle(uint8_t ms) {
-  const uint16_t start = ticks_ms();
-  while ((uint16_t)(ticks_ms() - start) <= ms) {
-    pic_keepalive_hook();
-    ticks_idle();
-  }
+static void keep_alive(void) {
+  pic_keepalive_hook();
+  watchdog_feed();
 }
+
+static void wait_cycle(uint8_t ms) { ticks_wait_ms(ms, keep_alive); }
 
 static const pic_write_method *method_for(uint16_t address) {
   if (address >= PIC_DATA_BASE) {

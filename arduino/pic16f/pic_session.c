@@ -2,8 +2,9 @@
 
 #include <util/delay.h>
 
+#include "arduino/common/ticks.h"
+#include "arduino/common/watchdog.h"
 #include "icsp.h"
-#include "ticks.h"
 
 pic_device pic_current;
 pic_family pic_current_family;
@@ -36,7 +37,7 @@ void pic_power_off(void) {
 void pic_enter(void) {
   if (icsp_powered()) {
     icsp_power_down(pic_current_family.vdd_off_first);
-    ticks_wait_ms(5);
+    ticks_wait_ms(5, watchdog_feed);
   }
   icsp_power_up(pic_current_family.vpp_first);
   in_config = false;
@@ -136,9 +137,9 @@ pic_probe_result pic_probe(void) {
   pic_probe_result result;
   // Most families want VPP first; 16F84, 87X and 87/88 describe VDD first.
   if (!probe_once(true, &result)) {
-    ticks_wait_ms(5);
+    ticks_wait_ms(5, watchdog_feed);
     probe_once(false, &result);
   }
-  ticks_wait_ms(5);
+  ticks_wait_ms(5, watchdog_feed);
   return result;
 }
