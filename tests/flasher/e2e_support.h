@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace hexmulen::test {
 
@@ -43,7 +44,7 @@ struct LoggedByte {
 };
 std::vector<LoggedByte> ReadAdapterLog(const std::string& path);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
+using qf::test::ReadFile;
+using qf::test::WriteFile;
 
 }  // namespace hexmulen::test

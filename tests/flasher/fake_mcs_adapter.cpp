@@ -34,15 +34,12 @@
 // answers one character; '6' takes and echoes two hex digits per byte from
 // 0000 to the end address and stores them; '7' answers the size as four hex
 // digits, then every byte of the chip as two. Other bytes are ignored.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -54,13 +51,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/stand_in.h"
+
 namespace {
 
 volatile sig_atomic_t stopRequested = 0;
-
-void OnStopSignal(int) {
-  stopRequested = 1;
-}
 
 std::int64_t MonotonicNs() {
   struct timespec ts{};
@@ -68,10 +63,9 @@ std::int64_t MonotonicNs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-[[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "fake_mcs_adapter: %s\n", message.c_str());
-  std::exit(2);
-}
+const char* const kName = "fake_mcs_adapter";
+
+[[noreturn]] void Die(const std::string& message) { qf::test::GiveUp(kName, message); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -102,14 +96,11 @@ struct Options {
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Die("missing value after " + arg);
-      return argv[++i];
-    };
+  qf::test::StandInOptions args(kName, argc, argv);
+  while (args.Next()) {
+    const std::string& arg = args.Option();
     if (arg == "--signature") {
-      options.signature = value();
+      options.signature = args.Value();
       if (options.signature.size() != 2) Die("--signature takes two characters");
     } else if (arg == "--silent") {
       options.silent = true;
@@ -118,23 +109,23 @@ Options ParseOptions(int argc, char** argv) {
     } else if (arg == "--mute-after-identify") {
       options.muteAfterIdentify = true;
     } else if (arg == "--answer-delay-ms") {
-      options.answerDelayMs = std::atoi(value().c_str());
+      options.answerDelayMs = std::atoi(args.Value().c_str());
     } else if (arg == "--hangup-after") {
-      options.hangupAfter = std::atol(value().c_str());
+      options.hangupAfter = std::atol(args.Value().c_str());
     } else if (arg == "--freeze-after") {
-      options.freezeAfter = std::atol(value().c_str());
+      options.freezeAfter = std::atol(args.Value().c_str());
     } else if (arg == "--size") {
-      options.size = std::strtol(value().c_str(), nullptr, 16);
+      options.size = std::strtol(args.Value().c_str(), nullptr, 16);
     } else if (arg == "--image") {
-      options.imageFile = value();
+      options.imageFile = args.Value();
     } else if (arg == "--save") {
-      options.saveFile = value();
+      options.saveFile = args.Value();
     } else if (arg == "--log") {
-      options.logFile = value();
+      options.logFile = args.Value();
     } else if (arg == "--time-limit") {
-      options.timeLimitS = std::atof(value().c_str());
+      options.timeLimitS = std::atof(args.Value().c_str());
     } else {
-      Die("unknown option " + arg);
+      args.Unknown();
     }
   }
   if (options.size < 0) {
@@ -283,42 +274,16 @@ class Adapter {
   bool frozen_ = false;
 };
 
-void MakeRaw(int fd) {
-  struct termios tio{};
-  if (tcgetattr(fd, &tio) != 0) Die(std::string("tcgetattr: ") + std::strerror(errno));
-  cfmakeraw(&tio);
-  tcsetattr(fd, TCSANOW, &tio);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   Adapter adapter(options);
 
-  struct sigaction action{};
-  action.sa_handler = OnStopSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    Die(std::string("cannot create a pseudo-terminal: ") + std::strerror(errno));
-  }
-  const char* slavePath = ptsname(master);
-  if (!slavePath) Die("ptsname failed");
-  const std::string path = slavePath;
-  // Held open for the whole life of the adapter: when the last slave
-  // descriptor closes, the master reads EIO, and the next flasher run would
-  // find a dead line.
-  const int slave = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) Die("cannot open " + path + ": " + std::strerror(errno));
-  MakeRaw(slave);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-  std::printf("PTY %s\n", path.c_str());
-  std::fflush(stdout);
+  qf::test::CatchStopSignals(&stopRequested);
+  qf::test::StandInTerminal terminal(kName);
+  const int master = terminal.Master();
+  terminal.Announce();
 
   const std::int64_t endNs = MonotonicNs() + static_cast<std::int64_t>(options.timeLimitS * 1e9);
   std::string unsent;
@@ -344,8 +309,7 @@ int main(int argc, char** argv) {
     }
   }
   // Closing both sides is what an unplugged adapter looks like to the flasher.
-  close(slave);
-  close(master);
+  terminal.Close();
   adapter.WriteFiles();
   return 0;
 }

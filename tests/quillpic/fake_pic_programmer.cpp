@@ -25,11 +25,9 @@
 // one dropped, a zero-length packet ends it), ERASE [NOPRESERVE], PWROFF, HELP; anything else
 // NOTSUPPORTED. Writes to 2004-2006 are skipped; without FORCE the ConfigSave bits and an
 // erase keep the chip's calibration.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -45,17 +43,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/stand_in.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 volatile sig_atomic_t stopRequested = 0;
-void OnStopSignal(int) { stopRequested = 1; }
 
-[[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "fake_pic_programmer: %s\n", message.c_str());
-  std::exit(2);
-}
+const char* const kName = "fake_pic_programmer";
+
+[[noreturn]] void Die(const std::string& message) { qf::test::GiveUp(kName, message); }
 
 std::string Hex4(unsigned value) {
   char text[16];
@@ -109,32 +107,29 @@ struct Options {
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Die("missing value after " + arg);
-      return argv[++i];
-    };
+  qf::test::StandInOptions args(kName, argc, argv);
+  while (args.Next()) {
+    const std::string& arg = args.Option();
     if (arg == "--device") {
-      options.device = value();
+      options.device = args.Value();
     } else if (arg == "--empty") {
       options.empty = true;
     } else if (arg == "--version-reply") {
-      options.versionReply = value();
+      options.versionReply = args.Value();
     } else if (arg == "--ignore-queries") {
-      options.ignoreQueries = std::atoi(value().c_str());
+      options.ignoreQueries = std::atoi(args.Value().c_str());
     } else if (arg == "--erase-ms") {
-      options.eraseMs = std::atoi(value().c_str());
+      options.eraseMs = std::atoi(args.Value().c_str());
     } else if (arg == "--baud") {
-      options.baud = std::atol(value().c_str());
+      options.baud = std::atol(args.Value().c_str());
     } else if (arg == "--word-us") {
-      options.wordUs = std::atol(value().c_str());
+      options.wordUs = std::atol(args.Value().c_str());
     } else if (arg == "--log") {
-      options.logFile = value();
+      options.logFile = args.Value();
     } else if (arg == "--time-limit") {
-      options.timeLimitS = std::atof(value().c_str());
+      options.timeLimitS = std::atof(args.Value().c_str());
     } else {
-      Die("unknown option " + arg);
+      args.Unknown();
     }
   }
   if (!FindDevice(options.device)) Die("unknown device " + options.device);
@@ -448,34 +443,16 @@ class Programmer {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  struct sigaction action{};
-  action.sa_handler = OnStopSignal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) Die("no pseudo-terminal");
-  const char* name = ::ptsname(master);
-  if (!name) Die("no pseudo-terminal name");
-  const std::string path = name;
-  // Our own slave side keeps the terminal alive between runs and holds raw settings, so that
-  // nothing is echoed while no host has it open.
-  const int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) Die("cannot open " + path);
-  struct termios tio{};
-  ::tcgetattr(slave, &tio);
-  ::cfmakeraw(&tio);
-  ::tcsetattr(slave, TCSANOW, &tio);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  qf::test::CatchStopSignals(&stopRequested);
+  qf::test::StandInTerminal terminal(kName);
+  const int master = terminal.Master();
 
   FILE* log = nullptr;
   if (!options.logFile.empty()) {
     log = std::fopen(options.logFile.c_str(), "w");
     if (!log) Die("cannot write " + options.logFile);
   }
-  std::printf("PTY %s\n", path.c_str());
-  std::fflush(stdout);
+  terminal.Announce();
 
   Programmer programmer(options, master, log);
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeLimitS));
@@ -487,7 +464,5 @@ int main(int argc, char** argv) {
     if (got > 0) programmer.Receive(buffer, static_cast<std::size_t>(got));
   }
   if (log) std::fclose(log);
-  ::close(slave);
-  ::close(master);
   return 0;
 }

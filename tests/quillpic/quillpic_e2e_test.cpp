@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -15,55 +14,20 @@
 #include "common/temp_folder.h"
 #include "common/unique_fd.h"
 #include "tests/support/child_process.h"
-#include "tests/support/intel_hex.h"
+#include "tests/support/files.h"
+#include "tests/support/pic_host_tool.h"
 
+namespace qf::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Words = std::map<std::uint32_t, std::uint16_t>;
 
 const std::string kQuillpic = std::string(QUILLPIC_DIR) + "/quillpic";
 const std::string kArdpicprog = std::string(QUILLPIC_DIR) + "/ardpicprog";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 bool Exists(const std::string& path) {
   struct stat info{};
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-// Words as HEX text written by the test support's own writer, one run at a time.
-std::string HexOf(const Words& words) {
-  std::string text;
-  for (auto it = words.begin(); it != words.end();) {
-    const std::uint32_t start = it->first;
-    std::vector<std::uint8_t> bytes;
-    for (std::uint32_t next = start; it != words.end() && it->first == next; ++it, ++next) {
-      bytes.push_back(static_cast<std::uint8_t>(it->second));
-      bytes.push_back(static_cast<std::uint8_t>(it->second >> 8));
-    }
-    std::string run = qf::test::ToIntelHex(start * 2, bytes);
-    text += run.substr(0, run.size() - std::string(":00000001FF\n").size());
-  }
-  return text + ":00000001FF\n";
-}
-
-Words WordsOf(const std::string& hex) {
-  Words words;
-  for (const auto& [address, byte] : qf::test::FromIntelHex(hex)) {
-    auto& word = words[address / 2];
-    word = static_cast<std::uint16_t>(address % 2 ? (word & 0x00FF) | byte << 8 : (word & 0xFF00) | byte);
-  }
-  return words;
 }
 
 // The stand-in, with a log of the commands it was sent.
@@ -72,7 +36,7 @@ class FakeProgrammer {
   FakeProgrammer(const qf::TempFolder& folder, std::vector<std::string> options) : log_(folder.File("fake.log")) {
     options.insert(options.begin(), FAKE_PIC_PROGRAMMER);
     options.insert(options.end(), {"--log", log_});
-    process_ = std::make_unique<qf::test::ChildProcess>(options);
+    process_ = std::make_unique<ChildProcess>(options);
     const auto line = process_->WaitForLine("PTY ", 10s);
     if (line) port_ = line->substr(4);
   }
@@ -106,69 +70,37 @@ class FakeProgrammer {
  private:
   std::string log_;
   std::string port_;
-  std::unique_ptr<qf::test::ChildProcess> process_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs `program` with a clean PIC_DEVICE/PIC_PORT (plus `environment`), stderr apart.
-RunResult RunTool(const qf::TempFolder& folder, const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& environment = {}) {
-  const std::string errFile = folder.File("stderr.txt");
-  std::vector<std::string> argv = {"/bin/sh", "-c", "f=$1; shift; exec \"$@\" 2>\"$f\"", "sh", errFile,
-                                   "/usr/bin/env", "-u", "PIC_DEVICE", "-u", "PIC_PORT"};
-  argv.insert(argv.end(), environment.begin(), environment.end());
-  argv.push_back(program);
-  argv.insert(argv.end(), args.begin(), args.end());
-  qf::test::ChildProcess child(argv);
-  RunResult result;
-  result.status = child.WaitExit(45s).value_or(-1);
-  result.out = child.Output();
-  result.err = ReadFile(errFile);
-  return result;
-}
-
-// The front end's two command lines, split into words as its runner does.
-std::vector<std::string> WriteLine(const std::string& device, const std::string& port, const std::string& file) {
-  std::vector<std::string> args = {"--erase", "--burn", "--speed", "19200"};
-  if (!device.empty()) args.insert(args.end(), {"-d", device});
-  args.insert(args.end(), {"-p", port, "-i", file});
-  return args;
-}
-
-std::vector<std::string> ReadLine(const std::string& device, const std::string& port, const std::string& file) {
-  std::vector<std::string> args = {"--speed", "19200"};
-  if (!device.empty()) args.insert(args.end(), {"-d", device});
-  args.insert(args.end(), {"-p", port, "-o", file});
-  return args;
+// Runs the tool; no run may hang a test.
+PicToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {}) {
+  return RunPicTool(program, args, 45s, environment);
 }
 
 struct Chip {
-  std::uint32_t programWords;
-  std::uint32_t dataBytes;
-  std::uint32_t configLast;
+  std::uint32_t ProgramWords;
+  std::uint32_t DataBytes;
+  std::uint32_t ConfigLast;
 };
 
 // A whole image: every program word, every EEPROM byte, user IDs and configuration words.
-Words FullImage(const Chip& chip) {
-  Words words;
-  for (std::uint32_t a = 0; a < chip.programWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
+PicWords FullImage(const Chip& chip) {
+  PicWords words;
+  for (std::uint32_t a = 0; a < chip.ProgramWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
   for (std::uint32_t a = 0x2000; a < 0x2004; ++a) words[a] = static_cast<std::uint16_t>(0x10 + a - 0x2000);
-  for (std::uint32_t a = 0x2007; a <= chip.configLast; ++a) words[a] = static_cast<std::uint16_t>(0x3F10 | (a & 0xF));
-  for (std::uint32_t n = 0; n < chip.dataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
+  for (std::uint32_t a = 0x2007; a <= chip.ConfigLast; ++a) words[a] = static_cast<std::uint16_t>(0x3F10 | (a & 0xF));
+  for (std::uint32_t n = 0; n < chip.DataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
   return words;
 }
 
 TEST(QuillpicE2e, WriteThenReadBackEqual) {
   const struct {
-    const char* chip;
-    const char* dOption;  // "" for auto-detect
-    Chip size;
-    std::vector<std::string> fakeOptions;
+    const char* Device;
+    const char* DOption;  // "" for auto-detect
+    Chip Size;
+    std::vector<std::string> FakeOptions;
   } cases[] = {
       {"pic16f628a", "pic16f628a", {2048, 128, 0x2007}, {}},
       {"pic16f628a", "", {2048, 128, 0x2007}, {"--erase-ms", "1200"}},  // PENDING while erasing
@@ -177,24 +109,24 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
       {"pic16f887", "auto", {8192, 256, 0x2008}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.chip) + " -d " + c.dOption);
+    SCOPED_TRACE(std::string(c.Device) + " -d " + c.DOption);
     qf::TempFolder folder("quillpic-test");
-    std::vector<std::string> fakeOptions = {"--device", c.chip};
-    fakeOptions.insert(fakeOptions.end(), c.fakeOptions.begin(), c.fakeOptions.end());
+    std::vector<std::string> fakeOptions = {"--device", c.Device};
+    fakeOptions.insert(fakeOptions.end(), c.FakeOptions.begin(), c.FakeOptions.end());
     FakeProgrammer fake(folder, fakeOptions);
     ASSERT_FALSE(fake.Port().empty());
-    const Words image = FullImage(c.size);
-    WriteFile(folder.File("in.hex"), HexOf(image));
+    const PicWords image = FullImage(c.Size);
+    WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
-    const RunResult write = RunTool(folder, kArdpicprog, WriteLine(c.dOption, fake.Port(), folder.File("in.hex")));
-    ASSERT_EQ(write.status, 0) << write.out << write.err;
-    const RunResult read = RunTool(folder, kArdpicprog, ReadLine(c.dOption, fake.Port(), folder.File("out.hex")));
-    ASSERT_EQ(read.status, 0) << read.out << read.err;
+    const PicToolRun write = RunTool(kArdpicprog, PicWriteLine(c.DOption, fake.Port(), folder.File("in.hex")));
+    ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
+    const PicToolRun read = RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
+    ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
 
     // What was written, plus the two reserved config words as the chip holds them; never the ID.
-    Words expected = image;
+    PicWords expected = image;
     expected[0x2004] = expected[0x2005] = 0x3FFF;
-    EXPECT_EQ(WordsOf(ReadFile(folder.File("out.hex"))), expected);
+    EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), expected);
     EXPECT_TRUE(fake.Received("CMD ERASE"));
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
   }
@@ -202,11 +134,11 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
 
 TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
   const struct {
-    std::vector<std::string> fakeOptions;
-    const char* dOption;
-    int status;
-    const char* out;
-    const char* err;
+    std::vector<std::string> FakeOptions;
+    const char* DOption;
+    int Status;
+    const char* Out;
+    const char* Err;
   } cases[] = {
       {{"--device", "pic16f628a"}, "", 0, "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n", ""},
       {{"--device", "pic12f675"}, "auto", 0, "Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n", ""},
@@ -218,27 +150,27 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
       {{"--empty"}, "pic16f628a", 76, "", "No device in the programmer or programming voltage is not available.\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.fakeOptions.back() + " -d " + c.dOption);
+    SCOPED_TRACE(c.FakeOptions.back() + " -d " + c.DOption);
     qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, c.fakeOptions);
-    const RunResult result = RunTool(folder, kArdpicprog, ReadLine(c.dOption, fake.Port(), folder.File("out.hex")));
-    EXPECT_EQ(result.status, c.status) << result.out << result.err;
-    EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
-    EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
-    EXPECT_EQ(Exists(folder.File("out.hex")), c.status == 0);
+    FakeProgrammer fake(folder, c.FakeOptions);
+    const PicToolRun result = RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
+    EXPECT_EQ(result.Status, c.Status) << result.Out << result.Err;
+    EXPECT_TRUE(result.Out.starts_with(c.Out)) << result.Out;
+    EXPECT_TRUE(result.Err.starts_with(c.Err)) << result.Err;
+    EXPECT_EQ(Exists(folder.File("out.hex")), c.Status == 0);
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
   }
   // A name the programmer does not know comes with its list, whatever chip is in the socket.
   for (const char* chip : {"pic16f84", "pic16f628a"}) {
     qf::TempFolder folder("quillpic-test");
     FakeProgrammer fake(folder, {"--device", chip});
-    const RunResult result = RunTool(folder, kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
-    EXPECT_EQ(result.status, 76);
-    EXPECT_NE(result.err.find("Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
+    const PicToolRun result = RunTool(kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
+    EXPECT_EQ(result.Status, 76);
+    EXPECT_NE(result.Err.find("Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
                               "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
                               "* = autodetected\n"),
               std::string::npos)
-        << result.err;
+        << result.Err;
   }
 }
 
@@ -250,9 +182,9 @@ TEST(QuillpicE2e, InputFileProblemsStopBeforeThePort) {
   WriteFile(folder.File("large.hex"), std::string((1 << 20) + 1, '\n'));
   ::mkfifo(folder.File("fifo.hex").c_str(), 0600);
   const struct {
-    std::string file;
-    int status;
-    std::string err;
+    std::string File;
+    int Status;
+    std::string Err;
   } cases[] = {
       {folder.File("checksum.hex"), 65, "quillpic: " + folder.File("checksum.hex") + " line 2: checksum mismatch\n"},
       {folder.File("cut.hex"), 65, "quillpic: " + folder.File("cut.hex") + ": no end-of-file record (the file is cut short)\n"},
@@ -264,9 +196,9 @@ TEST(QuillpicE2e, InputFileProblemsStopBeforeThePort) {
       {folder.File("\x1b[2Jx.hex"), 66, "quillpic: cannot read " + folder.File("\\x1B[2Jx.hex") + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
-    const RunResult result = RunTool(folder, kArdpicprog, WriteLine("", "/nonexistent-port", c.file));
-    EXPECT_EQ(result.status, c.status) << c.err;
-    EXPECT_EQ(result.err, c.err);
+    const PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", "/nonexistent-port", c.File));
+    EXPECT_EQ(result.Status, c.Status) << c.Err;
+    EXPECT_EQ(result.Err, c.Err);
   }
 }
 
@@ -278,8 +210,8 @@ TEST(QuillpicE2e, PortProblemsGiveTheReason) {
   qf::UniqueFd holder(::open(fake.Port().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   ASSERT_EQ(::flock(holder.Get(), LOCK_EX | LOCK_NB), 0);
   const struct {
-    std::string port;
-    std::string reason;
+    std::string Port;
+    std::string Reason;
   } cases[] = {
       {"/nonexistent-port", "No such file or directory (is the Arduino plugged in, and is this its port?)"},
       {"/dev/null", "it is not a serial port (not a terminal device)"},
@@ -287,17 +219,17 @@ TEST(QuillpicE2e, PortProblemsGiveTheReason) {
       {fake.Port(), "the port is busy: another program is using it"},
   };
   for (const auto& c : cases) {
-    const RunResult result = RunTool(folder, kQuillpic, {"-p", c.port, "-o", folder.File("out.hex")});
-    EXPECT_EQ(result.status, 74);
-    EXPECT_EQ(result.err, "quillpic: cannot use serial port " + c.port + ": " + c.reason + "\n");
+    const PicToolRun result = RunTool(kQuillpic, {"-p", c.Port, "-o", folder.File("out.hex")});
+    EXPECT_EQ(result.Status, 74);
+    EXPECT_EQ(result.Err, "quillpic: cannot use serial port " + c.Port + ": " + c.Reason + "\n");
   }
 }
 
 TEST(QuillpicE2e, FindingTheProgrammer) {
   const struct {
-    std::vector<std::string> fakeOptions;
-    int status;
-    const char* err;
+    std::vector<std::string> FakeOptions;
+    int Status;
+    const char* Err;
   } cases[] = {
       {{"--ignore-queries", "2"}, 0, ""},  // an Arduino still in its boot loader
       {{"--version-reply", "ProgramPIC 2.0"}, 74, "quillpic: did not find a compatible PIC programmer on PORT: the programmer speaks another protocol version (\"ProgramPIC 2.0\")\n"},
@@ -305,12 +237,12 @@ TEST(QuillpicE2e, FindingTheProgrammer) {
   };
   for (const auto& c : cases) {
     qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, c.fakeOptions);
-    const RunResult result = RunTool(folder, kQuillpic, {"-p", fake.Port()});
-    EXPECT_EQ(result.status, c.status) << result.err;
-    std::string err = c.err;
+    FakeProgrammer fake(folder, c.FakeOptions);
+    const PicToolRun result = RunTool(kQuillpic, {"-p", fake.Port()});
+    EXPECT_EQ(result.Status, c.Status) << result.Err;
+    std::string err = c.Err;
     if (const auto at = err.find("PORT"); at != std::string::npos) err.replace(at, 4, fake.Port());
-    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.Err, err);
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
   }
 }
@@ -319,9 +251,9 @@ TEST(QuillpicE2e, ListDevicesEvenWithAnEmptySocket) {
   qf::TempFolder folder("quillpic-test");
   FakeProgrammer fake(folder, {"--empty"});
   // The port from the environment.
-  const RunResult result = RunTool(folder, kQuillpic, {"--list-devices"}, {"PIC_PORT=" + fake.Port()});
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out,
+  const PicToolRun result = RunTool(kQuillpic, {"--list-devices"}, {"PIC_PORT=" + fake.Port()});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Out,
             "Devices the programmer supports:\n"
             "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
             "* = autodetected\n");
@@ -331,12 +263,12 @@ TEST(QuillpicE2e, ListDevicesEvenWithAnEmptySocket) {
 TEST(QuillpicE2e, ErasedChipSavesNothingWithSkipOnesAndNeverTheId) {
   qf::TempFolder folder("quillpic-test");
   FakeProgrammer fake(folder, {});
-  RunResult result = RunTool(folder, kQuillpic, {"--erase", "--skip-ones", "-p", fake.Port(), "-o", folder.File("ones.hex")});
-  ASSERT_EQ(result.status, 0) << result.err;
+  PicToolRun result = RunTool(kQuillpic, {"--erase", "--skip-ones", "-p", fake.Port(), "-o", folder.File("ones.hex")});
+  ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_EQ(ReadFile(folder.File("ones.hex")), ":00000001FF\n");
-  result = RunTool(folder, kQuillpic, {"-p", fake.Port(), "-o", folder.File("all.hex")});
-  ASSERT_EQ(result.status, 0) << result.err;
-  const Words all = WordsOf(ReadFile(folder.File("all.hex")));
+  result = RunTool(kQuillpic, {"-p", fake.Port(), "-o", folder.File("all.hex")});
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  const PicWords all = PicWordsFromHex(ReadFile(folder.File("all.hex")));
   EXPECT_EQ(all.size(), 2048u + 7u + 128u);
   EXPECT_EQ(all.count(0x2006), 0u);
   EXPECT_EQ(all.at(0x2100), 0x00FF);
@@ -346,34 +278,34 @@ TEST(QuillpicE2e, CalibrationWordsOf12F675) {
   qf::TempFolder folder("quillpic-test");
   FakeProgrammer fake(folder, {"--device", "pic12f675"});
   // A dump of another chip: its OSCCAL and bandgap bits must not replace this chip's.
-  Words image = FullImage({1024, 128, 0x2007});
+  PicWords image = FullImage({1024, 128, 0x2007});
   image[0x3FF] = 0x3455;
   image[0x2007] = 0x21FF;
-  WriteFile(folder.File("other.hex"), HexOf(image));
-  Words noCalibration = image;
+  WriteFile(folder.File("other.hex"), PicWordsToHex(image));
+  PicWords noCalibration = image;
   noCalibration[0x3FF] = 0x3FFF;
-  WriteFile(folder.File("nocal.hex"), HexOf(noCalibration));
+  WriteFile(folder.File("nocal.hex"), PicWordsToHex(noCalibration));
   auto readBack = [&] {
-    const RunResult read = RunTool(folder, kQuillpic, {"-p", fake.Port(), "-o", folder.File("out.hex")});
-    EXPECT_EQ(read.status, 0) << read.err;
-    return WordsOf(ReadFile(folder.File("out.hex")));
+    const PicToolRun read = RunTool(kQuillpic, {"-p", fake.Port(), "-o", folder.File("out.hex")});
+    EXPECT_EQ(read.Status, 0) << read.Err;
+    return PicWordsFromHex(ReadFile(folder.File("out.hex")));
   };
 
-  RunResult result = RunTool(folder, kArdpicprog, WriteLine("", fake.Port(), folder.File("other.hex")));
-  ASSERT_EQ(result.status, 0) << result.err;
-  Words chip = readBack();
+  PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("other.hex")));
+  ASSERT_EQ(result.Status, 0) << result.Err;
+  PicWords chip = readBack();
   EXPECT_EQ(chip.at(0x3FF), 0x3480);  // the factory value
   EXPECT_EQ(chip.at(0x2007), 0x11FF);  // user bits from the file, bandgap bits kept
   EXPECT_EQ(chip.at(0x3FE), image.at(0x3FE));
 
   // Forcing with a file that brings no calibration would lose it: refused before erasing.
-  result = RunTool(folder, kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("nocal.hex")});
-  EXPECT_EQ(result.status, 74);
-  EXPECT_EQ(result.err, "Input does not have calibration data. Will not erase device.\n");
+  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("nocal.hex")});
+  EXPECT_EQ(result.Status, 74);
+  EXPECT_EQ(result.Err, "Input does not have calibration data. Will not erase device.\n");
   EXPECT_FALSE(fake.Received("CMD ERASE NOPRESERVE"));
 
-  result = RunTool(folder, kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("other.hex")});
-  ASSERT_EQ(result.status, 0) << result.err;
+  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("other.hex")});
+  ASSERT_EQ(result.Status, 0) << result.Err;
   chip = readBack();
   EXPECT_EQ(chip.at(0x3FF), 0x3455);
   EXPECT_EQ(chip.at(0x2007), 0x21FF);
@@ -382,12 +314,11 @@ TEST(QuillpicE2e, CalibrationWordsOf12F675) {
 }
 
 TEST(QuillpicE2e, UsageHelpAndVersion) {
-  qf::TempFolder folder("quillpic-test");
   const struct {
-    std::vector<std::string> args;
-    int status;
-    const char* outStart;
-    const char* errStart;
+    std::vector<std::string> Args;
+    int Status;
+    const char* OutStart;
+    const char* ErrStart;
   } cases[] = {
       {{"--help"}, 0, "Usage: quillpic [options]\n", ""},
       {{"--version"}, 0, "quillpic ", ""},
@@ -396,23 +327,19 @@ TEST(QuillpicE2e, UsageHelpAndVersion) {
       {{"-o"}, 64, "", "quillpic: option -o needs a value\n"},
   };
   for (const auto& c : cases) {
-    const RunResult result = RunTool(folder, kArdpicprog, c.args);
-    EXPECT_EQ(result.status, c.status) << c.errStart;
-    EXPECT_TRUE(result.out.starts_with(c.outStart)) << result.out;
-    EXPECT_TRUE(result.err.starts_with(c.errStart)) << result.err;
+    const PicToolRun result = RunTool(kArdpicprog, c.Args);
+    EXPECT_EQ(result.Status, c.Status) << c.ErrStart;
+    EXPECT_TRUE(result.Out.starts_with(c.OutStart)) << result.Out;
+    EXPECT_TRUE(result.Err.starts_with(c.ErrStart)) << result.Err;
   }
 }
-
-}  // namespace
-
-namespace {
 
 TEST(QuillpicE2e, InterruptedRunStillPowersOffAndKeepsTheOldOutput) {
   qf::TempFolder folder("quillpic-test");
   // A slow line, so the read is surely still running when Ctrl-C comes.
   FakeProgrammer fake(folder, {"--baud", "9600"});
   WriteFile(folder.File("out.hex"), "old\n");
-  qf::test::ChildProcess run({kQuillpic, "-p", fake.Port(), "-o", folder.File("out.hex")});
+  ChildProcess run({kQuillpic, "-p", fake.Port(), "-o", folder.File("out.hex")});
   ASSERT_TRUE(run.WaitForLine("Reading device.", 30s)) << run.Output();
   run.Signal(SIGINT);
   EXPECT_EQ(run.WaitExit(30s), 74);
@@ -423,3 +350,4 @@ TEST(QuillpicE2e, InterruptedRunStillPowersOffAndKeepsTheOldOutput) {
 }
 
 }  // namespace
+}  // namespace qf::test

@@ -3,9 +3,7 @@
 // and the dump files.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,12 +12,14 @@
 #include "simuno/pic_shield.h"
 #include "simuno/pic_target.h"
 #include "tests/simuno/pic_icsp_wire.h"
+#include "tests/support/files.h"
 
 namespace {
 
 using simuno::DataDrive;
 using simuno::FindPicChip;
 using simuno::PicTarget;
+using qf::test::ReadFile;
 using simuno_test::IcspWire;
 using Step = std::function<void(IcspWire&)>;
 
@@ -668,13 +668,6 @@ TEST(PicShield, EmptySocketReadsThePullUpOrTheLastLevel) {
     shield.PortsChanged(ports, cycle += 10);
     EXPECT_EQ(shield.DataPinLevel(), level) << cycle;
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TEST(PicTarget, DumpsMemoriesAsFilesAndHex) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/serial_client.h"
-#include "stk_bench.h"
+#include "shared_bench_suite.h"
 #include "stk_frames.h"
 
 namespace {
@@ -21,37 +21,30 @@ using qf::test::Concat;
 using qf::test::Frame;
 
 struct FramingCase {
-  const char* name;
-  Bytes request;
-  Bytes answer;  // empty: none at all
+  const char* Name;
+  Bytes Request;
+  Bytes Answer;  // empty: none at all
 };
 
-void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.Name; }
 
-class Framing : public testing::TestWithParam<FramingCase> {
- protected:
-  static void SetUpTestSuite() { uno_ = new qf::test::StkBench("m328p", 60); }
-  static void TearDownTestSuite() {
-    delete uno_;
-    uno_ = nullptr;
-  }
-  static qf::test::StkBench* uno_;
+class Framing : public qf::test::SharedBenchSuite<FramingCase, Framing> {
+ public:
+  static constexpr const char* kPart = "m328p";
 };
-
-qf::test::StkBench* Framing::uno_ = nullptr;
 
 TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
   const FramingCase& c = GetParam();
-  ASSERT_FALSE(uno_->Port().empty());
+  ASSERT_FALSE(Uno().Port().empty());
   // JP3 fitted: the firmware runs on from the case before; time-outs count simulated time.
-  qf::test::SerialClient port(uno_->Port(), uno_->Bench().Clock());
+  qf::test::SerialClient port(Uno().Port(), Uno().Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
-  port.Send(AsText(c.request));
-  if (c.answer.empty()) {
+  port.Send(AsText(c.Request));
+  if (c.Answer.empty()) {
     // No answer, and the line stays quiet long enough for the firmware to give up the request.
     EXPECT_EQ(port.Receive(1, 300ms), "");
   } else {
-    EXPECT_EQ(port.Receive(c.answer.size(), 2s), AsText(c.answer));  // extra bytes spoil the next answer
+    EXPECT_EQ(port.Receive(c.Answer.size(), 2s), AsText(c.Answer));  // extra bytes spoil the next answer
   }
   port.Send(AsText(Frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
   EXPECT_EQ(port.Receive(9, 2s), AsText(Frame(0x07, {0x03, 0x00, 0x03})));
@@ -87,6 +80,6 @@ INSTANTIATE_TEST_SUITE_P(
         // PROGRAM_FLASH announcing 32 bytes and carrying 16.
         FramingCase{"BlockSizeMismatch", Frame(0x05, Concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kPage16)),
                     Frame(0x05, {0x13, 0xC0})}),
-    [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/support/serial_client.h"
-#include "stk_bench.h"
+#include "shared_bench_suite.h"
 #include "stk_frames.h"
 
 namespace {
@@ -21,41 +21,34 @@ using qf::test::Concat;
 using qf::test::Frame;
 
 struct WriteCase {
-  const char* name;
-  Bytes request;  // body
-  Bytes answer;   // body
+  const char* Name;
+  Bytes Request;  // body
+  Bytes Answer;   // body
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.Name; }
 
-class NeverDone : public testing::TestWithParam<WriteCase> {
- protected:
-  static void SetUpTestSuite() { uno_ = new qf::test::StkBench("none", 60); }
-  static void TearDownTestSuite() {
-    delete uno_;
-    uno_ = nullptr;
-  }
-  static qf::test::StkBench* uno_;
+class NeverDone : public qf::test::SharedBenchSuite<WriteCase, NeverDone> {
+ public:
+  static constexpr const char* kPart = "none";
 };
-
-qf::test::StkBench* NeverDone::uno_ = nullptr;
 
 // ENTER with pollIndex 0 (no echo checked), so programming mode starts without a chip.
 const Bytes kEnterUnchecked{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00, 0x53, 0x00, 0xAC, 0x53, 0x00, 0x00};
 
 TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   const WriteCase& c = GetParam();
-  ASSERT_FALSE(uno_->Port().empty());
-  qf::test::SerialClient port(uno_->Port(), uno_->Bench().Clock());
+  ASSERT_FALSE(Uno().Port().empty());
+  qf::test::SerialClient port(Uno().Port(), Uno().Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
   port.Send(AsText(Concat(Frame(0, {0x02, 0x98, 0x01}), Frame(1, kEnterUnchecked))));  // -B 1, ENTER
   ASSERT_EQ(port.Receive(16, 3s), AsText(Concat(Frame(0, {0x02, 0x00}), Frame(1, {0x10, 0x00}))));
-  const Bytes answer = Frame(2, c.answer);
-  port.Send(AsText(Frame(2, c.request)));
+  const Bytes answer = Frame(2, c.Answer);
+  port.Send(AsText(Frame(2, c.Request)));
   EXPECT_EQ(port.Receive(answer.size(), 3s), AsText(answer));
   port.Send(AsText(Frame(3, {0x11, 0x01, 0x01})));  // LEAVE
   EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, {0x11, 0x00})));
-  const qf::test::PinStates pins = uno_->Bench().RequestPins();
+  const qf::test::PinStates pins = Uno().Bench().RequestPins();
   for (const char* line : {"D10", "D11", "D12", "D13"}) EXPECT_EQ(pins.at(line), "input") << line;
 }
 
@@ -78,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
         // A part that only gives a delay cannot show a failure: the delay is trusted.
         WriteCase{"FlashPageByDelay", Concat({0x13, 0x00, 0x02, 0x91, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kTwoBytes),
                   {0x13, 0x00}}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,0 +1,36 @@
+// What the tests of the PIC host tool share: program words as HEX text and back, the front
+// end's two command lines for it, and a run of the tool with its own PIC_DEVICE and PIC_PORT.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qf::test {
+
+// Word address (the HEX file's byte address / 2) to word.
+using PicWords = std::map<std::uint32_t, std::uint16_t>;
+
+// Words as HEX text, low byte first, written by the test support's own writer one run at a time.
+std::string PicWordsToHex(const PicWords& words);
+PicWords PicWordsFromHex(const std::string& hex);
+
+// The front end's write and read command lines, split into words as its runner does; an empty
+// device leaves out -d.
+std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port, const std::string& file);
+std::vector<std::string> PicReadLine(const std::string& device, const std::string& port, const std::string& file);
+
+struct PicToolRun {
+  int Status = -1;  // exit status, or -1 when it had to be killed at the limit
+  std::string Out;
+  std::string Err;
+};
+
+// Runs program with args, PIC_DEVICE and PIC_PORT unset and environment (NAME=value) added;
+// stdout and stderr kept apart.
+PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>& args, std::chrono::seconds limit,
+                      const std::vector<std::string>& environment = {});
+
+}  // namespace qf::test
