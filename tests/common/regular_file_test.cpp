@@ -20,10 +20,10 @@ namespace {
 using Kind = FileProblem::Kind;
 
 struct ReadCase {
-  const char* name;
-  std::function<std::string(const TempFolder&)> makePath;
-  std::size_t maxBytes;
-  std::optional<Kind> problem;  // nothing: read whole
+  const char* Name;
+  std::function<std::string(const TempFolder&)> MakePath;
+  std::size_t MaxBytes;
+  std::optional<Kind> Problem;  // nothing: read whole
 };
 
 std::string Written(const TempFolder& folder, const std::string& text) {
@@ -58,14 +58,14 @@ TEST(ReadRegularFile, RefusesWhatIsNoPlainFileOrTooLarge) {
   for (const ReadCase& c : cases) {
     TempFolder folder("regular-file-test");
     std::string text;
-    const auto problem = ReadRegularFile(c.makePath(folder), c.maxBytes, text);
-    EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.problem) << c.name;
-    if (!c.problem) {
-      EXPECT_EQ(text, ":00000001FF\n") << c.name;
+    const auto problem = ReadRegularFile(c.MakePath(folder), c.MaxBytes, text);
+    EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.Problem) << c.Name;
+    if (!c.Problem) {
+      EXPECT_EQ(text, ":00000001FF\n") << c.Name;
     } else if (problem) {
-      EXPECT_FALSE(problem->reason.empty()) << c.name;
+      EXPECT_FALSE(problem->reason.empty()) << c.Name;
     }
-    EXPECT_LE(text.size(), c.maxBytes) << c.name;
+    EXPECT_LE(text.size(), c.MaxBytes) << c.Name;
   }
 }
 

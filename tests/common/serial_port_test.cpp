@@ -21,24 +21,24 @@ using namespace std::chrono_literals;
 
 // A pseudo-terminal pair: the test plays the device on the master side.
 struct Terminal {
-  Terminal() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-    if (master.Valid() && ::grantpt(master.Get()) == 0 && ::unlockpt(master.Get()) == 0) {
-      if (const char* name = ::ptsname(master.Get())) path = name;
+  Terminal() : Master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (Master.Valid() && ::grantpt(Master.Get()) == 0 && ::unlockpt(Master.Get()) == 0) {
+      if (const char* name = ::ptsname(Master.Get())) Path = name;
     }
   }
-  UniqueFd master;
-  std::string path;
+  UniqueFd Master;
+  std::string Path;
 };
 
 TEST(SerialPort, WaitsCountsAndPurgesWhatCame) {
   Terminal terminal;
-  ASSERT_FALSE(terminal.path.empty());
+  ASSERT_FALSE(terminal.Path.empty());
   SerialPort port;
-  ASSERT_EQ(port.Open(terminal.path, {.Baud = 115200, .TwoStopBits = true}), std::nullopt);
+  ASSERT_EQ(port.Open(terminal.Path, {.Baud = 115200, .TwoStopBits = true}), std::nullopt);
   EXPECT_FALSE(port.WaitForInput(0ms));
   EXPECT_EQ(port.Pending(), 0u);
 
-  ASSERT_EQ(::write(terminal.master.Get(), "abc", 3), 3);
+  ASSERT_EQ(::write(terminal.Master.Get(), "abc", 3), 3);
   ASSERT_TRUE(port.WaitForInput(2s));
   EXPECT_EQ(port.Pending(), 3u);
   EXPECT_EQ(port.ReadByte(0ms), 'a');
@@ -50,16 +50,16 @@ TEST(SerialPort, WaitsCountsAndPurgesWhatCame) {
 
   ASSERT_TRUE(port.Write(std::string_view("xy")));
   char echoed[2] = {};
-  ASSERT_EQ(::read(terminal.master.Get(), echoed, 2), 2);
+  ASSERT_EQ(::read(terminal.Master.Get(), echoed, 2), 2);
   EXPECT_EQ(std::string(echoed, 2), "xy");
 }
 
 TEST(SerialPort, AHangUpEndsReadsWithTheReason) {
   Terminal terminal;
-  ASSERT_FALSE(terminal.path.empty());
+  ASSERT_FALSE(terminal.Path.empty());
   SerialPort port;
-  ASSERT_EQ(port.Open(terminal.path, {.Baud = 19200}), std::nullopt);
-  terminal.master.Reset();
+  ASSERT_EQ(port.Open(terminal.Path, {.Baud = 19200}), std::nullopt);
+  terminal.Master.Reset();
   EXPECT_EQ(port.ReadByte(2s), std::nullopt);
   const auto failure = port.Failure();
   ASSERT_TRUE(failure.has_value());
@@ -77,9 +77,9 @@ TEST(SerialPort, LeavesTheLineAtCloseAsTheProgramAsks) {
   };
   for (const Case& c : {Case{true, B9600, false}, Case{false, B115200, true}}) {
     Terminal terminal;
-    ASSERT_FALSE(terminal.path.empty());
+    ASSERT_FALSE(terminal.Path.empty());
     // A second descriptor keeps the terminal and its settings between the port's open and close.
-    UniqueFd other(::open(terminal.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    UniqueFd other(::open(terminal.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_TRUE(other.Valid());
     struct termios before{};
     ASSERT_EQ(::tcgetattr(other.Get(), &before), 0);
@@ -89,7 +89,7 @@ TEST(SerialPort, LeavesTheLineAtCloseAsTheProgramAsks) {
     ASSERT_EQ(::tcsetattr(other.Get(), TCSANOW, &before), 0);
 
     SerialPort port;
-    ASSERT_EQ(port.Open(terminal.path, {.Baud = 115200, .RestoreAtClose = c.RestoreAtClose}), std::nullopt);
+    ASSERT_EQ(port.Open(terminal.Path, {.Baud = 115200, .RestoreAtClose = c.RestoreAtClose}), std::nullopt);
     port.Close();
     struct termios after{};
     ASSERT_EQ(::tcgetattr(other.Get(), &after), 0);

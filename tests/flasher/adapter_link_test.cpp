@@ -25,8 +25,8 @@ milliseconds Ms(Link::Clock::duration d) {
 TEST(PagePause, ByDeviceCodeAndAddress) {
   const std::vector<std::uint16_t> addresses{0x0000, 0x0001, 0x001F, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
   struct Case {
-    std::uint8_t code;
-    std::set<std::uint16_t> paused;
+    std::uint8_t Code;
+    std::set<std::uint16_t> Paused;
   };
   const std::set<std::uint16_t> every32{0x0000, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
   const std::set<std::uint16_t> every64{0x0000, 0x0040, 0x0080, 0xFFC0};
@@ -35,25 +35,25 @@ TEST(PagePause, ByDeviceCodeAndAddress) {
                         Case{70, {}}, Case{71, every64}, Case{99, every64}}) {
     std::set<std::uint16_t> paused;
     for (auto a : addresses) {
-      if (NeedsPagePause(c.code, a)) paused.insert(a);
+      if (NeedsPagePause(c.Code, a)) paused.insert(a);
     }
-    EXPECT_EQ(paused, c.paused) << "code " << int(c.code);
+    EXPECT_EQ(paused, c.Paused) << "code " << int(c.Code);
   }
 }
 
 TEST(Identify, AnswerCharactersGiveDeviceCode) {
   struct Case {
-    std::string answer;
-    int code;
+    std::string Answer;
+    int Code;
   };
   for (const Case& c : {Case{"52", 52}, Case{"73", 73}, Case{"23", 23}, Case{"1A", 0}, Case{"5", kNoAnswer},
                         Case{"", kNoAnswer}, Case{"5A", 0}}) {
     ScriptedLink link;
     link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
-      if (byte == '8') l.Queue(c.answer);
+      if (byte == '8') l.Queue(c.Answer);
     };
     AdapterLink adapter(link);
-    EXPECT_EQ(adapter.IdentifyTarget(), c.code) << "answer \"" << c.answer << "\"";
+    EXPECT_EQ(adapter.IdentifyTarget(), c.Code) << "answer \"" << c.Answer << "\"";
     EXPECT_EQ(link.SentText(), "8");
   }
 }
@@ -72,8 +72,8 @@ TEST(Reset, PausesAroundTheCommand) {
   const auto start = link.now;
   adapter.ResetTarget();
   ASSERT_EQ(link.SentText(), "4");
-  EXPECT_EQ(Ms(link.sent[0].at - start), milliseconds(83));
-  EXPECT_EQ(Ms(link.now - link.sent[0].at), milliseconds(2));
+  EXPECT_EQ(Ms(link.sent[0].At - start), milliseconds(83));
+  EXPECT_EQ(Ms(link.now - link.sent[0].At), milliseconds(2));
 }
 
 TEST(Drain, EachDiscardedByteCosts200ms) {
@@ -98,8 +98,8 @@ TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
 TEST(Pause, NoPauseIsShortenedAfterALateWakeUp) {
   using std::chrono::microseconds;
   struct Case {
-    const char* name;
-    std::deque<microseconds> latencies;  // of the sleeps in order
+    const char* Name;
+    std::deque<microseconds> Latencies;  // of the sleeps in order
   };
   const Case cases[] = {
       {"OnTime", {}},
@@ -109,13 +109,13 @@ TEST(Pause, NoPauseIsShortenedAfterALateWakeUp) {
   };
   for (const Case& c : cases) {
     ScriptedLink link;
-    link.wakeLatencies = c.latencies;
+    link.wakeLatencies = c.Latencies;
     AdapterLink adapter(link);
     for (std::size_t i = 0; i < 4; ++i) {
       const auto before = link.now;
       adapter.Pause(milliseconds(2));
-      const microseconds late = i < c.latencies.size() ? c.latencies[i] : microseconds(0);
-      EXPECT_EQ(link.now - before, milliseconds(2) + late) << c.name << ", pause " << i;
+      const microseconds late = i < c.Latencies.size() ? c.Latencies[i] : microseconds(0);
+      EXPECT_EQ(link.now - before, milliseconds(2) + late) << c.Name << ", pause " << i;
     }
   }
 }
@@ -132,19 +132,19 @@ TEST(Pause, StartsFromNowAfterWorkInBetween) {
 
 // Runs a transfer and keeps what it reported and the error that ended it ("" if none).
 struct Outcome {
-  std::vector<TransferProgress> reports;
-  std::string error;
+  std::vector<TransferProgress> Reports;
+  std::string Error;
   bool Finished() const {
-    return !reports.empty() && reports.back().At == TransferProgress::Stage::kFinished;
+    return !Reports.empty() && Reports.back().At == TransferProgress::Stage::kFinished;
   }
 };
 
 Outcome RunTransfer(const std::function<void(const ProgressReport&)>& transfer) {
   Outcome outcome;
   try {
-    transfer([&](const TransferProgress& progress) { outcome.reports.push_back(progress); });
+    transfer([&](const TransferProgress& progress) { outcome.Reports.push_back(progress); });
   } catch (const AdapterError& error) {
-    outcome.error = error.what();
+    outcome.Error = error.what();
   }
   return outcome;
 }
@@ -159,26 +159,26 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   for (unsigned a = 0; a < 256; ++a) image.Bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
   AdapterLink adapter(link);
   const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 0x00FF, 73, report); });
-  ASSERT_EQ(outcome.error, "");
+  ASSERT_EQ(outcome.Error, "");
 
   std::string data;
   for (unsigned a = 0; a < 256; ++a) data += HexByte(image.Bytes[a]);
   ASSERT_EQ(link.SentText(), "1300FF6" + data);
   const auto& s = link.sent;
-  EXPECT_EQ(Ms(s[1].at - s[0].at), milliseconds(166));  // erase
-  EXPECT_EQ(Ms(s[2].at - s[1].at), milliseconds(83));   // set end
-  for (int digit = 3; digit < 6; ++digit) EXPECT_EQ(Ms(s[digit].at - s[digit - 1].at), milliseconds(150));
-  EXPECT_EQ(Ms(s[6].at - s[5].at), milliseconds(150 + 83));  // last digit, echo, 83 ms
-  EXPECT_EQ(Ms(s[7].at - s[6].at), milliseconds(150));       // write command
+  EXPECT_EQ(Ms(s[1].At - s[0].At), milliseconds(166));  // erase
+  EXPECT_EQ(Ms(s[2].At - s[1].At), milliseconds(83));   // set end
+  for (int digit = 3; digit < 6; ++digit) EXPECT_EQ(Ms(s[digit].At - s[digit - 1].At), milliseconds(150));
+  EXPECT_EQ(Ms(s[6].At - s[5].At), milliseconds(150 + 83));  // last digit, echo, 83 ms
+  EXPECT_EQ(Ms(s[7].At - s[6].At), milliseconds(150));       // write command
   for (unsigned a = 1; a < 256; ++a) {
-    const auto gap = s[7 + 2 * a].at - s[7 + 2 * (a - 1)].at;
+    const auto gap = s[7 + 2 * a].At - s[7 + 2 * (a - 1)].At;
     const bool page = (a - 1) % 64 == 0;
     const auto late = link.wakeLatency * (page ? 2 : 1);
     EXPECT_EQ(gap, milliseconds(page ? 50 : 2) + late) << "before address " << a;
   }
   // Started once erased, every byte, finished: the driver's "writing flash (256 bytes)" and
   // "Flashing time: 1.65s" (1.62 s of pauses, and 267 sleeps each 100 us late).
-  const auto& r = outcome.reports;
+  const auto& r = outcome.Reports;
   ASSERT_EQ(r.size(), 1 + 256 + 1u);
   EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
   EXPECT_EQ(r.front().Total, 256u);
@@ -210,11 +210,11 @@ ScriptedLink::Responder ReadAnswer(std::string answer) {
 }
 
 struct TroubleCase {
-  const char* name;
-  ScriptedLink::Responder responder;
-  std::optional<std::uint16_t> writeUpTo;  // the last address of a write; nothing: a read
-  std::string message;  // the error's text, or its start when it ends in "..."
-  std::size_t sentAtMost;
+  const char* Name;
+  ScriptedLink::Responder Responder;
+  std::optional<std::uint16_t> WriteUpTo;  // the last address of a write; nothing: a read
+  std::string Message;  // the error's text, or its start when it ends in "..."
+  std::size_t SentAtMost;
 };
 
 // A transfer that goes wrong ends with the reason and never reports itself finished.
@@ -248,24 +248,24 @@ TEST(Transfer, TroubleEndsItWithTheReason) {
   };
   for (const TroubleCase& c : cases) {
     ScriptedLink link;
-    link.responder = c.responder;
+    link.responder = c.Responder;
     FlashImage image;
     AdapterLink adapter(link);
     const Outcome outcome = RunTransfer([&](const ProgressReport& report) {
-      if (c.writeUpTo) {
-        adapter.WriteFlash(image, *c.writeUpTo, 52, report);
+      if (c.WriteUpTo) {
+        adapter.WriteFlash(image, *c.WriteUpTo, 52, report);
       } else {
         adapter.ReadFlash(report);
       }
     });
-    if (c.message.ends_with("...")) {
-      EXPECT_TRUE(outcome.error.starts_with(c.message.substr(0, c.message.size() - 3)))
-          << c.name << ": " << outcome.error;
+    if (c.Message.ends_with("...")) {
+      EXPECT_TRUE(outcome.Error.starts_with(c.Message.substr(0, c.Message.size() - 3)))
+          << c.Name << ": " << outcome.Error;
     } else {
-      EXPECT_EQ(outcome.error, c.message) << c.name;
+      EXPECT_EQ(outcome.Error, c.Message) << c.Name;
     }
-    EXPECT_LE(link.sent.size(), c.sentAtMost) << c.name;
-    EXPECT_FALSE(outcome.Finished()) << c.name;
+    EXPECT_LE(link.sent.size(), c.SentAtMost) << c.Name;
+    EXPECT_FALSE(outcome.Finished()) << c.Name;
   }
 }
 
@@ -275,7 +275,7 @@ TEST(WriteFlash, AllEchoesInFinishesTheWrite) {
   FlashImage image;
   AdapterLink adapter(link);
   const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 499, 52, report); });
-  EXPECT_EQ(outcome.error, "");
+  EXPECT_EQ(outcome.Error, "");
   EXPECT_TRUE(outcome.Finished());
 }
 
@@ -288,7 +288,7 @@ TEST(ReadFlash, SizeThenBytes) {
   EXPECT_EQ(link.SentText(), "7");
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
   // Started once the size is known, then one report per byte, then finished.
-  const auto& r = outcome.reports;
+  const auto& r = outcome.Reports;
   ASSERT_EQ(r.size(), 1 + 16 + 1u);
   EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
   for (std::size_t i = 1; i <= 16; ++i) {

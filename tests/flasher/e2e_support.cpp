@@ -34,7 +34,7 @@ void FakeAdapter::Stop() {
 
 std::vector<std::string> RunResult::OutLines() const {
   std::vector<std::string> lines;
-  std::istringstream in(out);
+  std::istringstream in(Out);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -42,7 +42,7 @@ std::vector<std::string> RunResult::OutLines() const {
 RunResult RunHexmulen(const std::vector<std::string>& args, qf::test::ChildOptions options) {
   std::vector<std::string> argv{HEXMULEN_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  options.separateError = true;
+  options.SeparateError = true;
   qf::test::ChildProcess hexmulen(argv, options);
   const auto status = hexmulen.WaitExit(kRunLimit);
   return {status.value_or(-1), hexmulen.Output(), hexmulen.ErrorOutput()};

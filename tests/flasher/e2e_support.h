@@ -25,9 +25,9 @@ class FakeAdapter {
 };
 
 struct RunResult {
-  int status = -1;  // exit status, or -1 when it had to be killed
-  std::string out;
-  std::string err;
+  int Status = -1;  // exit status, or -1 when it had to be killed
+  std::string Out;
+  std::string Err;
   std::vector<std::string> OutLines() const;
 };
 
@@ -39,8 +39,8 @@ RunResult RunHexmulen(const std::vector<std::string>& args, qf::test::ChildOptio
 std::vector<std::string> WriteClock(const std::string& file);
 
 struct LoggedByte {
-  std::int64_t ns;
-  char byte;
+  std::int64_t Ns;
+  char Byte;
 };
 std::vector<LoggedByte> ReadAdapterLog(const std::string& path);
 

@@ -10,11 +10,11 @@ namespace hexmulen {
 namespace {
 
 struct LoadCase {
-  const char* name;
-  std::string text;
-  std::map<unsigned, std::uint8_t> bytes;  // every non-zero cell expected
-  std::optional<std::uint16_t> last;
-  friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::string Text;
+  std::map<unsigned, std::uint8_t> Bytes;  // every non-zero cell expected
+  std::optional<std::uint16_t> Last;
+  friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class HexLoad : public ::testing::TestWithParam<LoadCase> {};
@@ -22,13 +22,13 @@ class HexLoad : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(HexLoad, FillsImageAndLastAddress) {
   const LoadCase& c = GetParam();
   FlashImage image;
-  ASSERT_EQ(LoadHexText(c.text, image), std::nullopt);
+  ASSERT_EQ(LoadHexText(c.Text, image), std::nullopt);
   std::map<unsigned, std::uint8_t> filled;
   for (unsigned a = 0; a < FlashImage::kSize; ++a) {
     if (image.Bytes[a] != 0) filled[a] = image.Bytes[a];
   }
-  EXPECT_EQ(filled, c.bytes);
-  EXPECT_EQ(image.LastAddress, c.last);
+  EXPECT_EQ(filled, c.Bytes);
+  EXPECT_EQ(image.LastAddress, c.Last);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,22 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"ShortRecordsGiveNothing", ":0100000011\n:01000000\n:\n", {}, std::nullopt},
         LoadCase{"WrapsFromFFFFToZero", ":03FFFF00AABBCC00\n", {{0xFFFF, 0xAA}, {0, 0xBB}, {1, 0xCC}},
                  0xFFFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(HexLoadErrors, NonHexDigitsAreRefusedWithTheirLine) {
   struct Case {
-    std::string text;
-    std::size_t line;
-    std::string message;
+    std::string Text;
+    std::size_t Line;
+    std::string Message;
   };
   for (const Case& c : {Case{":0100000011EE\n:02000200G1FFAA\n", 2, "\"G1\" is not a hexadecimal byte"},
                         Case{":01 0000011EE\n", 1, "\" 000\" is not a hexadecimal address"},
                         Case{":0300000011 2233CC\n", 1, "\" 2\" is not a hexadecimal byte"}}) {
     FlashImage image;
-    const auto error = LoadHexText(c.text, image);
-    ASSERT_TRUE(error.has_value()) << c.text;
-    EXPECT_EQ(error->Line, c.line);
-    EXPECT_EQ(error->Message, c.message);
+    const auto error = LoadHexText(c.Text, image);
+    ASSERT_TRUE(error.has_value()) << c.Text;
+    EXPECT_EQ(error->Line, c.Line);
+    EXPECT_EQ(error->Message, c.Message);
   }
 }
 

@@ -19,12 +19,12 @@ TEST(HexText, DigitsAndPairs) {
 // characters as decimal, so only all-decimal pairs name a device.
 TEST(HexText, SignatureDigitsReadAsDecimal) {
   struct Case {
-    char tens, units;
-    int code;
+    char Tens, Units;
+    int Code;
   };
   for (const Case& c : {Case{'5', '2', 52}, Case{'7', '3', 73}, Case{'0', '0', 0}, Case{'9', '9', 99},
                         Case{'1', 'A', 0}, Case{'A', '1', 0}, Case{'\0', '5', 0}}) {
-    EXPECT_EQ(DecimalPairValue(c.tens, c.units), c.code) << c.tens << c.units;
+    EXPECT_EQ(DecimalPairValue(c.Tens, c.Units), c.Code) << c.Tens << c.Units;
   }
 }
 

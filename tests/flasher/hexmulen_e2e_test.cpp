@@ -64,8 +64,8 @@ std::string HexFileOf(const std::string& bytes) {
 std::string CommandSkeleton(const std::vector<LoggedByte>& log, std::size_t dataBytes) {
   std::string skeleton;
   for (std::size_t i = 0; i < log.size(); ++i) {
-    skeleton += log[i].byte;
-    if (log[i].byte == '6' && skeleton.size() >= 6 && skeleton[skeleton.size() - 6] == '3') {
+    skeleton += log[i].Byte;
+    if (log[i].Byte == '6' && skeleton.size() >= 6 && skeleton[skeleton.size() - 6] == '3') {
       i += 2 * dataBytes;
       skeleton += "<data>";
     }
@@ -81,18 +81,18 @@ TEST(Usage, FewWordsShowTheUsageAndTouchNoPort) {
   for (const Lines& args : {Lines{}, Lines{"wr"}, Lines{"wr", "/dev/ttyUSB7"}, Lines{"rd", "/dev/ttyUSB7"},
                             Lines{"res"}}) {
     const RunResult run = RunHexmulen(args);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, UsageText());
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Out, UsageText());
+    EXPECT_EQ(run.Err, "");
   }
 }
 
 struct NoAnswerCase {
-  const char* name;
-  std::vector<std::string> adapterOptions;  // empty: no adapter, port below
-  std::string port;
-  std::string errFragment;  // empty: nothing on stderr
-  friend void PrintTo(const NoAnswerCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::vector<std::string> AdapterOptions;  // empty: no adapter, port below
+  std::string Port;
+  std::string ErrFragment;  // empty: nothing on stderr
+  friend void PrintTo(const NoAnswerCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class NoAnswer : public ::testing::TestWithParam<NoAnswerCase> {};
@@ -100,18 +100,18 @@ class NoAnswer : public ::testing::TestWithParam<NoAnswerCase> {};
 TEST_P(NoAnswer, EndsWithTheLineAndStatus1) {
   const NoAnswerCase& c = GetParam();
   std::unique_ptr<FakeAdapter> adapter;
-  std::string port = c.port;
-  if (!c.adapterOptions.empty()) {
-    adapter = std::make_unique<FakeAdapter>(c.adapterOptions);
+  std::string port = c.Port;
+  if (!c.AdapterOptions.empty()) {
+    adapter = std::make_unique<FakeAdapter>(c.AdapterOptions);
     port = adapter->Path();
   }
   const RunResult run = RunHexmulen({"res", port, "", "nowait"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.OutLines(), kNoAnswerLines);
-  if (c.errFragment.empty()) {
-    EXPECT_EQ(run.err, "");
+  if (c.ErrFragment.empty()) {
+    EXPECT_EQ(run.Err, "");
   } else {
-    EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
+    EXPECT_NE(run.Err.find(c.ErrFragment), std::string::npos) << run.Err;
   }
 }
 
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoAnswerCase{"MissingDevice", {}, "/dev/ttyUSB-hexmulen-absent", "the device does not exist"},
         NoAnswerCase{"NotASerialPort", {}, "/dev/null", "it is not a serial port"},
         NoAnswerCase{"OverlongPath", {}, "/dev/" + std::string(300, 'p'), "the path is too long"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Port, HeldByAnotherProgramIsReportedBusy) {
   FakeAdapter adapter({});
@@ -132,9 +132,9 @@ TEST(Port, HeldByAnotherProgramIsReportedBusy) {
   ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   const RunResult run = RunHexmulen({"res", adapter.Path(), "", "nowait"});
   ::close(holder);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.OutLines(), kNoAnswerLines);
-  EXPECT_NE(run.err.find("busy"), std::string::npos) << run.err;
+  EXPECT_NE(run.Err.find("busy"), std::string::npos) << run.Err;
 }
 
 // Two words only: "nowait" cannot be given, so the boot-loader wait runs.
@@ -145,7 +145,7 @@ TEST(Reset, TwoWordsWaitIdentifyAndReset) {
   const RunResult run = RunHexmulen({"res", adapter.Path()});
   const auto elapsed = std::chrono::steady_clock::now() - start;
   adapter.Stop();
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.OutLines(), (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used",
                                    "Reset the mcu ... ", "done, thank you"}));
   EXPECT_GE(elapsed, std::chrono::milliseconds(1800));
@@ -157,7 +157,7 @@ TEST(OtherAction, IdentifiesOnlyAndEndsNormally) {
   FakeAdapter adapter({"--signature", "73", "--log", dir.File("log")});
   const RunResult run = RunHexmulen({"WR", adapter.Path(), "any.hex", "nowait"});
   adapter.Stop();
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.Status, 0);
   EXPECT_EQ(run.OutLines(), (Lines{kWaiting, "", "Device   : AT89S8253", "pagemode : 64 Byte"}));
   EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), "8");
 }
@@ -172,9 +172,9 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
   const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("two.hex"), "nowait"});
   adapter.Stop();
 
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Status, 0) << run.Err;
   const Lines lines = run.OutLines();
-  ASSERT_EQ(lines.size(), 7u) << run.out;
+  ASSERT_EQ(lines.size(), 7u) << run.Out;
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
             (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "writing flash (2048 bytes)"}));
   EXPECT_TRUE(StartsWith(lines[5], "Flashing time: ") && lines[5].ends_with("s  ")) << lines[5];
@@ -184,13 +184,13 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
 }
 
 struct ClosedCase {
-  const char* name;
-  qf::test::ChildOptions options;
-  std::string action;
-  std::string file;  // inside the scratch directory unless absolute
-  int status;
-  std::string skeleton;  // what the adapter receives
-  friend void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  qf::test::ChildOptions Options;
+  std::string Action;
+  std::string File;  // inside the scratch directory unless absolute
+  int Status;
+  std::string Skeleton;  // what the adapter receives
+  friend void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class ClosedStandardDescriptor : public ::testing::TestWithParam<ClosedCase> {};
@@ -202,37 +202,37 @@ TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
   const std::string bytes = RandomBytes(512, 13);
   WriteFile(dir.File("in.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--save", dir.File("saved.bin"), "--log", dir.File("log")});
-  const std::string file = c.file.starts_with("/") ? c.file : dir.File(c.file);
-  const RunResult run = RunHexmulen({c.action, adapter.Path(), file, "nowait"}, c.options);
+  const std::string file = c.File.starts_with("/") ? c.File : dir.File(c.File);
+  const RunResult run = RunHexmulen({c.Action, adapter.Path(), file, "nowait"}, c.Options);
   adapter.Stop();
-  EXPECT_EQ(run.status, c.status) << run.out << run.err;
-  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 512), c.skeleton);
-  if (c.action == "wr") {
+  EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 512), c.Skeleton);
+  if (c.Action == "wr") {
     EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
   }
-  if (!c.options.closeOutput) {
-    EXPECT_FALSE(run.out.empty());
+  if (!c.Options.CloseOutput) {
+    EXPECT_FALSE(run.Out.empty());
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedStandardDescriptor,
     ::testing::Values(
-        ClosedCase{"OutputDuringAWrite", {.closeOutput = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"ErrorDuringAWrite", {.closeError = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"BothDuringAWrite", {.closeOutput = true, .closeError = true}, "wr", "in.hex", 0,
+        ClosedCase{"OutputDuringAWrite", {.CloseOutput = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"ErrorDuringAWrite", {.CloseError = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"BothDuringAWrite", {.CloseOutput = true, .CloseError = true}, "wr", "in.hex", 0,
                    "841301FF6<data>4"},
         // A run that has something to say on standard error while the port is open.
-        ClosedCase{"ErrorWhenAReadCannotSave", {.closeError = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
+        ClosedCase{"ErrorWhenAReadCannotSave", {.CloseError = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
                    73, "8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct PageCase {
-  const char* name;
-  const char* signature;
-  unsigned pageSize;
-  bool deviceLines;
-  friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  const char* Signature;
+  unsigned PageSize;
+  bool DeviceLines;
+  friend void PrintTo(const PageCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class PagePauses : public ::testing::TestWithParam<PageCase> {};
@@ -245,24 +245,24 @@ TEST_P(PagePauses, FollowThePageStartBytes) {
   qf::TempFolder dir{"hexmulen-e2e"};
   const std::string bytes = RandomBytes(256, 11);
   WriteFile(dir.File("page.hex"), HexFileOf(bytes));
-  FakeAdapter adapter({"--signature", c.signature, "--save", dir.File("saved.bin")});
+  FakeAdapter adapter({"--signature", c.Signature, "--save", dir.File("saved.bin")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("page.hex"), "nowait"},
-                                    {.environment = WriteClock(dir.File("clock"))});
+                                    {.Environment = WriteClock(dir.File("clock"))});
   adapter.Stop();
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.deviceLines) << run.out;
+  ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+  EXPECT_EQ(run.OutLines()[2] == "writing flash (256 bytes)", !c.DeviceLines) << run.Out;
   EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
 
   const auto writes = ReadAdapterLog(dir.File("clock"));
   ASSERT_EQ(CommandSkeleton(writes, 256), "841300FF6<data>4");
   std::size_t first = 0;  // the write command
-  while (writes[first].byte != '6' || first < 5 || writes[first - 5].byte != '3') ++first;
+  while (writes[first].Byte != '6' || first < 5 || writes[first - 5].Byte != '3') ++first;
   auto gapAfter = [&](unsigned address) {  // ms from the byte's second character to the next byte
-    return (writes[first + 1 + 2 * (address + 1)].ns - writes[first + 2 + 2 * address].ns) / 1e6;
+    return (writes[first + 1 + 2 * (address + 1)].Ns - writes[first + 2 + 2 * address].Ns) / 1e6;
   };
   std::vector<double> otherGaps;
   for (unsigned address = 0; address < 255; ++address) {
-    const bool pageStart = address % c.pageSize == 0;
+    const bool pageStart = address % c.PageSize == 0;
     EXPECT_GE(gapAfter(address), pageStart ? 50.0 : 2.0) << "after address " << address;
     if (!pageStart) otherGaps.push_back(gapAfter(address));
   }
@@ -273,22 +273,22 @@ TEST_P(PagePauses, FollowThePageStartBytes) {
 INSTANTIATE_TEST_SUITE_P(Devices, PagePauses,
                          ::testing::Values(PageCase{"AT89S8253", "73", 64, true},
                                            PageCase{"UnknownCodeBelow50", "1A", 32, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // How a case puts its input where the flasher looks for it.
 enum class Input { kNone, kContent, kFifo, kSparseGibibyte };
 
 struct RefusalCase {
-  const char* name;
-  Input input;
-  std::string fileContent;  // for kContent
-  int status;
-  std::string lastLine;  // with NAME for the file name
-  std::string errFragment;
-  std::string skeleton;  // what the adapter receives: nothing when the file is refused first
-  std::string fileName = "in.hex";
-  std::string shownName = "in.hex";  // as NAME in lastLine
-  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  Input Kind;
+  std::string FileContent;  // for kContent
+  int Status;
+  std::string LastLine;  // with NAME for the file name
+  std::string ErrFragment;
+  std::string Skeleton;  // what the adapter receives: nothing when the file is refused first
+  std::string FileName = "in.hex";
+  std::string ShownName = "in.hex";  // as NAME in lastLine
+  friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
@@ -296,12 +296,12 @@ class WriteRefusal : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(WriteRefusal, NothingIsErased) {
   const RefusalCase& c = GetParam();
   qf::TempFolder dir{"hexmulen-e2e"};
-  const std::string name = dir.File(c.fileName);
-  switch (c.input) {
+  const std::string name = dir.File(c.FileName);
+  switch (c.Kind) {
     case Input::kNone:
       break;
     case Input::kContent:
-      WriteFile(name, c.fileContent);
+      WriteFile(name, c.FileContent);
       break;
     case Input::kFifo:
       ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
@@ -314,16 +314,16 @@ TEST_P(WriteRefusal, NothingIsErased) {
   FakeAdapter adapter({"--log", dir.File("log")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), name, "nowait"});
   adapter.Stop();
-  EXPECT_EQ(run.status, c.status);
-  std::string expected = c.lastLine;
+  EXPECT_EQ(run.Status, c.Status);
+  std::string expected = c.LastLine;
   if (const auto at = expected.find("NAME"); at != std::string::npos) {
-    expected.replace(at, 4, dir.File(c.shownName));
+    expected.replace(at, 4, dir.File(c.ShownName));
   }
   ASSERT_FALSE(run.OutLines().empty());
   EXPECT_EQ(run.OutLines().back(), expected);
-  EXPECT_NE(run.err.find(c.errFragment), std::string::npos) << run.err;
-  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), c.skeleton);
-  EXPECT_EQ((run.out + run.err).find('\x1b'), std::string::npos);
+  EXPECT_NE(run.Err.find(c.ErrFragment), std::string::npos) << run.Err;
+  EXPECT_EQ(CommandSkeleton(ReadAdapterLog(dir.File("log")), 0), c.Skeleton);
+  EXPECT_EQ((run.Out + run.Err).find('\x1b'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"LargerThanTheChip", Input::kContent, HexFileOf(std::string(8193, '\x55')), 65,
                     "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of flash of the AT89S52",
                     "", "84"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
   qf::TempFolder dir{"hexmulen-e2e"};
@@ -357,12 +357,12 @@ TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
   WriteFile(dir.File("in.hex"), HexFileOf(bytes));
   FakeAdapter adapter({"--signature", "52"});
   const RunResult write = RunHexmulen({"wr", adapter.Path(), dir.File("in.hex"), "nowait"});
-  ASSERT_EQ(write.status, 0) << write.out << write.err;
+  ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
   const RunResult read = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"});
-  ASSERT_EQ(read.status, 0) << read.out << read.err;
+  ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
 
   const Lines lines = read.OutLines();
-  ASSERT_EQ(lines.size(), 10u) << read.out;
+  ASSERT_EQ(lines.size(), 10u) << read.Out;
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
             (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "reading flash (8192 bytes)",
                    "read 2048 of 8192 bytes", "read 4096 of 8192 bytes", "read 6144 of 8192 bytes"}));
@@ -381,11 +381,11 @@ TEST(Read, RulerOnATerminal) {
   qf::TempFolder dir{"hexmulen-e2e"};
   WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
   FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
-  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.outputOnTerminal = true});
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("Reading ||---------|"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
-  EXPECT_NE(run.out.find("\x1b[60C 100% "), std::string::npos);
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.OutputOnTerminal = true});
+  ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+  EXPECT_NE(run.Out.find("Reading ||---------|"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
+  EXPECT_NE(run.Out.find("\x1b[60C 100% "), std::string::npos);
   FlashImage image;
   ASSERT_EQ(LoadHexText(ReadFile(dir.File("out.hex")), image), std::nullopt);
   EXPECT_EQ(image.LastAddress, 0x2FFF);
@@ -393,13 +393,13 @@ TEST(Read, RulerOnATerminal) {
 }
 
 struct FailureCase {
-  const char* name;
-  std::vector<std::string> adapterOptions;
-  std::string action;
-  std::string outFile;  // for the third word, inside the scratch directory unless absolute
-  int status;
-  std::string lastLineStart;
-  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+  const char* Name;
+  std::vector<std::string> AdapterOptions;
+  std::string Action;
+  std::string OutFile;  // for the third word, inside the scratch directory unless absolute
+  int Status;
+  std::string LastLineStart;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class AdapterTrouble : public ::testing::TestWithParam<FailureCase> {};
@@ -408,13 +408,13 @@ TEST_P(AdapterTrouble, EndsWithAClearLine) {
   const FailureCase& c = GetParam();
   qf::TempFolder dir{"hexmulen-e2e"};
   WriteFile(dir.File("in.hex"), HexFileOf(RandomBytes(1024, 1)));
-  FakeAdapter adapter(c.adapterOptions);
-  const std::string file = c.outFile.starts_with("/") ? c.outFile : dir.File(c.outFile);
-  const RunResult run = RunHexmulen({c.action, adapter.Path(), file, "nowait"});
-  EXPECT_EQ(run.status, c.status) << run.out << run.err;
+  FakeAdapter adapter(c.AdapterOptions);
+  const std::string file = c.OutFile.starts_with("/") ? c.OutFile : dir.File(c.OutFile);
+  const RunResult run = RunHexmulen({c.Action, adapter.Path(), file, "nowait"});
+  EXPECT_EQ(run.Status, c.Status) << run.Out << run.Err;
   ASSERT_FALSE(run.OutLines().empty());
-  EXPECT_TRUE(StartsWith(run.OutLines().back(), c.lastLineStart)) << run.out;
-  EXPECT_EQ(run.out.find("hexmule done"), std::string::npos) << run.out;
+  EXPECT_TRUE(StartsWith(run.OutLines().back(), c.LastLineStart)) << run.Out;
+  EXPECT_EQ(run.Out.find("hexmule done"), std::string::npos) << run.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -431,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: the adapter did not answer the read command"},
         FailureCase{"ReadIntoMissingDirectory", {}, "rd", "/nonexistent-hexmulen-dir/out.hex", 73,
                     "Error: cannot write file /nonexistent-hexmulen-dir/out.hex"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SlowAdapter, LateAnswersStillWriteTheImage) {
   qf::TempFolder dir{"hexmulen-e2e"};
@@ -440,7 +440,7 @@ TEST(SlowAdapter, LateAnswersStillWriteTheImage) {
   FakeAdapter adapter({"--answer-delay-ms", "40", "--save", dir.File("saved.bin")});
   const RunResult run = RunHexmulen({"wr", adapter.Path(), dir.File("in.hex"), "nowait"});
   adapter.Stop();
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
 }
 

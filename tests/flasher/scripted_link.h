@@ -15,8 +15,8 @@ namespace hexmulen::test {
 class ScriptedLink : public Link {
  public:
   struct Sent {
-    Clock::time_point at;
-    std::uint8_t byte;
+    Clock::time_point At;
+    std::uint8_t Byte;
   };
   // Sees each sent byte (already in `sent`) and may queue answers with Queue().
   using Responder = std::function<void(std::uint8_t, ScriptedLink&)>;
@@ -33,7 +33,7 @@ class ScriptedLink : public Link {
   void Queue(const std::string& text) { input.insert(input.end(), text.begin(), text.end()); }
   std::string SentText() const {
     std::string text;
-    for (const Sent& s : sent) text += static_cast<char>(s.byte);
+    for (const Sent& s : sent) text += static_cast<char>(s.Byte);
     return text;
   }
 

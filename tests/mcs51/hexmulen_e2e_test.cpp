@@ -53,8 +53,8 @@ std::vector<std::uint8_t> ReadHexFile(const std::string& path) {
 }
 
 struct FlasherRun {
-  int status = -1;
-  std::string output;
+  int Status = -1;
+  std::string Output;
 };
 
 FlasherRun RunHexmulen(const std::vector<std::string>& args, std::chrono::seconds timeout) {
@@ -100,33 +100,33 @@ std::string LinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds tim
 }
 
 struct WriteCase {
-  const char* name;
-  const char* target;
-  const char* deviceLine;
-  std::size_t imageSize;
-  bool readBack;  // also "hexmulen rd" into a file and compare
+  const char* Name;
+  const char* Target;
+  const char* DeviceLine;
+  std::size_t ImageSize;
+  bool ReadBack;  // also "hexmulen rd" into a file and compare
 };
 
 class Write : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
-  BenchProcess bench(kFirmware, c.target, 120);
+  BenchProcess bench(kFirmware, c.Target, 120);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
-  const std::vector<std::uint8_t> image = MakeImage(c.imageSize, static_cast<unsigned>(c.imageSize));
+  const std::vector<std::uint8_t> image = MakeImage(c.ImageSize, static_cast<unsigned>(c.ImageSize));
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(WriteHexFile(imagePath, image));
 
   const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath}, 90s);
-  EXPECT_EQ(write.status, 0) << write.output;
-  EXPECT_NE(write.output.find(c.deviceLine), std::string::npos) << write.output;
-  EXPECT_NE(write.output.find("hexmule done, thank you"), std::string::npos) << write.output;
-  RecordProperty("flashing_time", LineStartingWith(write.output, "Flashing time"));
+  EXPECT_EQ(write.Status, 0) << write.Output;
+  EXPECT_NE(write.Output.find(c.DeviceLine), std::string::npos) << write.Output;
+  EXPECT_NE(write.Output.find("hexmule done, thank you"), std::string::npos) << write.Output;
+  RecordProperty("flashing_time", LineStartingWith(write.Output, "Flashing time"));
 
-  if (c.readBack) {
+  if (c.ReadBack) {
     const std::string readPath = bench.DumpDir() + "/read.hex";
     const FlasherRun read = RunHexmulen({"rd", bench.Port(), readPath}, 60s);
-    EXPECT_EQ(read.status, 0) << read.output;
+    EXPECT_EQ(read.Status, 0) << read.Output;
     const std::vector<std::uint8_t> readBytes = ReadHexFile(readPath);
     ASSERT_FALSE(readBytes.empty());
     std::vector<std::uint8_t> expected = image;
@@ -153,14 +153,14 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"S2051_2KiB_Pages", "at89s2051", "Device   : AT89S2051", 2048, false},
                     // Not a whole number of 64-byte pages: the last page is written short.
                     WriteCase{"S8253_1000Bytes_Pages", "at89s8253", "Device   : AT89S8253", 1000, false}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
 
 TEST(Hexmulen, ResRestartsTheTarget) {
   BenchProcess bench(kFirmware, "at89s52");
   ASSERT_FALSE(bench.Port().empty());
   const FlasherRun reset = RunHexmulen({"res", bench.Port()}, 30s);
-  EXPECT_EQ(reset.status, 0) << reset.output;
-  EXPECT_NE(reset.output.find("done, thank you"), std::string::npos) << reset.output;
+  EXPECT_EQ(reset.Status, 0) << reset.Output;
+  EXPECT_NE(reset.Output.find("done, thank you"), std::string::npos) << reset.Output;
   ASSERT_EQ(bench.Stop(), 0);
   // Identification leaves the chip held in reset for programming; only the restart lets it run.
   const std::string state = bench.DumpedText("state.txt");
@@ -177,9 +177,9 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
     const auto start = bench.Clock()->Now();
     const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
     EXPECT_LT(bench.Clock()->Now() - start, 5s);  // simulated time
-    EXPECT_EQ(write.status, 1) << write.output;
-    EXPECT_NE(write.output.find("Target device did not answer..."), std::string::npos) << write.output;
-    EXPECT_EQ(write.output.find("writing flash"), std::string::npos) << write.output;
+    EXPECT_EQ(write.Status, 1) << write.Output;
+    EXPECT_NE(write.Output.find("Target device did not answer..."), std::string::npos) << write.Output;
+    EXPECT_EQ(write.Output.find("writing flash"), std::string::npos) << write.Output;
     EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
   }
   EXPECT_EQ(bench.Stop(), 0);
@@ -199,7 +199,7 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
       {"wr", bench.Port(), imagePath, "nowait"}, {"rd", bench.Port(), readPath, "nowait"}, {"res", bench.Port(), "nowait"}};
   for (const auto& args : runs) {
     const FlasherRun run = RunHexmulen(args, 60s);
-    EXPECT_EQ(run.status, 0) << args[0] << "\n" << run.output;
+    EXPECT_EQ(run.Status, 0) << args[0] << "\n" << run.Output;
     EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating) << args[0];
   }
   std::vector<std::uint8_t> readBytes = ReadHexFile(readPath);
@@ -235,7 +235,7 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(WriteHexFile(imagePath, image));
   const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s);
-  EXPECT_EQ(write.status, 0) << write.output;
+  EXPECT_EQ(write.Status, 0) << write.Output;
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), 8192u);

@@ -15,28 +15,28 @@ namespace {
 using namespace std::chrono_literals;
 
 struct ChipCase {
-  const char* target;
-  const char* identity;  // answer to '8'
-  const char* size;      // first four characters of the answer to '7'
+  const char* Target;
+  const char* Identity;  // answer to '8'
+  const char* Size;      // first four characters of the answer to '7'
 };
 
 class Answers : public testing::TestWithParam<ChipCase> {};
 
 TEST_P(Answers, IdentifyEchoAndReadSize) {
   const ChipCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
-  EXPECT_EQ(port.Receive(2, 2s), c.identity);
+  EXPECT_EQ(port.Receive(2, 2s), c.Identity);
   port.Send("30A5f");  // lower-case digits are taken too, and echoed as sent
   EXPECT_EQ(port.Receive(4, 2s), "0A5f");
   port.Send("7");
   // Size, then the first byte of the erased chip.
-  EXPECT_EQ(port.Receive(6, 3s), std::string(c.size) + "FF");
+  EXPECT_EQ(port.Receive(6, 3s), std::string(c.Size) + "FF");
   port.Send("4");
   // The rest of the chip's bytes come first; the restart's answer follows them.
-  const std::string rest = port.Receive(2 * std::stoul(c.size, nullptr, 16) - 2 + 1, 10s);
+  const std::string rest = port.Receive(2 * std::stoul(c.Size, nullptr, 16) - 2 + 1, 10s);
   EXPECT_EQ(rest.find_first_not_of('F'), rest.size() - 1);
   EXPECT_EQ(rest.back(), '4');
   EXPECT_EQ(bench.Stop(), 0);
@@ -47,22 +47,22 @@ INSTANTIATE_TEST_SUITE_P(Mcs51, Answers,
                          testing::Values(ChipCase{"at89s51", "51", "1000"}, ChipCase{"at89s52", "52", "2000"},
                                          ChipCase{"at89s8253", "73", "3000"}, ChipCase{"at89s2051", "23", "0800"},
                                          ChipCase{"at89s4051", "43", "1000"}),
-                         [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.target); });
+                         [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.Target); });
 
 // A host that does not pace: erase, end address and data in one go. The characters wait in
 // the firmware's receive ring while it erases, and the writes then follow each other as
 // closely as the firmware allows, so its own waits for the chip must be long enough.
 struct BurstCase {
-  const char* target;
-  unsigned bytes;
-  const char* size;  // the chip's size as '7' sends it
+  const char* Target;
+  unsigned Bytes;
+  const char* Size;  // the chip's size as '7' sends it
 };
 
 class Burst : public testing::TestWithParam<BurstCase> {};
 
 TEST_P(Burst, UnpacedWriteLandsWhole) {
   const BurstCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
@@ -72,21 +72,21 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   for (unsigned pass = 0; pass < 2; ++pass) {
     data.clear();
     std::string digits;
-    for (unsigned i = 0; i < c.bytes; ++i) {
+    for (unsigned i = 0; i < c.Bytes; ++i) {
       data.push_back(static_cast<std::uint8_t>(i * (pass ? 37 : 91) + 11));
       char text[4];
       std::snprintf(text, sizeof text, "%02X", data.back());
       digits += text;
     }
     char end[8];
-    std::snprintf(end, sizeof end, "%04X", c.bytes - 1);
+    std::snprintf(end, sizeof end, "%04X", c.Bytes - 1);
     port.Send(std::string("13") + end + "6" + digits);
     EXPECT_EQ(port.Receive(1 + 4 + digits.size(), 5s), "1" + std::string(end) + digits);
     // The last write is under way when the echo ends; the read-back comes after it.
     port.Send("7");
     EXPECT_EQ(port.Receive(4 + digits.size(), 5s).substr(4), digits);
     port.Send("4");  // answered after the rest of the chip: the read-back is over
-    const std::string rest = port.Receive(2 * std::stoul(c.size, nullptr, 16) - digits.size() + 1, 10s);
+    const std::string rest = port.Receive(2 * std::stoul(c.Size, nullptr, 16) - digits.size() + 1, 10s);
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), '4');
   }
@@ -101,27 +101,27 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
 INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
                          testing::Values(BurstCase{"at89s51", 32, "1000"}, BurstCase{"at89s2051", 40, "0800"},
                                          BurstCase{"at89s8253", 40, "3000"}),
-                         [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.target); });
+                         [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.Target); });
 
 // A stream that ends early right after the last byte of a page: that page must be written
 // at its own base, not at the next one's.
 struct PageEndCase {
-  const char* target;
-  unsigned pageBytes;
+  const char* Target;
+  unsigned PageBytes;
 };
 
 class StreamEnd : public testing::TestWithParam<PageEndCase> {};
 
 TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
   const PageEndCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
   std::vector<std::uint8_t> data;
   std::string digits;
-  for (unsigned i = 0; i < c.pageBytes; ++i) {
+  for (unsigned i = 0; i < c.PageBytes; ++i) {
     data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
     char text[4];
     std::snprintf(text, sizeof text, "%02X", data.back());
@@ -134,15 +134,15 @@ TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
   EXPECT_EQ(port.Receive(1, 2s), "4");
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
-  ASSERT_GE(flash.size(), 2u * c.pageBytes);
+  ASSERT_GE(flash.size(), 2u * c.PageBytes);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
-  EXPECT_TRUE(std::all_of(flash.begin() + c.pageBytes, flash.begin() + 2 * c.pageBytes,
+  EXPECT_TRUE(std::all_of(flash.begin() + c.PageBytes, flash.begin() + 2 * c.PageBytes,
                           [](std::uint8_t byte) { return byte == 0xFF; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
                          testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
-                         [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.target); });
+                         [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.Target); });
 
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);

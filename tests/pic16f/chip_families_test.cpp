@@ -72,19 +72,19 @@ std::vector<std::uint16_t> DumpedProgram(const qf::test::BenchProcess& bench) {
 }
 
 struct Part {
-  const char* target;
-  const char* deviceId;  // what DEVICE reports, revision bits included ("0000": none)
-  std::uint16_t programWords;
-  std::uint16_t dataBytes;
-  std::uint16_t lastConfig;  // 2007 or 2008
+  const char* Target;
+  const char* DeviceId;  // what DEVICE reports, revision bits included ("0000": none)
+  std::uint16_t ProgramWords;
+  std::uint16_t DataBytes;
+  std::uint16_t LastConfig;  // 2007 or 2008
 };
 
 struct FamilyCase {
-  const char* name;
-  Part part;
-  Words config;  // config words written and how they read back (same value unless below)
-  Words configRead;
-  bool wholeProgram = false;  // every program word instead of a few runs
+  const char* Name;
+  Part Chip;
+  Words Config;  // config words written and how they read back (same value unless below)
+  Words ConfigRead;
+  bool WholeProgram = false;  // every program word instead of a few runs
 };
 
 // A program image of runs that start and end inside latch blocks and cross packet
@@ -100,12 +100,12 @@ Words ProgramImage(const Part& part, bool whole, std::uint16_t reserved) {
     }
   };
   if (whole) {
-    put(0, part.programWords);
+    put(0, part.ProgramWords);
     return words;
   }
   put(0x0003, 75);
   put(0x0061, 5);
-  put(static_cast<std::uint16_t>(part.programWords - 13), 13);
+  put(static_cast<std::uint16_t>(part.ProgramWords - 13), 13);
   return words;
 }
 
@@ -114,7 +114,7 @@ Words DataImage(const Part& part) {
   for (unsigned i = 0; i < 21; ++i) {
     words[static_cast<std::uint16_t>(0x2100 + i)] = static_cast<std::uint16_t>((i * 71 + 3) & 0xFF);
   }
-  for (unsigned i = part.dataBytes - 5; i < part.dataBytes; ++i) {
+  for (unsigned i = part.DataBytes - 5; i < part.DataBytes; ++i) {
     words[static_cast<std::uint16_t>(0x2100 + i)] = static_cast<std::uint16_t>(0xA0 + i % 16);
   }
   return words;
@@ -124,8 +124,8 @@ class Family : public testing::TestWithParam<FamilyCase> {};
 
 TEST_P(Family, WritesAndReadsBackWhatItWrote) {
   const FamilyCase& c = GetParam();
-  const Part& part = c.part;
-  qf::test::BenchProcess bench(PIC16F_FIRMWARE, part.target, 240);
+  const Part& part = c.Chip;
+  qf::test::BenchProcess bench(PIC16F_FIRMWARE, part.Target, 240);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::ProgrammerLink link(bench);
   ASSERT_EQ(link.Command("PROGRAM_PIC_VERSION"), "ProgramPIC 1.0");
@@ -135,11 +135,11 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
   auto body = link.Body();
   ASSERT_TRUE(body);
   ASSERT_GE(body->size(), 2u);
-  EXPECT_EQ((*body)[0], "DeviceID: " + std::string(part.deviceId));
-  const std::string name = std::string("DeviceName: ") + part.target;
-  if (std::string(part.deviceId) == "0000") {
+  EXPECT_EQ((*body)[0], "DeviceID: " + std::string(part.DeviceId));
+  const std::string name = std::string("DeviceName: ") + part.Target;
+  if (std::string(part.DeviceId) == "0000") {
     EXPECT_NE((*body)[1], name);
-    ASSERT_EQ(link.Command(std::string("SETDEVICE ") + part.target), "OK");
+    ASSERT_EQ(link.Command(std::string("SETDEVICE ") + part.Target), "OK");
     body = link.Body();
     ASSERT_TRUE(body);
     ASSERT_FALSE(body->empty());
@@ -150,21 +150,21 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
 
   ASSERT_EQ(link.Command("ERASE", 10s), "OK");
   // The calibrated parts' OSCCAL word is skipped unless forced, as the host skips it.
-  const bool calibrated = std::string(part.target).starts_with("pic12f6") || std::string(part.target) == "pic16f630";
-  const std::uint16_t osccal = calibrated ? static_cast<std::uint16_t>(part.programWords - 1) : 0xFFFF;
-  const Words program = ProgramImage(part, c.wholeProgram, osccal);
+  const bool calibrated = std::string(part.Target).starts_with("pic12f6") || std::string(part.Target) == "pic16f630";
+  const std::uint16_t osccal = calibrated ? static_cast<std::uint16_t>(part.ProgramWords - 1) : 0xFFFF;
+  const Words program = ProgramImage(part, c.WholeProgram, osccal);
   const Words data = DataImage(part);
   Words config = {{0x2000, 0x0012}, {0x2001, 0x0345}, {0x2002, 0x1678}, {0x2003, 0x3ABC},
                   {0x2004, 0x3FFF}, {0x2005, 0x3FFF}, {0x2006, 0x3FFF}};  // 2004-2006 skipped
-  config.insert(c.config.begin(), c.config.end());
+  config.insert(c.Config.begin(), c.Config.end());
   // Program, then data, then config, as the host orders them.
   ASSERT_TRUE(Burn(link, program));
   ASSERT_TRUE(Burn(link, data));
   ASSERT_TRUE(Burn(link, config));
 
   Words expectedConfig = {{0x2000, 0x0012}, {0x2001, 0x0345}, {0x2002, 0x1678}, {0x2003, 0x3ABC}};
-  for (const auto& [address, word] : c.config) {
-    expectedConfig[address] = c.configRead.count(address) ? c.configRead.at(address) : word;
+  for (const auto& [address, word] : c.Config) {
+    expectedConfig[address] = c.ConfigRead.count(address) ? c.ConfigRead.at(address) : word;
   }
   // Read back through the protocol: each run in one READBIN, and a few words through READ.
   for (const Words* image : std::initializer_list<const Words*>{&program, &data, &expectedConfig}) {
@@ -182,8 +182,8 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
   EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
   const auto state = KeyedLines(bench.DumpedText("state.txt"));
   const std::vector<std::uint16_t> dumped = DumpedProgram(bench);
-  ASSERT_EQ(dumped.size(), part.programWords);
-  for (std::uint16_t a = 0; a < part.programWords; ++a) {
+  ASSERT_EQ(dumped.size(), part.ProgramWords);
+  for (std::uint16_t a = 0; a < part.ProgramWords; ++a) {
     std::uint16_t expected = program.count(a) ? program.at(a) : 0x3FFF;
     if (a == osccal) {
       // ERASE kept the factory value.
@@ -197,8 +197,8 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
     }
   }
   const std::string eeprom = bench.DumpedText("eeprom.bin");
-  ASSERT_EQ(eeprom.size(), part.dataBytes);
-  for (std::uint16_t i = 0; i < part.dataBytes; ++i) {
+  ASSERT_EQ(eeprom.size(), part.DataBytes);
+  for (std::uint16_t i = 0; i < part.DataBytes; ++i) {
     const auto address = static_cast<std::uint16_t>(0x2100 + i);
     EXPECT_EQ(static_cast<std::uint8_t>(eeprom[i]), data.count(address) ? data.at(address) : 0xFF) << Hex4(address);
   }
@@ -229,55 +229,55 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"Pic16f887WholeProgram", {"pic16f887", "2085", 8192, 256, 0x2008},
                    {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}}, {}, true},
         FamilyCase{"Pic16f877aWholeProgram", {"pic16f877a", "0E23", 8192, 256, 0x2007}, {{0x2007, 0x3F72}}, {}, true}),
-    [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.Name); });
 
 // A conversation: each command and every line of its answer ("." included), PENDING skipped.
 struct Step {
-  std::string command;
-  std::vector<std::string> answer;
+  std::string Command;
+  std::vector<std::string> Answer;
 };
 
 struct ScriptCase {
-  const char* name;
-  const char* target;
-  std::vector<std::string> benchArgs;
-  std::vector<Step> steps;
-  std::map<std::string, std::string> state;  // lines of the model's state.txt afterwards
-  bool noRefusals = true;
+  const char* Name;
+  const char* Target;
+  std::vector<std::string> BenchArgs;
+  std::vector<Step> Steps;
+  std::map<std::string, std::string> State;  // lines of the model's state.txt afterwards
+  bool NoRefusals = true;
 };
 
 class Script : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(Script, AnswersAndLeavesTheChipAsExpected) {
   const ScriptCase& c = GetParam();
-  qf::test::BenchProcess bench(PIC16F_FIRMWARE, c.target, 120, c.benchArgs);
+  qf::test::BenchProcess bench(PIC16F_FIRMWARE, c.Target, 120, c.BenchArgs);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::ProgrammerLink link(bench);
-  for (const Step& step : c.steps) {
-    if (step.answer.empty()) {
+  for (const Step& step : c.Steps) {
+    if (step.Answer.empty()) {
       // Only its OK matters here; the rest of the answer is read and dropped.
-      ASSERT_EQ(link.Command(step.command, 10s), "OK") << step.command;
-      ASSERT_TRUE(link.Body()) << step.command;
+      ASSERT_EQ(link.Command(step.Command, 10s), "OK") << step.Command;
+      ASSERT_TRUE(link.Body()) << step.Command;
       continue;
     }
-    std::vector<std::string> got{link.Command(step.command, 10s)};
-    while (got.size() < step.answer.size()) {
+    std::vector<std::string> got{link.Command(step.Command, 10s)};
+    while (got.size() < step.Answer.size()) {
       const auto line = link.Line();
       if (!line) {
         break;
       }
       got.push_back(*line);
     }
-    EXPECT_EQ(got, step.answer) << step.command;
+    EXPECT_EQ(got, step.Answer) << step.Command;
   }
   // Nothing more than the answers.
   EXPECT_EQ(link.Receive(1, 300ms), "");
   ASSERT_EQ(bench.Stop(), 0);
-  if (c.noRefusals) {
+  if (c.NoRefusals) {
     EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
   }
   const auto state = KeyedLines(bench.DumpedText("state.txt"));
-  for (const auto& [key, value] : c.state) {
+  for (const auto& [key, value] : c.State) {
     EXPECT_EQ(state.count(key) ? state.at(key) : "none", value) << key;
   }
 }
@@ -389,6 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"DEVICE", kError}, {"PWROFF", kOk}},
                    {{"program-mode-entries", "0"}},
                    false}),
-    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -45,13 +45,13 @@ std::string Erased628aPacket(unsigned words) {
 }
 
 struct Exchange {
-  std::string send;
-  std::string answer;  // exactly this, nothing more
+  std::string Send;
+  std::string Answer;  // exactly this, nothing more
 };
 
 struct ProtocolCase {
-  const char* name;
-  std::vector<Exchange> exchanges;
+  const char* Name;
+  std::vector<Exchange> Exchanges;
 };
 
 class Protocol : public testing::TestWithParam<ProtocolCase> {};
@@ -60,12 +60,12 @@ TEST_P(Protocol, AnswersExactly) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 40);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
-  for (const Exchange& e : GetParam().exchanges) {
-    port.Send(e.send);
-    const std::string got = e.answer.empty() ? "" : ReadUntil(port, bench, e.answer, 6s);
-    EXPECT_EQ(got, e.answer) << "after sending " << testing::PrintToString(e.send);
+  for (const Exchange& e : GetParam().Exchanges) {
+    port.Send(e.Send);
+    const std::string got = e.Answer.empty() ? "" : ReadUntil(port, bench, e.Answer, 6s);
+    EXPECT_EQ(got, e.Answer) << "after sending " << testing::PrintToString(e.Send);
     // Nothing follows the answer (one answer per line, no banner, no echo).
-    EXPECT_EQ(port.Receive(1, 300ms), "") << "after sending " << testing::PrintToString(e.send);
+    EXPECT_EQ(port.Receive(1, 300ms), "") << "after sending " << testing::PrintToString(e.Send);
   }
   EXPECT_EQ(bench.Stop(), 0);
 }
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"WRITEBIN 2100\n", kOk},
                       {"", kError},
                       {"PROGRAM_PIC_VERSION\n", kVersion}}}),
-    [](const testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ProtocolCase>& info) { return std::string(info.param.Name); });
 
 TEST(Pic16f, HelpEndsWithDotLine) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);

@@ -59,9 +59,9 @@ TEST(BurnPlan, CalibrationDataInTheFile) {
   DeviceInfo noReserved = Pic12f675();
   noReserved.reserved.reset();
   const struct {
-    WordImage image;
-    const DeviceInfo device;
-    bool expected;
+    WordImage Image;
+    const DeviceInfo Device;
+    bool Expected;
   } cases[] = {
       {{{0x3FF, 0x3480}}, Pic12f675(), true},
       {{{0x3FF, 0x3FFF}}, Pic12f675(), false},  // an erased OSCCAL is no calibration
@@ -69,7 +69,7 @@ TEST(BurnPlan, CalibrationDataInTheFile) {
       {{}, Pic12f675(), false},
       {{}, noReserved, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(HasCalibrationData(c.image, c.device), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(HasCalibrationData(c.Image, c.Device), c.Expected);
 }
 
 }  // namespace

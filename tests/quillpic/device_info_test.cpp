@@ -18,11 +18,11 @@ const std::vector<std::string> kNoIdLine = {"ProgramRange: 0000-03FF"};
 
 TEST(DeviceChoice, FollowsTheDetectionRules) {
   struct Case {
-    bool deviceOk;
-    const std::vector<std::string>* lines;
-    const char* wanted;
-    Action action;
-    const char* message;
+    bool DeviceOk;
+    const std::vector<std::string>* Lines;
+    const char* Wanted;
+    Action Outcome;
+    const char* Message;
   };
   const std::vector<std::string> none;
   const Case cases[] = {
@@ -46,9 +46,9 @@ TEST(DeviceChoice, FollowsTheDetectionRules) {
       {true, &kNoIdLine, "pic16f84", Action::kAskSetDevice, ""},
   };
   for (const Case& c : cases) {
-    const DeviceChoice choice = ChooseDevice(c.deviceOk, ParseDeviceFields(*c.lines), c.wanted);
-    EXPECT_EQ(choice.action, c.action) << c.wanted << " / " << (c.lines->empty() ? "none" : c.lines->front());
-    EXPECT_EQ(choice.message, c.message) << c.wanted;
+    const DeviceChoice choice = ChooseDevice(c.DeviceOk, ParseDeviceFields(*c.Lines), c.Wanted);
+    EXPECT_EQ(choice.action, c.Outcome) << c.Wanted << " / " << (c.Lines->empty() ? "none" : c.Lines->front());
+    EXPECT_EQ(choice.message, c.Message) << c.Wanted;
   }
 }
 

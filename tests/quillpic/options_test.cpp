@@ -22,10 +22,10 @@ std::vector<std::string> Words(const std::string& line) {
 }
 
 struct ParseCase {
-  const char* line;
-  Environment environment;
+  const char* Line;
+  Environment Env;
   // Expected, as "erase burn force skip list speed device port input output".
-  const char* expected;
+  const char* Expected;
 };
 
 std::string Describe(const Options& o) {
@@ -55,9 +55,9 @@ TEST(Options, AcceptedLines) {
       {"", {}, "----- 19200 [] [/dev/ttyACM0] [] []"},
   };
   for (const ParseCase& c : cases) {
-    const auto parsed = ParseArguments(Words(c.line), c.environment);
-    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.line << ": " << std::get<UsageError>(parsed).message;
-    EXPECT_EQ(Describe(std::get<Options>(parsed)), c.expected) << c.line;
+    const auto parsed = ParseArguments(Words(c.Line), c.Env);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.Line << ": " << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(Describe(std::get<Options>(parsed)), c.Expected) << c.Line;
   }
 }
 

@@ -81,10 +81,10 @@ std::vector<std::string> Shown(const std::vector<std::string>& sent) {
 
 TEST(ProgrammerClient, FiveWordsGoAsWriteEverythingElseAsPackets) {
   const struct {
-    std::uint32_t address;
-    std::size_t count;
-    bool force;
-    std::vector<std::string> expected;
+    std::uint32_t Address;
+    std::size_t Count;
+    bool Force;
+    std::vector<std::string> Expected;
   } cases[] = {
       {0x0010, 5, false, {"WRITE 0010 3400 3401 3402 3403 3404\n"}},
       {0x0010, 5, true, {"WRITE FORCE 0010 3400 3401 3402 3403 3404\n"}},
@@ -98,9 +98,9 @@ TEST(ProgrammerClient, FiveWordsGoAsWriteEverythingElseAsPackets) {
   for (const auto& c : cases) {
     ScriptedLink link({});
     ProgrammerClient client(link, 19200);
-    const auto words = Words(c.count);
-    EXPECT_TRUE(client.WriteWords(c.address, words, c.force)) << client.Problem();
-    EXPECT_EQ(Shown(link.Sent()), c.expected) << c.count << " words";
+    const auto words = Words(c.Count);
+    EXPECT_TRUE(client.WriteWords(c.Address, words, c.Force)) << client.Problem();
+    EXPECT_EQ(Shown(link.Sent()), c.Expected) << c.Count << " words";
   }
 }
 
@@ -125,10 +125,10 @@ TEST(ProgrammerClient, AWriteStopsAtTheFirstRefusedPacket) {
 
 TEST(ProgrammerClient, RepliesSkipPendingAndDropCarriageReturnsAndNuls) {
   const struct {
-    std::string answer;
-    bool ok;
-    bool answered;
-    const char* problem;
+    std::string Answer;
+    bool Ok;
+    bool Answered;
+    const char* Problem;
   } cases[] = {
       {"OK\r\n", true, true, ""},
       {"\0PENDING\r\nPENDING\r\nOK\n"s, true, true, ""},
@@ -139,11 +139,11 @@ TEST(ProgrammerClient, RepliesSkipPendingAndDropCarriageReturnsAndNuls) {
       {std::string(2000, 'x'), false, false, "ERASE: the programmer's answer is not a line of text"},
   };
   for (const auto& c : cases) {
-    ScriptedLink link({c.answer});
+    ScriptedLink link({c.Answer});
     ProgrammerClient client(link, 19200);
-    EXPECT_EQ(client.Command("ERASE"), c.ok) << c.problem;
-    EXPECT_EQ(client.Answered(), c.answered) << c.problem;
-    EXPECT_EQ(client.Problem(), c.problem);
+    EXPECT_EQ(client.Command("ERASE"), c.Ok) << c.Problem;
+    EXPECT_EQ(client.Answered(), c.Answered) << c.Problem;
+    EXPECT_EQ(client.Problem(), c.Problem);
   }
 }
 
@@ -167,8 +167,8 @@ TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
   EXPECT_EQ(link.Sent().front(), "READBIN 2100-2102\n");
 
   const struct {
-    std::string answer;
-    const char* problem;
+    std::string Answer;
+    const char* Problem;
   } failures[] = {
       {"OK\r\n\x02\x01\x02\x00"s, "READBIN 0000-0002: the programmer ended the transfer after 1 of 3 words"},
       {"OK\r\n\x04\x01\x02"s, "READBIN 0000-0002: the programmer stopped sending in the middle of a packet"},
@@ -176,18 +176,18 @@ TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
       {"ERROR\r\n", "READBIN 0000-0002: the programmer answered \"ERROR\""},
   };
   for (const auto& f : failures) {
-    ScriptedLink failing({f.answer});
+    ScriptedLink failing({f.Answer});
     ProgrammerClient reader(failing, 19200);
     EXPECT_FALSE(reader.ReadWords(0, 2));
-    EXPECT_EQ(reader.Problem(), f.problem);
+    EXPECT_EQ(reader.Problem(), f.Problem);
   }
 }
 
 TEST(ProgrammerClient, HandshakeRetriesGivesUpOnOtherVersionsAndDropsLateAnswers) {
   const struct {
-    std::vector<std::string> answers;
-    bool found;
-    std::size_t queries;
+    std::vector<std::string> Answers;
+    bool Found;
+    std::size_t Queries;
   } cases[] = {
       {{"ProgramPIC 1.0\r\n"}, true, 1},
       {{"", "", "ProgramPIC 1.3\r\n"}, true, 3},
@@ -197,10 +197,10 @@ TEST(ProgrammerClient, HandshakeRetriesGivesUpOnOtherVersionsAndDropsLateAnswers
       {{"garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "ProgramPIC 1.0\r\n"}, false, 5},
   };
   for (const auto& c : cases) {
-    ScriptedLink link(c.answers, "");
+    ScriptedLink link(c.Answers, "");
     ProgrammerClient client(link, 19200);
-    EXPECT_EQ(client.Connect(), c.found) << c.queries;
-    EXPECT_EQ(link.Sent().size(), c.queries);
+    EXPECT_EQ(client.Connect(), c.Found) << c.Queries;
+    EXPECT_EQ(link.Sent().size(), c.Queries);
     for (const std::string& sent : link.Sent()) EXPECT_EQ(sent, "PROGRAM_PIC_VERSION\n");
   }
 

@@ -60,20 +60,20 @@ At89sTarget MakeTarget(const char* chip) { return At89sTarget(*simuno::FindAt89s
 
 // ---- Instruction decoding: the fourth byte's answer after programming is enabled.
 struct AnswerCase {
-  const char* chip;
-  std::array<std::uint8_t, 3> instruction;
-  std::uint8_t expected;
+  const char* Chip;
+  std::array<std::uint8_t, 3> Instruction;
+  std::uint8_t Expected;
 };
 
 class Answers : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Answers, FourthByteCarriesTheAnswer) {
   const AnswerCase& c = GetParam();
-  At89sTarget target = MakeTarget(c.chip);
+  At89sTarget target = MakeTarget(c.Chip);
   target.Flash()[0x0123 % target.Flash().size()] = 0x5A;
   At89sWire wire(target);
   wire.EnterProgramming();
-  EXPECT_EQ(wire.Instruction(c.instruction[0], c.instruction[1], c.instruction[2]), c.expected);
+  EXPECT_EQ(wire.Instruction(c.Instruction[0], c.Instruction[1], c.Instruction[2]), c.Expected);
   EXPECT_TRUE(target.Refusals().empty());
 }
 
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
 enum class Op { Erase, ByteWrite, PageWrite };
 
 struct TimingCase {
-  const char* name;
-  const char* chip;
-  Op first;
-  double gapUs;
-  Op second;
-  bool secondAccepted;
+  const char* Name;
+  const char* Chip;
+  Op First;
+  double GapUs;
+  Op Second;
+  bool SecondAccepted;
 };
 
 void RunOp(At89sWire& wire, Op op, std::uint8_t value) {
@@ -127,15 +127,15 @@ class Timing : public testing::TestWithParam<TimingCase> {};
 
 TEST_P(Timing, BusyChipRefusesChanges) {
   const TimingCase& c = GetParam();
-  At89sTarget target = MakeTarget(c.chip);
+  At89sTarget target = MakeTarget(c.Chip);
   At89sWire wire(target);
   wire.EnterProgramming();
-  RunOp(wire, c.first, 0x7F);
-  wire.WaitUs(c.gapUs);
-  RunOp(wire, c.second, 0x3C);
-  EXPECT_EQ(target.Refusals().empty(), c.secondAccepted) << (target.Refusals().empty() ? "" : target.Refusals()[0]);
+  RunOp(wire, c.First, 0x7F);
+  wire.WaitUs(c.GapUs);
+  RunOp(wire, c.Second, 0x3C);
+  EXPECT_EQ(target.Refusals().empty(), c.SecondAccepted) << (target.Refusals().empty() ? "" : target.Refusals()[0]);
   // Both operations write address 0: the first 7F (an erase leaves FF), the second 3C.
-  const std::uint8_t expected = c.secondAccepted ? 0x3C : (c.first == Op::Erase ? 0xFF : 0x7F);
+  const std::uint8_t expected = c.SecondAccepted ? 0x3C : (c.First == Op::Erase ? 0xFF : 0x7F);
   EXPECT_EQ(target.Flash()[0], expected);
 }
 
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"S2051PageTooEarly", "at89s2051", Op::PageWrite, 4400, Op::PageWrite, false},
         TimingCase{"S2051PageDone", "at89s2051", Op::PageWrite, 4600, Op::PageWrite, true},
         TimingCase{"S4051EraseTooEarly", "at89s4051", Op::Erase, 400000, Op::PageWrite, false}),
-    [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.Name); });
 
 // ---- Behaviour around the rules.
 
@@ -201,20 +201,20 @@ TEST(At89sTarget, ResetLowStopsProgrammingAndReleasesMiso) {
 }
 
 struct GarbleCase {
-  const char* name;
-  const char* chip;
-  int mode;
-  std::uint64_t phase;
+  const char* Name;
+  const char* Chip;
+  int Mode;
+  std::uint64_t Phase;
 };
 
 class Garbled : public testing::TestWithParam<GarbleCase> {};
 
 TEST_P(Garbled, WrongClockingLosesTheInstruction) {
   const GarbleCase& c = GetParam();
-  At89sTarget target = MakeTarget(c.chip);
+  At89sTarget target = MakeTarget(c.Chip);
   At89sWire wire(target);
-  wire.SetSpiMode(c.mode);
-  wire.SetHalfPeriod(c.phase);
+  wire.SetSpiMode(c.Mode);
+  wire.SetHalfPeriod(c.Phase);
   wire.EnterProgramming();
   EXPECT_FALSE(target.ProgrammingEnabled());
   EXPECT_NE(target.Refusals().at(0).find("garbled"), std::string::npos);
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
                          testing::Values(GarbleCase{"S8253InMode0", "at89s8253", 0, 64},
                                          GarbleCase{"S52InMode1", "at89s52", 1, 64},
                                          GarbleCase{"SckPhaseBelow8Tclcl", "at89s52", 0, 8}),
-                         [](const testing::TestParamInfo<GarbleCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<GarbleCase>& info) { return std::string(info.param.Name); });
 
 TEST(At89sTarget, SckTooSoonAfterResetIsGarbled) {
   At89sTarget target = MakeTarget("at89s52");
@@ -256,33 +256,33 @@ TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
 }
 
 struct LockCase {
-  const char* name;
-  const char* chip;
-  std::vector<std::uint8_t> lockWrites;  // second bytes of AC xx instructions
-  std::uint8_t readBack;
-  bool writesRefused;
+  const char* Name;
+  const char* Chip;
+  std::vector<std::uint8_t> LockWrites;  // second bytes of AC xx instructions
+  std::uint8_t ReadBack;
+  bool WritesRefused;
 };
 
 class Locks : public testing::TestWithParam<LockCase> {};
 
 TEST_P(Locks, LockBitsReadBackAndProtect) {
   const LockCase& c = GetParam();
-  At89sTarget target = MakeTarget(c.chip);
+  At89sTarget target = MakeTarget(c.Chip);
   At89sWire wire(target);
   wire.EnterProgramming();
-  for (std::uint8_t operand : c.lockWrites) {
+  for (std::uint8_t operand : c.LockWrites) {
     wire.Instruction(0xAC, operand, 0x00);
     wire.WaitUs(5000);
   }
-  EXPECT_EQ(wire.Instruction(0x24, 0x00, 0x00), c.readBack);
+  EXPECT_EQ(wire.Instruction(0x24, 0x00, 0x00), c.ReadBack);
   const std::size_t before = target.Refusals().size();
   wire.Instruction(0x40, 0x00, 0x00, 0x00);
   wire.WaitUs(5000);
-  EXPECT_EQ(target.Refusals().size() > before, c.writesRefused);
+  EXPECT_EQ(target.Refusals().size() > before, c.WritesRefused);
   // Erase clears the lock bits.
   wire.Instruction(0xAC, 0x80, 0x00);
   wire.WaitUs(501000);
-  EXPECT_EQ(target.LockReadBack(), MakeTarget(c.chip).LockReadBack());
+  EXPECT_EQ(target.LockReadBack(), MakeTarget(c.Chip).LockReadBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,6 +293,6 @@ INSTANTIATE_TEST_SUITE_P(
                     LockCase{"S52OutOfSequence", "at89s52", {0xE2}, 0x00, false},
                     LockCase{"S8253Lb1", "at89s8253", {0xE6}, 0x06, true},
                     LockCase{"S2051Both", "at89s2051", {0xE0}, 0x00, true}),
-    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

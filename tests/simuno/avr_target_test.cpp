@@ -60,24 +60,24 @@ class AvrWire : public qf::test::SpiWire {
 };
 
 struct Identity {
-  const char* part;
-  std::array<std::uint8_t, 3> signature;
-  std::uint8_t lfuse, hfuse, efuse;
+  const char* Part;
+  std::array<std::uint8_t, 3> Signature;
+  std::uint8_t Lfuse, Hfuse, Efuse;
 };
 
-void PrintTo(const Identity& id, std::ostream* os) { *os << id.part; }
+void PrintTo(const Identity& id, std::ostream* os) { *os << id.Part; }
 
 class Identities : public testing::TestWithParam<Identity> {};
 
 TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
   const Identity& id = GetParam();
-  simuno::AvrTarget target(*simuno::FindAvrPart(id.part));
+  simuno::AvrTarget target(*simuno::FindAvrPart(id.Part));
   AvrWire wire(target);
   ASSERT_TRUE(wire.Enter());
-  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.Read(0x30, 0x00, i), id.signature[i]);
-  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), id.lfuse);
-  EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), id.hfuse);
-  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), id.efuse);
+  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.Read(0x30, 0x00, i), id.Signature[i]);
+  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), id.Lfuse);
+  EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), id.Hfuse);
+  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), id.Efuse);
   EXPECT_EQ(wire.Read(0x58, 0x00, 0x00), 0xFF);
   EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), target.Part().calibration);
 }
@@ -99,15 +99,15 @@ TEST(AvrTarget, EachByteEchoesTheOneBefore) {
 
 // When Programming Enable is refused: the case, the SCK phase, the wait after reset.
 struct EnableCase {
-  const char* name;
-  std::uint8_t lowFuse;  // programmed before the reset that precedes the attempt
-  std::uint64_t halfPeriod;
-  double msAfterReset;
-  int spiMode;
-  bool accepted;
+  const char* Name;
+  std::uint8_t LowFuse;  // programmed before the reset that precedes the attempt
+  std::uint64_t HalfPeriod;
+  double MsAfterReset;
+  int SpiMode;
+  bool Accepted;
 };
 
-void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EnableCase& c, std::ostream* os) { *os << c.Name; }
 
 class Enable : public testing::TestWithParam<EnableCase> {};
 
@@ -115,19 +115,19 @@ TEST_P(Enable, NeedsTwentyMillisecondsModeZeroAndAnSckWithinTheTargetClock) {
   const EnableCase& c = GetParam();
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
   AvrWire wire(target);
-  if (c.lowFuse != 0x62) {
+  if (c.LowFuse != 0x62) {
     ASSERT_TRUE(wire.Enter());
-    wire.Send(0xAC, 0xA0, 0x00, c.lowFuse);
+    wire.Send(0xAC, 0xA0, 0x00, c.LowFuse);
     wire.WaitMs(5);
     wire.Leave();
   }
   target.ResetLine(false, wire.Cycle());
-  wire.WaitMs(c.msAfterReset);
-  wire.SetHalfPeriod(c.halfPeriod);
-  wire.SetSpiMode(c.spiMode);
-  EXPECT_EQ(wire.Send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53, c.accepted);
-  EXPECT_EQ(target.ProgrammingEnabled(), c.accepted);
-  EXPECT_EQ(target.Refusals().empty(), c.accepted);
+  wire.WaitMs(c.MsAfterReset);
+  wire.SetHalfPeriod(c.HalfPeriod);
+  wire.SetSpiMode(c.SpiMode);
+  EXPECT_EQ(wire.Send(0xAC, 0x53, 0x00, 0x00)[2] == 0x53, c.Accepted);
+  EXPECT_EQ(target.ProgrammingEnabled(), c.Accepted);
+  EXPECT_EQ(target.Refusals().empty(), c.Accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The 128 kHz oscillator divided by 8: 16 kHz, phases of 2000 cycles.
         EnableCase{"Slow16kHz_B20", 0x63, 178, 20, -1, false},
         EnableCase{"Slow16kHz_B1000", 0x63, 6637, 20, -1, true}),
-    [](const testing::TestParamInfo<EnableCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EnableCase>& info) { return std::string(info.param.Name); });
 
 TEST(AvrTarget, InstructionsBeforeProgrammingEnableAndAfterResetAreIgnored) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));

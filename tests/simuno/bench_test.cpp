@@ -89,17 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Bench, FirmwareFile, testing::Values(kElf, kHex),
 // The MCS51 firmware remembers an end address for its write stream; a restarted one has
 // forgotten it, so the stream stops after one byte and "BB" is no command.
 struct JumperCase {
-  const char* name;
-  bool autoReset;
-  const char* echo;
-  std::uint8_t secondByte;
+  const char* Name;
+  bool AutoReset;
+  const char* Echo;
+  std::uint8_t SecondByte;
 };
 
 class Jumper : public testing::TestWithParam<JumperCase> {};
 
 TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
   const JumperCase& c = GetParam();
-  BenchProcess bench(kElf, "at89s52", 60, c.autoReset ? std::vector<std::string>{"--auto-reset"} : std::vector<std::string>{});
+  BenchProcess bench(kElf, "at89s52", 60, c.AutoReset ? std::vector<std::string>{"--auto-reset"} : std::vector<std::string>{});
   ASSERT_FALSE(bench.Port().empty());
   {
     SerialClient port(bench.Port(), bench.Clock());
@@ -110,18 +110,18 @@ TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
   }
   SerialClient port(bench.Port(), bench.Clock());
   port.Send("6AABB");
-  EXPECT_EQ(port.Receive(4, 2s), c.echo);
+  EXPECT_EQ(port.Receive(4, 2s), c.Echo);
   EXPECT_EQ(bench.Stop(), kStopped);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_EQ(flash.size(), 8192u);
   EXPECT_EQ(flash[0], 0xAA);
-  EXPECT_EQ(flash[1], c.secondByte);
+  EXPECT_EQ(flash[1], c.SecondByte);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, Jumper,
                          testing::Values(JumperCase{"Jp3Fitted", false, "AABB", 0xBB},
                                          JumperCase{"Jp3Removed", true, "AA", 0xFF}),
-                         [](const testing::TestParamInfo<JumperCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<JumperCase>& info) { return std::string(info.param.Name); });
 
 TEST(Bench, OpensWhileTheFirstProgramHoldsThePortRestartNothing) {
   BenchProcess bench(kElf, "at89s52", 60, {"--auto-reset"});
@@ -171,8 +171,8 @@ TEST(Bench, ReportsTheTargetLinesOnRequestAndAtTheEnd) {
 // One hardware SPI byte, from the SPDR write to SPIF, in Timer1 counts (CPU cycles): eight
 // SCK periods of the divider, plus the few cycles of the probe's polling loop.
 struct DividerCase {
-  char digit;
-  unsigned cycles;
+  char Digit;
+  unsigned Cycles;
 };
 
 class HardwareSpi : public testing::TestWithParam<DividerCase> {};
@@ -182,12 +182,12 @@ TEST_P(HardwareSpi, TakesEightSckPeriodsAndReadsThePulledUpMiso) {
   BenchProcess bench(PROBE_FIRMWARE, "none");
   ASSERT_FALSE(bench.Port().empty());
   SerialClient port(bench.Port(), bench.Clock());
-  port.Send(std::string("h") + c.digit);
+  port.Send(std::string("h") + c.Digit);
   const std::string answer = port.Receive(6, 2s);
   ASSERT_EQ(answer.size(), 6u);
   const unsigned counted = std::stoul(answer.substr(0, 4), nullptr, 16);
-  EXPECT_GE(counted, c.cycles);
-  EXPECT_LE(counted, c.cycles + 12);
+  EXPECT_GE(counted, c.Cycles);
+  EXPECT_LE(counted, c.Cycles + 12);
   EXPECT_EQ(answer.substr(4), "FF");  // empty shield, MISO pulled up
   EXPECT_EQ(bench.Stop(), kStopped);
 }
@@ -196,35 +196,35 @@ INSTANTIATE_TEST_SUITE_P(Bench, HardwareSpi,
                          testing::Values(DividerCase{'0', 32}, DividerCase{'1', 128}, DividerCase{'2', 512},
                                          DividerCase{'3', 1024}),
                          [](const testing::TestParamInfo<DividerCase>& info) {
-                           return std::string("Divider") + std::to_string(info.param.cycles / 8);
+                           return std::string("Divider") + std::to_string(info.param.Cycles / 8);
                          });
 
 // SS: enabling the unit as a master while D10 is an input. An AT89S's reset pin pulls it low:
 // the unit turns slave (MSTR cleared, SPIF set) and the bench says so. An AVR's pulls it high.
 struct SlaveSelectCase {
-  const char* target;
-  const char* registers;  // SPCR and SPSR after the enable
-  bool reported;
+  const char* Target;
+  const char* Registers;  // SPCR and SPSR after the enable
+  bool Reported;
 };
 
 class SlaveSelect : public testing::TestWithParam<SlaveSelectCase> {};
 
 TEST_P(SlaveSelect, LowOnAnInputTurnsTheMasterSlave) {
   const SlaveSelectCase& c = GetParam();
-  BenchProcess bench(PROBE_FIRMWARE, c.target);
+  BenchProcess bench(PROBE_FIRMWARE, c.Target);
   ASSERT_FALSE(bench.Port().empty());
   SerialClient port(bench.Port(), bench.Clock());
   port.Send("f");
-  EXPECT_EQ(port.Receive(4, 2s), c.registers);
+  EXPECT_EQ(port.Receive(4, 2s), c.Registers);
   EXPECT_EQ(bench.Stop(), kStopped);
-  EXPECT_EQ(bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos, c.reported)
+  EXPECT_EQ(bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos, c.Reported)
       << bench.Process().Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, SlaveSelect,
                          testing::Values(SlaveSelectCase{"at89s52", "4380", true},
                                          SlaveSelectCase{"m328p", "5300", false}),
-                         [](const testing::TestParamInfo<SlaveSelectCase>& info) { return std::string(info.param.target); });
+                         [](const testing::TestParamInfo<SlaveSelectCase>& info) { return std::string(info.param.Target); });
 
 TEST(Bench, LagCountsAStallRightBeforeTheStop) {
   BenchProcess bench(kElf, "none");
@@ -249,8 +249,8 @@ TEST(Bench, EndsItselfAtTheTimeLimit) {
 
 TEST(Bench, RefusesBadCommandLines) {
   struct Case {
-    std::vector<std::string> args;
-    int status;
+    std::vector<std::string> Args;
+    int Status;
   };
   const std::vector<Case> cases = {
       {{"--target", "at89s52"}, kBadCommandLine},                      // no firmware
@@ -261,10 +261,10 @@ TEST(Bench, RefusesBadCommandLines) {
       {{"--fw", "/nonexistent.elf", "--target", "none"}, kCannotStart}};  // cannot load
   for (const Case& c : cases) {
     std::vector<std::string> argv{SIMUNO_BENCH};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     qf::test::ChildProcess bench(argv);
-    EXPECT_EQ(bench.WaitExit(10s), c.status) << c.args.back();
-    EXPECT_EQ(bench.Output().find("PTY "), std::string::npos) << c.args.back();
+    EXPECT_EQ(bench.WaitExit(10s), c.Status) << c.Args.back();
+    EXPECT_EQ(bench.Output().find("PTY "), std::string::npos) << c.Args.back();
   }
 }
 

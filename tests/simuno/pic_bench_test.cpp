@@ -15,36 +15,36 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Case {
-  const char* name;
-  const char* target;
-  std::vector<std::string> options;
-  const char* key;  // p: VPP first, d: VDD first
-  const char* answer;
-  const char* refusal;  // "": none
-  const char* state;
+  const char* Name;
+  const char* Target;
+  std::vector<std::string> Options;
+  const char* Key;  // p: VPP first, d: VDD first
+  const char* Answer;
+  const char* Refusal;  // "": none
+  const char* State;
 };
 
 class PicShieldOnBench : public testing::TestWithParam<Case> {};
 
 TEST_P(PicShieldOnBench, ProbeReadsTheDeviceId) {
   const Case& c = GetParam();
-  qf::test::BenchProcess bench(PIC_PROBE_FIRMWARE, c.target, 60, c.options);
+  qf::test::BenchProcess bench(PIC_PROBE_FIRMWARE, c.Target, 60, c.Options);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   {
     qf::test::SerialClient port(bench.Port());
-    port.Send(c.key);
-    EXPECT_EQ(port.Receive(4, 3s), c.answer);
+    port.Send(c.Key);
+    EXPECT_EQ(port.Receive(4, 3s), c.Answer);
   }
   EXPECT_EQ(bench.Stop(), 0);
   const std::string refusals = bench.DumpedText("refusals.txt");
-  if (*c.refusal) {
-    EXPECT_NE(refusals.find(c.refusal), std::string::npos) << refusals;
+  if (*c.Refusal) {
+    EXPECT_NE(refusals.find(c.Refusal), std::string::npos) << refusals;
     // The bench prints them as they happen, too.
-    EXPECT_NE(bench.Process().Output().find(std::string("simuno: ") + c.target + ": cycle "), std::string::npos);
+    EXPECT_NE(bench.Process().Output().find(std::string("simuno: ") + c.Target + ": cycle "), std::string::npos);
   } else {
     EXPECT_EQ(refusals, "");
   }
-  EXPECT_NE(bench.DumpedText("state.txt").find(c.state), std::string::npos) << bench.DumpedText("state.txt");
+  EXPECT_NE(bench.DumpedText("state.txt").find(c.State), std::string::npos) << bench.DumpedText("state.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +57,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"empty_socket", "pic16f628a", {"--socket", "empty"}, "p", "3FFF", "", "socket empty\n"},
         Case{"no_vpp_supply", "pic16f628a", {"--vpp", "off"}, "p", "3FFF",
              "ICSPCLK toggled outside program mode (VDD on, MCLR not at VPP)", "mclr low\n"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 }  // namespace

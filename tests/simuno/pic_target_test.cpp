@@ -92,19 +92,19 @@ TEST(PicTarget, EveryPartAnswersItsDeviceIdAndBlankConfiguration) {
 
 // One part of each family, written with that family's own procedure.
 struct FamilyCase {
-  const char* chip;
-  Step erase;         // in program mode, from its start
-  Step programBlock;  // after the loads of a latch block, at its last address
-  Step programData;
-  Step programConfig;
-  std::uint16_t configRead;  // 3FFB written to 2007
+  const char* Chip;
+  Step Erase;         // in program mode, from its start
+  Step ProgramBlock;  // after the loads of a latch block, at its last address
+  Step ProgramData;
+  Step ProgramConfig;
+  std::uint16_t ConfigRead;  // 3FFB written to 2007
 };
 
 class FamilyWrite : public testing::TestWithParam<FamilyCase> {};
 
 TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   const FamilyCase& c = GetParam();
-  PicTarget pic(*FindPicChip(c.chip));
+  PicTarget pic(*FindPicChip(c.Chip));
   IcspWire w(pic);
   const bool vppFirst = VppFirst(pic);
   const std::vector<std::uint16_t> words = {0x2801, 0x0000, 0x1234, 0x3FFE, 0x0ABC, 0x1555, 0x2AAA, 0x0F0F};
@@ -112,13 +112,13 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   const unsigned latches = pic.Chip().latches;
 
   w.PowerUp(vppFirst);
-  c.erase(w);
+  c.Erase(w);
   w.PowerDown();
   w.PowerUp(vppFirst);
   for (std::size_t i = 0; i < words.size(); ++i) {
     w.LoadProgram(words[i]);
     if ((i + 1) % latches == 0) {
-      c.programBlock(w);
+      c.ProgramBlock(w);
     }
     w.Increment();
   }
@@ -126,7 +126,7 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   w.PowerUp(vppFirst);
   for (std::uint8_t byte : bytes) {
     w.LoadData(byte);
-    c.programData(w);
+    c.ProgramData(w);
     w.Increment();
   }
   w.PowerDown();
@@ -134,7 +134,7 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   w.LoadConfig(0x3FFF);
   w.Increment(7);
   w.LoadProgram(0x3FFB);
-  c.programConfig(w);
+  c.ProgramConfig(w);
   w.PowerDown();
 
   w.PowerUp(vppFirst);
@@ -152,7 +152,7 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   w.PowerUp(vppFirst);
   w.LoadConfig(0x3FFF);
   w.Increment(7);
-  EXPECT_EQ(w.ReadProgram(), c.configRead);
+  EXPECT_EQ(w.ReadProgram(), c.ConfigRead);
   w.PowerDown();
   EXPECT_EQ(Log(pic), "");
 }
@@ -182,13 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                    Internal(0x08, 8000), Internal(0x08, 8000), 0x3FFB},
         FamilyCase{"pic16f887", Steps({LoadConfig(), Internal(0x09, 6000), Internal(0x0B, 6000)}),
                    Internal(0x08, 3000), Internal(0x08, 6000), Internal(0x08, 3000), 0x3FFB}),
-    [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.chip); });
+    [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.Chip); });
 
 TEST(PicTarget, EachFamilyRefusesTheCommandsItLacks) {
   struct Case {
-    const char* chip;
-    std::uint8_t code;
-    bool known;
+    const char* Chip;
+    std::uint8_t Code;
+    bool Known;
   };
   const Case cases[] = {
       {"pic12f675", 0x18, true},  {"pic12f675", 0x0A, true},  {"pic12f675", 0x1F, false}, {"pic12f675", 0x01, false},
@@ -200,26 +200,26 @@ TEST(PicTarget, EachFamilyRefusesTheCommandsItLacks) {
       {"pic16f877a", 0x0A, false}, {"pic16f887", 0x11, true}, {"pic16f887", 0x1F, false}, {"pic16f887", 0x3A, false},
   };
   for (const Case& c : cases) {
-    PicTarget pic(*FindPicChip(c.chip));
+    PicTarget pic(*FindPicChip(c.Chip));
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
-    w.CommandWait(c.code, 20000);
-    EXPECT_EQ(Logged(pic, "no such command"), !c.known) << c.chip << " command " << int(c.code) << '\n' << Log(pic);
+    w.CommandWait(c.Code, 20000);
+    EXPECT_EQ(Logged(pic, "no such command"), !c.Known) << c.Chip << " command " << int(c.Code) << '\n' << Log(pic);
     w.PowerDown();
     // The frame count stays in step: the next session reads the ID as usual.
     w.PowerUp(VppFirst(pic));
     w.LoadConfig(0x3FFF);
     w.Increment(6);
-    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().deviceId ? pic.Chip().deviceId : 0x3FE0) << c.chip;
+    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().deviceId ? pic.Chip().deviceId : 0x3FE0) << c.Chip;
   }
 }
 
 TEST(PicTarget, RefusesCommandsThatBreakTheTimingRules) {
   struct Case {
-    const char* name;
-    const char* chip;
-    std::function<void(IcspWire&, PicTarget&)> act;
-    const char* refusal;
+    const char* Name;
+    const char* Chip;
+    std::function<void(IcspWire&, PicTarget&)> Act;
+    const char* Refusal;
   };
   const Case cases[] = {
       {"command during an internally timed write", "pic16f628a",
@@ -328,12 +328,12 @@ TEST(PicTarget, RefusesCommandsThatBreakTheTimingRules) {
        "write of program memory at 0000 lost: MCLR left VPP"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PicTarget pic(*FindPicChip(c.chip));
+    SCOPED_TRACE(c.Name);
+    PicTarget pic(*FindPicChip(c.Chip));
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
-    c.act(w, pic);
-    EXPECT_TRUE(Logged(pic, c.refusal)) << Log(pic);
+    c.Act(w, pic);
+    EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
   }
 }
 
@@ -353,11 +353,11 @@ TEST(PicTarget, FirstClockTooSoonAfterEntryIsRefused) {
 
 TEST(PicTarget, EntersProgramModeOnlyInTheOrderItsFamilyAllows) {
   struct Case {
-    const char* chip;
-    bool vppFirst;
-    double betweenUs;
-    std::uint16_t config;  // 2007 before power-up
-    const char* refusal;   // nullptr: enters program mode
+    const char* Chip;
+    bool VppFirst;
+    double BetweenUs;
+    std::uint16_t Config;  // 2007 before power-up
+    const char* Refusal;   // nullptr: enters program mode
   };
   const Case cases[] = {
       {"pic16f628a", true, 10, 0x3FFF, nullptr},
@@ -378,14 +378,14 @@ TEST(PicTarget, EntersProgramModeOnlyInTheOrderItsFamilyAllows) {
       {"pic16f887", false, 10, 0x3FF4, nullptr},  // MCLR on
   };
   for (const Case& c : cases) {
-    PicTarget pic(*FindPicChip(c.chip));
-    pic.SetConfigSpaceWord(0x2007, c.config);
+    PicTarget pic(*FindPicChip(c.Chip));
+    pic.SetConfigSpaceWord(0x2007, c.Config);
     IcspWire w(pic);
-    w.PowerUp(c.vppFirst, c.betweenUs);
-    EXPECT_EQ(pic.InProgramMode(), c.refusal == nullptr) << c.chip << ' ' << c.vppFirst << ' ' << c.betweenUs;
-    EXPECT_EQ(Log(pic).empty(), c.refusal == nullptr) << c.chip;
-    if (c.refusal) {
-      EXPECT_TRUE(Logged(pic, c.refusal)) << Log(pic);
+    w.PowerUp(c.VppFirst, c.BetweenUs);
+    EXPECT_EQ(pic.InProgramMode(), c.Refusal == nullptr) << c.Chip << ' ' << c.VppFirst << ' ' << c.BetweenUs;
+    EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr) << c.Chip;
+    if (c.Refusal) {
+      EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
       w.Increment();  // and it does not listen
       EXPECT_TRUE(Logged(pic, "ICSPCLK toggled outside program mode (program mode was refused)")) << Log(pic);
     }
@@ -409,10 +409,10 @@ TEST(PicTarget, ClockOrDataHighAtEntryIsRefused) {
 
 TEST(PicTarget, LogsPowerDownOrdersTheFamilyWarnsAgainst) {
   struct Case {
-    const char* chip;
-    bool vppOffFirst;
-    double gapUs;
-    const char* refusal;
+    const char* Chip;
+    bool VppOffFirst;
+    double GapUs;
+    const char* Refusal;
   };
   const Case cases[] = {
       {"pic16f690", true, 100, "this family wants VDD off first"},
@@ -424,15 +424,15 @@ TEST(PicTarget, LogsPowerDownOrdersTheFamilyWarnsAgainst) {
       {"pic16f628a", true, 1000, nullptr},
   };
   for (const Case& c : cases) {
-    PicTarget pic(*FindPicChip(c.chip));
+    PicTarget pic(*FindPicChip(c.Chip));
     IcspWire w(pic);
     w.PowerUp(true);
-    c.vppOffFirst ? w.Vpp(false) : w.Vdd(false);
-    w.WaitUs(c.gapUs);
-    c.vppOffFirst ? w.Vdd(false) : w.Vpp(false);
-    EXPECT_EQ(Log(pic).empty(), c.refusal == nullptr) << c.chip << ' ' << c.vppOffFirst << ' ' << c.gapUs;
-    if (c.refusal) {
-      EXPECT_TRUE(Logged(pic, c.refusal)) << Log(pic);
+    c.VppOffFirst ? w.Vpp(false) : w.Vdd(false);
+    w.WaitUs(c.GapUs);
+    c.VppOffFirst ? w.Vdd(false) : w.Vpp(false);
+    EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr) << c.Chip << ' ' << c.VppOffFirst << ' ' << c.GapUs;
+    if (c.Refusal) {
+      EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
     }
   }
 }
@@ -498,11 +498,11 @@ TEST(PicTarget, BulkEraseTakesACalibrationWordOnlyWithThePcOnIt) {
 
 TEST(PicTarget, CodeProtectionReadsZeroAndGoesOnlyWithItsFamilysErase) {
   struct Case {
-    const char* chip;
-    std::uint16_t protectedConfig;
-    Step erase;
-    bool clears;
-    const char* refusal;
+    const char* Chip;
+    std::uint16_t ProtectedConfig;
+    Step Erase;
+    bool Clears;
+    const char* Refusal;
   };
   const Case cases[] = {
       {"pic16f628a", 0x1FFF, Steps({LoadConfig(), Internal(0x09, 6000)}), true, nullptr},
@@ -518,10 +518,10 @@ TEST(PicTarget, CodeProtectionReadsZeroAndGoesOnlyWithItsFamilysErase) {
       {"pic16f88", 0x1FFF, Steps({LoadConfig(), Internal(0x1F, 8000)}), true, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.chip) + (c.clears ? " clears" : " keeps"));
-    PicTarget pic(*FindPicChip(c.chip));
+    SCOPED_TRACE(std::string(c.Chip) + (c.Clears ? " clears" : " keeps"));
+    PicTarget pic(*FindPicChip(c.Chip));
     pic.Program()[0] = 0x1234;
-    pic.SetConfigSpaceWord(0x2007, c.protectedConfig);
+    pic.SetConfigSpaceWord(0x2007, c.ProtectedConfig);
     ASSERT_TRUE(pic.CodeProtected());
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
@@ -532,22 +532,22 @@ TEST(PicTarget, CodeProtectionReadsZeroAndGoesOnlyWithItsFamilysErase) {
     }
     w.PowerDown();
     w.PowerUp(VppFirst(pic));
-    c.erase(w);
+    c.Erase(w);
     w.PowerDown();
-    EXPECT_EQ(pic.CodeProtected(), !c.clears);
-    EXPECT_EQ(pic.Program()[0], c.clears ? 0x3FFF : 0x1234);
-    EXPECT_EQ(Log(pic).empty(), c.refusal == nullptr) << Log(pic);
-    if (c.refusal) {
-      EXPECT_TRUE(Logged(pic, c.refusal)) << Log(pic);
+    EXPECT_EQ(pic.CodeProtected(), !c.Clears);
+    EXPECT_EQ(pic.Program()[0], c.Clears ? 0x3FFF : 0x1234);
+    EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr) << Log(pic);
+    if (c.Refusal) {
+      EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
     }
   }
 }
 
 TEST(PicTarget, WritesClearBitsOrEraseFirstAsTheCommandDoes) {
   struct Case {
-    const char* chip;
-    Step program;  // at address 1, after Load Data 0F0F
-    std::uint16_t word0, word1;
+    const char* Chip;
+    Step Program;  // at address 1, after Load Data 0F0F
+    std::uint16_t Word0, Word1;
   };
   // Word 0 holds 1111 and word 1 holds 00FF before the write.
   const Case cases[] = {
@@ -560,27 +560,27 @@ TEST(PicTarget, WritesClearBitsOrEraseFirstAsTheCommandDoes) {
       {"pic16f88", External(0x08, 0x17, 1000), 0x3FFF, 0x3FFF},   // erases the 32-word row
   };
   for (const Case& c : cases) {
-    PicTarget pic(*FindPicChip(c.chip));
+    PicTarget pic(*FindPicChip(c.Chip));
     pic.Program()[0] = 0x1111;
     pic.Program()[1] = 0x00FF;
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
     w.Increment();
     w.LoadProgram(0x0F0F);
-    c.program(w);
+    c.Program(w);
     w.PowerDown();
-    EXPECT_EQ(pic.Program()[0], c.word0) << c.chip;
-    EXPECT_EQ(pic.Program()[1], c.word1) << c.chip;
-    EXPECT_EQ(Log(pic), "") << c.chip;
+    EXPECT_EQ(pic.Program()[0], c.Word0) << c.Chip;
+    EXPECT_EQ(pic.Program()[1], c.Word1) << c.Chip;
+    EXPECT_EQ(Log(pic), "") << c.Chip;
   }
 }
 
 TEST(PicShield, MapsTheUnoPinsOntoThePic) {
   struct Case {
-    const char* name;
-    simuno::UnoPorts ports;
-    bool vppSupply;
-    bool vdd, vpp;
+    const char* Name;
+    simuno::UnoPorts Ports;
+    bool VppSupply;
+    bool Vdd, Vpp;
   };
   const Case cases[] = {
       {"Uno in reset: every pin floats, the transistor is off", {0, 0, 0, 0}, true, false, true},
@@ -591,10 +591,10 @@ TEST(PicShield, MapsTheUnoPinsOntoThePic) {
       {"D2's pull-up does not power the chip", {0x02, 0x02, 0x00, 0x04}, true, false, false},
   };
   for (const Case& c : cases) {
-    simuno::PicShield shield(FindPicChip("pic16f84a"), c.vppSupply);
-    shield.PortsChanged(c.ports, 100);
-    EXPECT_EQ(shield.Chip()->VddOn(), c.vdd) << c.name;
-    EXPECT_EQ(shield.Chip()->MclrAtVpp(), c.vpp) << c.name;
+    simuno::PicShield shield(FindPicChip("pic16f84a"), c.VppSupply);
+    shield.PortsChanged(c.Ports, 100);
+    EXPECT_EQ(shield.Chip()->VddOn(), c.Vdd) << c.Name;
+    EXPECT_EQ(shield.Chip()->MclrAtVpp(), c.Vpp) << c.Name;
   }
 }
 

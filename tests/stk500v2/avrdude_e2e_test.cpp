@@ -74,7 +74,7 @@ std::vector<std::string> HexLines(const std::string& output) {
   return lines;
 }
 
-std::string Describe(const ToolRun& run) { return "avrdude said:\n" + run.output; }
+std::string Describe(const ToolRun& run) { return "avrdude said:\n" + run.Output; }
 
 // What the Uno does on D10 to D13; "input" on each when it drives none of them.
 std::string TargetLines(const qf::test::PinStates& pins) {
@@ -91,13 +91,13 @@ const char* const kFloating = "D10=input D11=input D12=input D13=input";
 // A whole memory of the m328p written with verification, then read back (flash as the front
 // end reads it); the other memory must come out untouched.
 struct MemoryCase {
-  const char* memory;      // avrdude's name, and the model's dump file name before ".bin"
-  std::size_t bytes;
-  const char* otherMemory;
-  std::size_t otherBytes;
+  const char* Memory;      // avrdude's name, and the model's dump file name before ".bin"
+  std::size_t Bytes;
+  const char* OtherMemory;
+  std::size_t OtherBytes;
 };
 
-void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.memory; }
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.Memory; }
 
 class WholeMemory : public testing::TestWithParam<MemoryCase> {};
 
@@ -105,25 +105,25 @@ TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
   const MemoryCase& c = GetParam();
   StkBench uno("m328p", 200);
   ASSERT_FALSE(uno.Port().empty());
-  const auto image = RandomBytes(c.bytes, static_cast<unsigned>(c.bytes));
-  const std::string memory = c.memory;
+  const auto image = RandomBytes(c.Bytes, static_cast<unsigned>(c.Bytes));
+  const std::string memory = c.Memory;
   TempFile hex("image.hex", ToIntelHex(0, image));
   const ToolRun write =
       RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
-  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
-  EXPECT_NE(write.output.find(std::to_string(c.bytes) + " bytes of " + memory + " verified"), std::string::npos)
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
+  EXPECT_NE(write.Output.find(std::to_string(c.Bytes) + " bytes of " + memory + " verified"), std::string::npos)
       << Describe(write);
 
   TempFile back("back.hex");
   const ToolRun read =
       memory == "flash" ? RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
                         : RunCommandLine(NoVerifyHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
-  ASSERT_EQ(read.exitStatus, 0) << Describe(read);
+  ASSERT_EQ(read.ExitStatus, 0) << Describe(read);
   EXPECT_EQ(HexBytes(back.Read(), 0, image.size()), image);
 
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
-  EXPECT_EQ(uno.DumpedFile(std::string(c.otherMemory) + ".bin"), std::vector<std::uint8_t>(c.otherBytes, 0xFF));
+  EXPECT_EQ(uno.DumpedFile(std::string(c.OtherMemory) + ".bin"), std::vector<std::uint8_t>(c.OtherBytes, 0xFF));
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
 }
@@ -132,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
                          testing::Values(MemoryCase{"flash", 32768, "eeprom", 1024},
                                          // No erase before an EEPROM write: flash stays as it was.
                                          MemoryCase{"eeprom", 1024, "flash", 32768}),
-                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.memory); });
+                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.Memory); });
 
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
   const ToolRun before = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(before.output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(before);
+  EXPECT_EQ(HexLines(before.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(before);
 
   qf::FuseDialogData values;
   values.FuseMask = 15;
@@ -150,10 +150,10 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   const qf::FuseWritePlan plan = qf::PlanFuseWrite("m328p", uno.Port(), values);
   ASSERT_TRUE(plan.Command) << plan.InvalidValueLine;
   const ToolRun write = RunFrontEnd(*plan.Command, 30s);
-  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
 
   const ToolRun after = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(after.output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << Describe(after);
+  EXPECT_EQ(HexLines(after.Output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << Describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
@@ -164,12 +164,12 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
 // must see: at most the frequency the value stands for, and not much slower (-B 1: more
 // than two clocks of a factory-fresh 1 MHz target).
 struct ClockCase {
-  const char* option;
-  std::uint64_t shortestPhase;  // 1.8432 MHz, 460.8 kHz, 115.2 kHz, 57.6 kHz, 7.3728 MHz/(24d+20)
-  std::uint64_t longestPhase;
+  const char* Option;
+  std::uint64_t ShortestPhase;  // 1.8432 MHz, 460.8 kHz, 115.2 kHz, 57.6 kHz, 7.3728 MHz/(24d+20)
+  std::uint64_t LongestPhase;
 };
 
-void PrintTo(const ClockCase& c, std::ostream* os) { *os << "-B " << c.option; }
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << "-B " << c.Option; }
 
 class IspClock : public testing::TestWithParam<ClockCase> {};
 
@@ -179,19 +179,19 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   ASSERT_FALSE(uno.Port().empty());
   std::vector<std::uint8_t> image = RandomBytes(300, 3);
   TempFile hex("small.hex", ToIntelHex(0x1000, image));
-  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B " + c.option + " -P " + uno.Port() +
+  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B " + c.Option + " -P " + uno.Port() +
                                            " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
                                        60s);
-  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
-  EXPECT_EQ(HexLines(write.output), std::vector<std::string>{"0x62"}) << Describe(write);
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
+  EXPECT_EQ(HexLines(write.Output), std::vector<std::string>{"0x62"}) << Describe(write);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
   std::uint64_t phase = 0;
   std::istringstream(uno.DumpedText("sck.txt")) >> phase;
-  EXPECT_GE(phase, c.shortestPhase);
-  EXPECT_LE(phase, c.longestPhase);
+  EXPECT_GE(phase, c.ShortestPhase);
+  EXPECT_LE(phase, c.LongestPhase);
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
 }
@@ -201,16 +201,16 @@ INSTANTIATE_TEST_SUITE_P(B, IspClock,
                                          ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
                                          ClockCase{"10", 139, 160},  // 57.6 kHz
                                          ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
-                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string("B") + info.param.option; });
+                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string("B") + info.param.Option; });
 
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const ToolRun run = RunFrontEnd(qf::FuseReadCommand("m8", uno.Port()), 30s);
-  EXPECT_NE(run.exitStatus, 0) << Describe(run);
-  EXPECT_NE(run.output.find("device signature = 0x1e950f"), std::string::npos) << Describe(run);
-  EXPECT_NE(run.output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << Describe(run);
-  EXPECT_TRUE(HexLines(run.output).empty());
+  EXPECT_NE(run.ExitStatus, 0) << Describe(run);
+  EXPECT_NE(run.Output.find("device signature = 0x1e950f"), std::string::npos) << Describe(run);
+  EXPECT_NE(run.Output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << Describe(run);
+  EXPECT_TRUE(HexLines(run.Output).empty());
 }
 
 // An empty socket: MISO floats high, no attempt echoes the enable, and avrdude gives up at
@@ -226,9 +226,9 @@ TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
     const auto start = clock.Now();
     const ToolRun run = RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
     EXPECT_LT(clock.Now() - start, 5s);  // simulated time
-    EXPECT_EQ(run.exitStatus, 1) << Describe(run);
-    EXPECT_NE(run.output.find("initialization failed"), std::string::npos) << Describe(run);
-    EXPECT_TRUE(HexLines(run.output).empty());
+    EXPECT_EQ(run.ExitStatus, 1) << Describe(run);
+    EXPECT_NE(run.Output.find("initialization failed"), std::string::npos) << Describe(run);
+    EXPECT_TRUE(HexLines(run.Output).empty());
     EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating);
   }
   EXPECT_FALSE(uno.SawModeFault());
@@ -249,7 +249,7 @@ TEST(Sessions, ThreeRunsInARowEachLeaveTheLinesFloating) {
   };
   for (const qf::CommandLine& command : runs) {
     const ToolRun run = RunFrontEnd(command, 60s);
-    EXPECT_EQ(run.exitStatus, 0) << command.Display() << "\n" << Describe(run);
+    EXPECT_EQ(run.ExitStatus, 0) << command.Display() << "\n" << Describe(run);
     EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating) << command.Display();
   }
   EXPECT_EQ(HexBytes(back.Read(), 0, image.size()), image);
@@ -275,8 +275,8 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   const auto image = RandomBytes(1024, 8);
   TempFile hex("image.hex", ToIntelHex(0x400, image));
   const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
-  EXPECT_NE(write.output.find("1024 bytes of flash verified"), std::string::npos) << Describe(write);
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
+  EXPECT_NE(write.Output.find("1024 bytes of flash verified"), std::string::npos) << Describe(write);
   EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
@@ -289,38 +289,38 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
 // The other parts of the model: the small ATtiny85 and the ATmega2560, whose upper 128 KiB
 // need the Load Extended Address instruction.
 struct PartCase {
-  const char* part;
-  std::uint32_t flashBytes;
-  std::uint32_t address;
+  const char* Part;
+  std::uint32_t FlashBytes;
+  std::uint32_t Address;
 };
 
-void PrintTo(const PartCase& c, std::ostream* os) { *os << c.part; }
+void PrintTo(const PartCase& c, std::ostream* os) { *os << c.Part; }
 
 class OtherPart : public testing::TestWithParam<PartCase> {};
 
 TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   const PartCase& c = GetParam();
-  StkBench uno(c.part);
+  StkBench uno(c.Part);
   ASSERT_FALSE(uno.Port().empty());
   const auto low = RandomBytes(200, 4);
   const auto high = RandomBytes(512, 5);
   std::string text = ToIntelHex(0, low);
-  text = text.substr(0, text.size() - 12) + ToIntelHex(c.address, high);  // one end record
+  text = text.substr(0, text.size() - 12) + ToIntelHex(c.Address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = RunCommandLine(VerifyingHead(c.part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
-  ASSERT_EQ(write.exitStatus, 0) << Describe(write);
+  const ToolRun write = RunCommandLine(VerifyingHead(c.Part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
-  ASSERT_EQ(flash.size(), c.flashBytes);
+  ASSERT_EQ(flash.size(), c.FlashBytes);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
-  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.address, flash.begin() + c.address + 512), high);
-  EXPECT_EQ(flash[c.address - 1], 0xFF);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.Address, flash.begin() + c.Address + 512), high);
+  EXPECT_EQ(flash[c.Address - 1], 0xFF);
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OtherPart,
                          testing::Values(PartCase{"t85", 8192, 0x1E00}, PartCase{"m2560", 262144, 0x3FE00}),
-                         [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.part); });
+                         [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.Part); });
 
 }  // namespace

@@ -21,8 +21,8 @@ std::vector<std::uint8_t> StkBench::DumpedFile(const std::string& name) const {
 ToolRun RunCommand(const std::vector<std::string>& words, std::chrono::seconds limit) {
   ChildProcess tool(words);
   ToolRun run;
-  run.exitStatus = tool.WaitExit(limit);
-  run.output = tool.Output();
+  run.ExitStatus = tool.WaitExit(limit);
+  run.Output = tool.Output();
   return run;  // a tool still running is killed by ChildProcess
 }
 

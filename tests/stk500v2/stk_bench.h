@@ -34,8 +34,8 @@ class StkBench {
 };
 
 struct ToolRun {
-  std::optional<int> exitStatus;  // nullopt: killed at the time limit
-  std::string output;             // stdout and stderr together
+  std::optional<int> ExitStatus;  // nullopt: killed at the time limit
+  std::string Output;             // stdout and stderr together
 };
 
 // Runs a tool with these argument words (no shell).

@@ -19,8 +19,8 @@ namespace {
 
 // Both ends of a pipe, or of a pseudo-terminal (read: master, write: its slave side).
 struct Channel {
-  qf::UniqueFd read;
-  qf::UniqueFd write;
+  qf::UniqueFd Read;
+  qf::UniqueFd Write;
 };
 
 Channel OpenPipe() {
@@ -63,9 +63,9 @@ void Drain(qf::UniqueFd& fd, std::string& text) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
-  Channel out = options.outputOnTerminal ? OpenTerminal() : OpenPipe();
-  Channel err = options.separateError ? OpenPipe() : Channel{};
-  const int errWrite = options.separateError ? err.write.Get() : out.write.Get();
+  Channel out = options.OutputOnTerminal ? OpenTerminal() : OpenPipe();
+  Channel err = options.SeparateError ? OpenPipe() : Channel{};
+  const int errWrite = options.SeparateError ? err.Write.Get() : out.Write.Get();
 
   // Everything the child needs is made before fork.
   std::vector<char*> args;
@@ -77,7 +77,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   for (char** entry = environ; *entry != nullptr; ++entry) {
     env.push_back(*entry);
   }
-  for (const std::string& entry : options.environment) {
+  for (const std::string& entry : options.Environment) {
     env.push_back(const_cast<char*>(entry.c_str()));
   }
   env.push_back(nullptr);
@@ -87,12 +87,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     throw std::runtime_error("fork failed");
   }
   if (pid_ == 0) {
-    if (options.closeOutput) {
+    if (options.CloseOutput) {
       close(STDOUT_FILENO);
     } else {
-      dup2(out.write.Get(), STDOUT_FILENO);
+      dup2(out.Write.Get(), STDOUT_FILENO);
     }
-    if (options.closeError) {
+    if (options.CloseError) {
       close(STDERR_FILENO);
     } else {
       dup2(errWrite, STDERR_FILENO);
@@ -100,10 +100,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     execve(args[0], args.data(), env.data());
     _exit(127);
   }
-  pipe_ = std::move(out.read);
+  pipe_ = std::move(out.Read);
   fcntl(pipe_.Get(), F_SETFL, O_NONBLOCK);
-  if (options.separateError) {
-    errorPipe_ = std::move(err.read);
+  if (options.SeparateError) {
+    errorPipe_ = std::move(err.Read);
     fcntl(errorPipe_.Get(), F_SETFL, O_NONBLOCK);
   }
 }

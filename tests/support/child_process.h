@@ -15,11 +15,11 @@
 namespace qf::test {
 
 struct ChildOptions {
-  bool separateError{};      // stderr captured apart, in ErrorOutput()
-  bool outputOnTerminal{};   // stdout on a pseudo-terminal, so that isatty(1) holds
-  bool closeOutput{};        // started with descriptor 1 closed
-  bool closeError{};         // started with descriptor 2 closed
-  std::vector<std::string> environment{};  // NAME=value entries added to the environment
+  bool SeparateError{};      // stderr captured apart, in ErrorOutput()
+  bool OutputOnTerminal{};   // stdout on a pseudo-terminal, so that isatty(1) holds
+  bool CloseOutput{};        // started with descriptor 1 closed
+  bool CloseError{};         // started with descriptor 2 closed
+  std::vector<std::string> Environment{};  // NAME=value entries added to the environment
 };
 
 class ChildProcess {
@@ -36,7 +36,7 @@ class ChildProcess {
   void Signal(int number);
   // Everything the program wrote so far (stderr too unless kept apart).
   const std::string& Output() const { return output_; }
-  // What it wrote to stderr, with ChildOptions::separateError.
+  // What it wrote to stderr, with ChildOptions::SeparateError.
   const std::string& ErrorOutput() const { return error_; }
 
  private:

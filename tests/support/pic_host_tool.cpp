@@ -50,7 +50,7 @@ PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>
   argv.insert(argv.end(), environment.begin(), environment.end());
   argv.push_back(program);
   argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess child(argv, {.separateError = true});
+  ChildProcess child(argv, {.SeparateError = true});
   PicToolRun run;
   run.Status = child.WaitExit(limit).value_or(-1);
   run.Out = child.Output();

@@ -88,9 +88,9 @@ TEST(ConfigRecord, OverlongTextLengthIsCutToItsField) {
 
 TEST(ConfigRecord, ApplyPortAndClockFollowsTheIndices) {
   struct Case {
-    int port, clock;
-    const char* path;
-    const char* option;
+    int Port, Clock;
+    const char* Path;
+    const char* Option;
   };
   const Case cases[] = {
       {0, 0, "/dev/ttyUSB0", " -B 1"},  {3, 2, "/dev/ttyACM0", " -B 10"},
@@ -100,11 +100,11 @@ TEST(ConfigRecord, ApplyPortAndClockFollowsTheIndices) {
   };
   for (const Case& c : cases) {
     Settings s = DefaultSettings();
-    s.Record.PortIndex = c.port;
-    s.Record.IspClockIndex = c.clock;
+    s.Record.PortIndex = c.Port;
+    s.Record.IspClockIndex = c.Clock;
     ApplyPortAndClock(s);
-    EXPECT_EQ(s.PortPath, c.path) << c.port;
-    EXPECT_EQ(s.Record.IspClockOption, c.option) << c.clock;
+    EXPECT_EQ(s.PortPath, c.Path) << c.Port;
+    EXPECT_EQ(s.Record.IspClockOption, c.Option) << c.Clock;
   }
 }
 

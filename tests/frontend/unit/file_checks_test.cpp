@@ -26,8 +26,8 @@ TEST(FileExists, ReadableAndWritableFilesOnly) {
   const bool root = ::geteuid() == 0;  // root may write any file
 
   const struct {
-    std::string name;
-    bool exists;
+    std::string Name;
+    bool Exists;
   } cases[] = {
       {"", false},
       {folder.File("missing.hex"), false},
@@ -36,7 +36,7 @@ TEST(FileExists, ReadableAndWritableFilesOnly) {
       {folder.Path(), false},  // a directory
       {fifo, true},            // not opened, so nothing waits for a writer
   };
-  for (const auto& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(FileExists(c.Name), c.Exists) << c.Name;
 }
 
 // The device file alone decides; it is never opened.

@@ -243,8 +243,8 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
 // would write them.
 TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
   struct Case {
-    const char* out;
-    int status;
+    const char* Out;
+    int Status;
   };
   const Case cases[] = {
       {"0xff\n0xde\n0x5\n0x3f\n", 1},  // four good lines, but the tool failed
@@ -259,12 +259,12 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
     fuse.HighFuse = "2";
     fuse.ExtFuse = "3";
     fuse.LockBits = "4";
-    Tool("avrdude", c.out, "", c.status);
+    Tool("avrdude", c.Out, "", c.Status);
     ReadFuses(host_);
     EXPECT_EQ((Lines{fuse.LowFuse, fuse.HighFuse, fuse.ExtFuse, fuse.LockBits}),
               (Lines{"1", "2", "3", "4"}))
-        << c.out;
-    EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes") << c.out;
+        << c.Out;
+    EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes") << c.Out;
   }
 }
 
@@ -328,15 +328,15 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
   fs::create_directory(dir_ / "sub");
   std::string name = (dir_ / "sub/old.hex").string();
   struct Spy : FakeHost {
-    std::string seenCwd;
+    std::string SeenCwd;
     std::string SelectHexFile() override {
-      seenCwd = fs::current_path();
+      SeenCwd = fs::current_path();
       return selection;
     }
   } spy;
   spy.selection = "";
   SelectHexFileInto(spy, name);
-  EXPECT_EQ(spy.seenCwd, (dir_ / "sub").string());
+  EXPECT_EQ(spy.SeenCwd, (dir_ / "sub").string());
   EXPECT_EQ(name, (dir_ / "sub/old.hex").string());  // cancelled: unchanged
   EXPECT_EQ(fs::current_path(), before);
 

@@ -40,15 +40,15 @@ TEST(RunAndCapture, MergesOutputAndDropsEmptyLines) {
 
 TEST(RunAndCapture, ExitStatusesAndSignals) {
   struct Case {
-    const char* script;
-    int status;
+    const char* Script;
+    int Status;
   };
   for (const Case& c : {Case{"exit 0", 0}, Case{"exit 1", 1}, Case{"exit 42", 42},
                         Case{"kill -TERM $$", 128 + 15}, Case{"kill -KILL $$", 128 + 9}}) {
     MessageLog log;
     int status = -1;
-    RunAndCapture(Sh(c.script), log, status);
-    EXPECT_EQ(status, c.status) << c.script;
+    RunAndCapture(Sh(c.Script), log, status);
+    EXPECT_EQ(status, c.Status) << c.Script;
   }
 }
 

@@ -27,10 +27,10 @@ Words Split(const std::string& text) {
 }
 
 struct Case {
-  const char* what;
-  CommandLine command;
-  std::string display;
-  Words words;  // empty: the display split at blanks
+  const char* What;
+  CommandLine Command;
+  std::string Display;
+  Words Argv;  // empty: the display split at blanks
 };
 
 TEST(ToolCommands, DisplayTextAndArguments) {
@@ -89,19 +89,19 @@ TEST(ToolCommands, DisplayTextAndArguments) {
        {"hexmuleide", "wr", "/dev/ttyUSB0", "/x/a b.ihx", "nowait"}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.command.Display(), c.display) << c.what;
-    EXPECT_EQ(c.command.Words(), c.words.empty() ? Split(c.display) : c.words) << c.what;
+    EXPECT_EQ(c.Command.Display(), c.Display) << c.What;
+    EXPECT_EQ(c.Command.Words(), c.Argv.empty() ? Split(c.Display) : c.Argv) << c.What;
   }
 }
 
 TEST(ToolCommands, FuseValueTest) {
   struct ValueCase {
-    std::uint32_t mask;
-    const char* low;
-    const char* high;
-    const char* ext;
-    const char* lock;
-    const char* failure;  // nullptr: the write goes ahead
+    std::uint32_t Mask;
+    const char* Low;
+    const char* High;
+    const char* Ext;
+    const char* Lock;
+    const char* Failure;  // nullptr: the write goes ahead
   };
   const ValueCase cases[] = {
       {1, "G1", "0", "0", "0", "Value for Lo-Fuse is not"},
@@ -114,28 +114,28 @@ TEST(ToolCommands, FuseValueTest) {
   };
   for (const ValueCase& c : cases) {
     FuseDialogData d;
-    d.FuseMask = c.mask;
-    d.LowFuse = c.low;
-    d.HighFuse = c.high;
-    d.ExtFuse = c.ext;
-    d.LockBits = c.lock;
+    d.FuseMask = c.Mask;
+    d.LowFuse = c.Low;
+    d.HighFuse = c.High;
+    d.ExtFuse = c.Ext;
+    d.LockBits = c.Lock;
     const FuseWritePlan plan = PlanFuseWrite("m328p", "/dev/ttyUSB0", d);
-    if (c.failure) {
-      EXPECT_FALSE(plan.Command) << c.failure;
-      EXPECT_EQ(plan.InvalidValueLine, c.failure);
+    if (c.Failure) {
+      EXPECT_FALSE(plan.Command) << c.Failure;
+      EXPECT_EQ(plan.InvalidValueLine, c.Failure);
     } else {
-      EXPECT_TRUE(plan.Command) << c.low << c.high;
+      EXPECT_TRUE(plan.Command) << c.Low << c.High;
     }
   }
 }
 
 TEST(FuseReadParser, ValueLines) {
   struct ParseCase {
-    std::vector<const char*> lines;
-    int status;
-    bool succeeded;
-    bool failed;  // a bad value line: nothing is taken
-    std::vector<int> bytes;  // -1: no value for that byte
+    std::vector<const char*> Lines;
+    int Status;
+    bool Succeeded;
+    bool Failed;  // a bad value line: nothing is taken
+    std::vector<int> Bytes;  // -1: no value for that byte
   };
   const ParseCase cases[] = {
       {{"avrdude: reading", "0xff", "0xde", "0x5", "0x3f"}, 0, true, false, {0xFF, 0xDE, 5, 0x3F}},
@@ -151,16 +151,16 @@ TEST(FuseReadParser, ValueLines) {
   };
   for (const ParseCase& c : cases) {
     FuseReadParser p;
-    for (const char* l : c.lines) p.Line(l);
-    const std::string what = c.lines.empty() ? "(no line)" : c.lines.front();
-    EXPECT_EQ(p.Succeeded(c.status), c.succeeded) << what;
-    EXPECT_EQ(p.Failed(), c.failed) << what;
-    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
-      if (c.bytes[i] < 0) {
+    for (const char* l : c.Lines) p.Line(l);
+    const std::string what = c.Lines.empty() ? "(no line)" : c.Lines.front();
+    EXPECT_EQ(p.Succeeded(c.Status), c.Succeeded) << what;
+    EXPECT_EQ(p.Failed(), c.Failed) << what;
+    for (std::size_t i = 0; i < c.Bytes.size(); ++i) {
+      if (c.Bytes[i] < 0) {
         EXPECT_FALSE(p.Byte(static_cast<int>(i))) << what << " byte " << i;
       } else {
         ASSERT_TRUE(p.Byte(static_cast<int>(i))) << what << " byte " << i;
-        EXPECT_EQ(*p.Byte(static_cast<int>(i)), c.bytes[i]) << what << " byte " << i;
+        EXPECT_EQ(*p.Byte(static_cast<int>(i)), c.Bytes[i]) << what << " byte " << i;
       }
     }
   }
