@@ -20,6 +20,7 @@
 # HEXMULEN=path measures another hexmulen (an older one, say) with the same adapter.
 set -euo pipefail
 
+src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
 runs=${2:-1}
 target=${3:-fake}
@@ -70,20 +71,27 @@ gaps() {
   rm -f "$work/gaps"
 }
 
-for run in $(seq 1 "$runs"); do
-  if [ "$target" = simuno ]; then
-    "$simuno" --fw "$firmware" --target at89s52 --max-seconds 120 --dump "$work/dump" > "$work/adapter.out" 2> "$work/adapter.err" &
-  else
-    "$adapter" --signature 52 --log "$work/log" --save "$work/saved.bin" --time-limit 120 > "$work/adapter.out" &
-  fi
-  adapter_pid=$!
-  for _ in $(seq 1 100); do grep -q '^PTY ' "$work/adapter.out" 2>/dev/null && break; sleep 0.05; done
-  port=$(sed -n 's/^PTY //p' "$work/adapter.out")
-
+# One timed write through hexmulen to the port in BENCH_PORT (exported for the bench launcher,
+# which runs it in a shell of its own).
+write_image() {
   TIMEFORMAT="%R s wall, %U s user, %S s system"
   { time LD_PRELOAD="$clock_lib" QF_WRITE_CLOCK="$work/clock" \
-      "$hexmulen" wr "$port" "$work/image.hex" nowait > "$work/hexmulen.out" 2> "$work/hexmulen.err" ; } 2> "$work/time"
-  kill "$adapter_pid"; wait "$adapter_pid" || true; adapter_pid=
+      "$hexmulen" wr "$BENCH_PORT" "$work/image.hex" nowait > "$work/hexmulen.out" 2> "$work/hexmulen.err" ; } 2> "$work/time"
+}
+export -f write_image
+export clock_lib hexmulen work
+
+for run in $(seq 1 "$runs"); do
+  if [ "$target" = simuno ]; then
+    python3 "$src/tests/support/bench.py" "$simuno" "$firmware" at89s52 --max-seconds 120 --dump "$work/dump" \
+      -- bash -c write_image > /dev/null
+  else
+    "$adapter" --signature 52 --log "$work/log" --save "$work/saved.bin" --time-limit 120 > "$work/adapter.out" &
+    adapter_pid=$!
+    for _ in $(seq 1 100); do grep -q '^PTY ' "$work/adapter.out" 2>/dev/null && break; sleep 0.05; done
+    BENCH_PORT=$(sed -n 's/^PTY //p' "$work/adapter.out") write_image
+    kill "$adapter_pid"; wait "$adapter_pid" || true; adapter_pid=
+  fi
 
   saved="$work/saved.bin"
   [ "$target" = simuno ] && saved="$work/dump/flash.bin"
@@ -91,5 +99,5 @@ for run in $(seq 1 "$runs"); do
   echo "run $run ($target): hexmulen $(cat "$work/time"), image arrived intact: $intact," \
        "hexmulen says: $(grep 'Flashing time' "$work/hexmulen.out")"
   gaps "flasher" "$work/clock"
-  [ "$target" = fake ] && gaps "adapter" "$work/log"
+  if [ "$target" = fake ]; then gaps "adapter" "$work/log"; fi
 done

@@ -18,24 +18,17 @@ trap 'rm -rf "$work"' EXIT
 
 # The sequential variant, built straight with avr-gcc from the same sources.
 avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -DSTK_OVERLAP=0 -Os -std=gnu11 -ffunction-sections \
-  -fdata-sections -Wl,--gc-sections -I"$src" -o "$work/sequential.elf" "$src"/arduino/stk500v2/*.c "$src"/arduino/common/*.c
+  -fdata-sections -Wl,--gc-sections -I"$src" -o "$work/sequential.elf" "$src"/arduino/stk500v2/*.c "$src"/arduino/common/watchdog.c
 firmwares=("overlapped:$build/arduino/stk500v2/stk500v2.elf" "sequential:$work/sequential.elf")
 
-start_bench() {  # firmware; sets bench_pid and port
-  "$bench" --fw "$1" --target m328p --max-seconds 300 --dump "$work/dump" >"$work/bench.out" 2>"$work/bench.err" &
-  bench_pid=$!
-  for _ in $(seq 100); do
-    port=$(awk '/^PTY /{print $2; exit}' "$work/bench.out")
-    [ -n "$port" ] && return 0
-    sleep 0.05
-  done
-  echo "bench did not start" >&2; cat "$work/bench.err" >&2; exit 1
-}
-
-stop_bench() {  # sets summary (not in a subshell: only this shell can wait for the bench)
-  kill -TERM "$bench_pid"
-  wait "$bench_pid" || true
-  summary=$(sed -n 's/^simuno: //p' "$work/bench.err" | tail -1)
+measure() {  # firmware: writes, then reads back, the image on a bench of its own; sets w, r and summary
+  summary=$(python3 "$src/tests/support/bench.py" "$bench" "$1" m328p --max-seconds 300 --dump "$work/dump" -- \
+    sh -c 'avrdude="timeout 200 avrdude -c stk500v2 -V -b 115200 -p m328p -B $2 -P $BENCH_PORT"
+           $avrdude -U flash:w:"$1"/image.hex:i >"$1"/w.txt 2>&1
+           $avrdude -U flash:r:"$1"/back.hex:i >"$1"/r.txt 2>&1' sh "$work" "$clock")
+  summary=${summary#bench: }
+  w=$(reported <"$work/w.txt")
+  r=$(reported <"$work/r.txt")
 }
 
 # No FF bytes, so avrdude writes every one of the 256 pages.
@@ -48,12 +41,7 @@ for entry in "${firmwares[@]}"; do
   name=${entry%%:*}
   elf=${entry#*:}
   for clock in "${clocks[@]}"; do
-    start_bench "$elf"
-    w=$(timeout 200 avrdude -c stk500v2 -V -b 115200 -p m328p -B "$clock" -P "$port" \
-          -U flash:w:"$work/image.hex":i 2>&1 | reported)
-    r=$(timeout 200 avrdude -c stk500v2 -V -b 115200 -p m328p -B "$clock" -P "$port" \
-          -U flash:r:"$work/back.hex":i 2>&1 | reported)
-    stop_bench
+    measure "$elf"
     avr-objcopy -I ihex -O binary "$work/back.hex" "$work/back.bin"
     same=$(cmp -s "$work/image.bin" "$work/back.bin" && cmp -s "$work/image.bin" "$work/dump/flash.bin" \
              && echo "image ok" || echo "IMAGE DIFFERS")
