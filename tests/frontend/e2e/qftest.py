@@ -165,6 +165,30 @@ class Front:
             if k == "Escape":
                 time.sleep(ESC_TIME_OUT)
 
+    def click(self, column, row):
+        """A left click at a 1-based screen cell, as a terminal with SGR mouse reports sends it;
+        press and release apart, as keys are sent."""
+        for end in ("M", "m"):
+            data = "\x1b[<0;%d;%d%s" % (column, row, end)
+            subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-H"]
+                           + ["%02x" % ord(c) for c in data], check=True)
+            self.wait_read("click")
+            time.sleep(KEY_PACE)
+
+    def burst(self, *keys):
+        """Sends keys in one write, as a paste or a fast typist would, and waits until the
+        program has read them."""
+        subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main"] + list(keys),
+                       check=True)
+        self.wait_read(keys)
+
+    def pane_flags(self, *names):
+        """tmux's view of the terminal modes the program set, e.g. mouse_sgr_flag."""
+        out = subprocess.run(["tmux", "-L", self.socket, "display", "-p", "-t", "main",
+                              " ".join("#{%s}" % n for n in names)],
+                             check=True, capture_output=True, text=True).stdout.split()
+        return dict(zip(names, out))
+
     def open_firmwares_menu(self):
         """Opens the Firmwares menu one visible step at a time ("File" and "Firmwares" share
         the hot key F): Alt+O opens the Port menu, Right moves to the next one."""
