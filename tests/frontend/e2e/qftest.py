@@ -159,8 +159,11 @@ class Front:
         for k in keys:
             subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
             self.wait_read(k)
-            # Read is not yet handled: the toolkit parses what it read on its next pass, and a
-            # key arriving before that pass was seen to be lost. A typist's pace leaves it one.
+            # Read is not yet handled. Keys read together are handled one after the other in
+            # one pass, even past a key that ends a dialog: the keys after it still go to the
+            # ending dialog (the frame's keys are dropped there), and a mouse report is handled
+            # as soon as it is read, before keys read ahead of it. A typist's pace leaves each
+            # key a pass of its own.
             time.sleep(KEY_PACE)
             if k == "Escape":
                 time.sleep(ESC_TIME_OUT)
