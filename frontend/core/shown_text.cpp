@@ -1,6 +1,7 @@
 #include "frontend/core/shown_text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qf {
 
@@ -135,6 +136,34 @@ std::string ShownName(std::string_view bytes, ColumnsOf columns) {
     shown += p.Text;
     return true;
   });
+  return shown;
+}
+
+std::string ShownNameEnd(std::string_view bytes, int maxColumns, ColumnsOf columns) {
+  std::vector<Piece> pieces;
+  int width = 0;
+  ForEachPiece(bytes, columns, Use::Name, [&](const Piece& p, int) {
+    pieces.push_back(p);
+    width += p.Columns;
+    return true;
+  });
+  constexpr std::string_view kMore = "...";
+  const int room = maxColumns - static_cast<int>(kMore.size());
+  std::string shown;
+  if (width <= maxColumns || room <= 0) {
+    for (const Piece& p : pieces) shown += p.Text;
+    return shown;
+  }
+  // Whole pieces from the end while they fit; an escape may lose its first characters.
+  int kept = 0;
+  std::size_t first = pieces.size();
+  while (first > 0 && kept + pieces[first - 1].Columns <= room) kept += pieces[--first].Columns;
+  shown = kMore;
+  if (first > 0 && pieces[first - 1].Ascii && kept < room) {
+    const std::string& cut = pieces[first - 1].Text;
+    shown += cut.substr(cut.size() - static_cast<std::size_t>(room - kept));
+  }
+  for (std::size_t i = first; i < pieces.size(); ++i) shown += pieces[i].Text;
   return shown;
 }
 

@@ -23,6 +23,10 @@ int AsciiColumns(char32_t c);
 // two upper-case hex digits, and a backslash becomes \\, so NameBytes gives the bytes back.
 std::string ShownName(std::string_view bytes, ColumnsOf columns);
 
+// ShownName in at most maxColumns: a longer one keeps its end, after "...", since the end of a
+// path says most. A title, not for reading back.
+std::string ShownNameEnd(std::string_view bytes, int maxColumns, ColumnsOf columns);
+
 // What a name field holds, as bytes: \xHH (hex digits of either case) is that byte, \\ one
 // backslash; everything else, a lone backslash included, stands for itself.
 std::string NameBytes(std::string_view shown);

@@ -48,7 +48,9 @@ bool HexFileDialog::ShowFolder(const std::string& folder, std::string_view patte
   for (const FolderEntry& row : rows_) {
     list_.insert(ScreenString(ShownName(row.Name, columns) + (row.IsFolder ? "/" : "")));
   }
-  list_.setText(ScreenString(ShownName(folder_, columns)));
+  // The frame's corners and a blank on either side leave the rest of the top line for the path.
+  const int room = static_cast<int>(list_.getWidth()) - 4;
+  list_.setText(ScreenString(ShownNameEnd(folder_, room, columns)));
   if (!rows_.empty()) list_.setCurrentItem(1);
   name_.SetBytesToTypeOver(patterns_);
   redraw();

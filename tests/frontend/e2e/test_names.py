@@ -101,9 +101,16 @@ class FileDialogTest(qftest.FrontTestCase):
             front.wait_for(title)
             front.press_until_gone("M-e", title)
 
+        # The overwrite question names the file readably.
+        front.key("F5")
+        front.wait_for("Flashing AVR-File")
+        front.key("M-r")
+        self.assertIn("caf\\xE9.hex", front.wait_for("already exists. Do you want"))
+        front.key("Escape")
+        front.wait_gone("already exists")
+
         # The file dialog lists the file readably, and choosing it gives its bytes.
         open(os.path.join(self.folder, "\u00fcber.hex"), "w").close()
-        front.key("F5")
         front.wait_for("Flashing AVR-File")
         self.select(front)
         screen = front.wait_for("caf\\xE9.hex")

@@ -73,6 +73,25 @@ TEST(ShownName, AnyBytesRoundTripAsValidUtf8) {
   }
 }
 
+TEST(ShownNameEnd, KeepsTheEndOfALongName) {
+  struct Case {
+    std::string Bytes;
+    int Columns;
+    std::string Shown;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/work", 12, "/home/u/work"},
+      {"/home/u/work", 10, ".../u/work"},
+      {"/h/\xE9\xE9", 10, "...xE9\\xE9"},  // an escape may lose its start, never its end
+      {"/h/\xE5\xAE\xBD\xE5\xAD\x97", 6, "...\xE5\xAD\x97"},  // a wide character whole or not
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ShownNameEnd(c.Bytes, c.Columns, TestColumns);
+    EXPECT_EQ(shown, c.Shown) << c.Bytes;
+    EXPECT_LE(Width(shown), c.Columns) << c.Bytes;
+  }
+}
+
 TEST(NameBytes, ReadsWhatAUserTypes) {
   struct Case {
     std::string Typed;
