@@ -28,7 +28,14 @@ class FileDialogTest(qftest.FrontTestCase):
 
     def select(self, front, folder=None):
         front.key("M-s")
-        front.wait_for("\u250c " + (folder or self.folder) + " ")  # the listing's frame
+        front.wait_for("\u250c " + (folder or self.folder))  # the listing's frame
+
+    def wait_name_line(self, front, text):
+        """Waits until the dialog's name line holds text."""
+        def holds():
+            rows = [l for l in front.screen().split("\n") if "name  " in l]
+            return rows and text in rows[0]
+        qftest.wait_until(holds, "%r in the name line" % text)
 
     def test_the_typed_name_is_the_result(self):
         self.write_settings(qftest.make_record(avr_file=os.path.join(self.folder, "a.hex")))
@@ -42,7 +49,7 @@ class FileDialogTest(qftest.FrontTestCase):
               ("key", "Enter")], "b.ihx"),
             # Another entry highlighted (its name goes into the line), then a relative path
             # typed in its place.
-            ([("key", "Tab"), ("key", "Down"), ("key", "Down"), ("wait", "File name  a.hex"),
+            ([("key", "Tab"), ("key", "Down"), ("key", "Down"), ("wait", "a.hex"),
               ("key", "BTab")] + [("key", "BSpace")] * 5 +
              [("type", "sub/in.hex"), ("key", "Enter")], "sub/in.hex"),
             # A file that does not exist yet, to read into.
@@ -54,9 +61,9 @@ class FileDialogTest(qftest.FrontTestCase):
             for kind, what in steps:
                 if kind == "type":
                     front.type(what)
-                    front.wait_for("File name  " + what)
+                    self.wait_name_line(front, what)
                 elif kind == "wait":
-                    front.wait_for(what)
+                    self.wait_name_line(front, what)
                 else:
                     front.key(what)
             front.wait_gone("Hex-File")
@@ -70,7 +77,7 @@ class FileDialogTest(qftest.FrontTestCase):
         # Esc keeps the name as it was, whatever was typed.
         self.select(front)
         front.type("zzz.hex")
-        front.wait_for("File name  zzz.hex")
+        self.wait_name_line(front, "zzz.hex")
         front.key("Escape")
         front.wait_gone("Hex-File")
         front.press_until_gone("M-e", "Flashing AVR-File")
@@ -117,7 +124,7 @@ class FileDialogTest(qftest.FrontTestCase):
         self.assertIn("\u00fcber.hex", screen)
         front.key("Tab", "Down", "Down", "Down")  # ../, sub/, a.hex, b.ihx, caf...
         front.key("Down")
-        front.wait_for("File name  caf\\xE9.hex")
+        self.wait_name_line(front, "caf\\xE9.hex")
         front.key("Enter")
         front.wait_gone("Hex-File")
         front.key("M-f")
