@@ -125,8 +125,6 @@ void ForEachPiece(std::string_view bytes, ColumnsOf columns, Use use, Sink&& sin
 
 }  // namespace
 
-int NarrowColumns(char32_t) { return 1; }
-
 int AsciiColumns(char32_t c) { return c < 0x80 ? 1 : 0; }
 
 std::string ShownName(std::string_view bytes, ColumnsOf columns) {

@@ -13,8 +13,6 @@ namespace qf {
 // Control characters are never asked about: they are always escaped.
 using ColumnsOf = int (*)(char32_t);
 
-// A UTF-8 terminal that draws every character one column wide.
-int NarrowColumns(char32_t c);
 // A terminal that draws ASCII only.
 int AsciiColumns(char32_t c);
 

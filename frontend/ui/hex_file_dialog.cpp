@@ -1,5 +1,7 @@
 #include "frontend/ui/hex_file_dialog.h"
 
+#include <utility>
+
 #include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
 #include "frontend/os/folders.h"
@@ -37,11 +39,11 @@ std::string HexFileDialog::Choose() {
   return Run() == cmOK ? chosen_ : std::string();
 }
 
-bool HexFileDialog::ShowFolder(const std::string& folder, std::string_view patterns) {
+bool HexFileDialog::ShowFolder(const std::string& folder, std::string patterns) {
   const auto entries = ReadFolder(folder);
   if (!entries) return false;
   folder_ = folder;
-  patterns_ = patterns;
+  patterns_ = std::move(patterns);
   rows_ = ChooserRows(*entries, patterns_, folder_ == "/");
   const ColumnsOf columns = TerminalColumns();
   list_.clear();

@@ -32,7 +32,7 @@ class HexFileDialog final : public ToolDialog {
     void onKeyPress(finalcut::FKeyEvent* ev) override;
   };
 
-  bool ShowFolder(const std::string& folder, std::string_view patterns);
+  bool ShowFolder(const std::string& folder, std::string patterns);
   void RowChanged();
   void OpenEntry();
   void OpenName();
