@@ -1,7 +1,6 @@
 #include "frontend/os/settings_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "frontend/os/folders.h"
 
 namespace qf {
 
@@ -90,14 +90,8 @@ bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
 }  // namespace
 
 SettingsPaths SettingsPathsFromEnvironment() {
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-    home = env;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  } else {
-    home = "~";
-  }
+  std::string home = HomeFolder();
+  if (home.empty()) home = "~";
   SettingsPaths paths;
   paths.Directory = home + kDirectorySuffix;
   paths.File = paths.Directory + kFileName;

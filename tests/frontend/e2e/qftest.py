@@ -242,7 +242,8 @@ class Front:
         if not os.path.exists(path):
             return []
         calls, current = [], []
-        with open(path) as f:
+        # Names are bytes: one that is not UTF-8 comes back as os.fsdecode() would give it.
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
             for line in f.read().split("\n")[:-1]:
                 if line == "--end--":
                     calls.append(current)
@@ -320,7 +321,7 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
         rec[at:at + 4] = (value & 0xFFFFFFFF).to_bytes(4, "little")
 
     def text(at, value, capacity):
-        data = value.encode()[:capacity]
+        data = (value if isinstance(value, bytes) else value.encode())[:capacity]
         rec[at] = len(data)
         rec[at + 1:at + 1 + len(data)] = data
 
@@ -344,3 +345,7 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
 
 def read_text_field(record, at):
     return record[at + 1:at + 1 + record[at]].decode()
+
+
+def read_field_bytes(record, at):
+    return record[at + 1:at + 1 + record[at]]
