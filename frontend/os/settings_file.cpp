@@ -87,6 +87,20 @@ bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
   return ok;
 }
 
+// A fresh account often has no ~/.config yet; it is made (private, as other programs make it)
+// so the first start does not fail. The home folder itself is never made.
+bool MakeSettingsDirectory(const std::string& directory) {
+  if (::mkdir(directory.c_str(), 0777) == 0) return true;
+  if (errno != ENOENT) return false;
+  std::string parent = directory;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const std::size_t slash = parent.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  parent.resize(slash);
+  if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return ::mkdir(directory.c_str(), 0777) == 0;
+}
+
 }  // namespace
 
 SettingsPaths SettingsPathsFromEnvironment() {
@@ -123,7 +137,7 @@ LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
 
   struct stat st {};
   if (::stat(paths.Directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (::mkdir(paths.Directory.c_str(), 0777) != 0) {
+    if (!MakeSettingsDirectory(paths.Directory)) {
       result.Fatal = DirectoryError(paths);
       return result;
     }
