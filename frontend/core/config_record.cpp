@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
 
 namespace qf {
@@ -25,7 +26,6 @@ constexpr std::size_t kPortIndex = 1064;
 constexpr std::size_t kIspClockIndex = 1068;
 constexpr std::size_t kMcsFileName = 1072;
 static_assert(kMcsFileName + 1 + kMaxTextLength == kConfigRecordSize);
-constexpr std::size_t kFuseTextLength = 2;
 
 void PutU32(ConfigBytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -37,9 +37,10 @@ std::uint32_t GetU32(std::span<const std::uint8_t, kConfigRecordSize> bytes, std
   return value;
 }
 
-// A text[N] field: one length byte, then N character bytes.
+// A text[N] field: one length byte, then N character bytes. A longer text loses its end, never
+// part of a character: a cut character would make the name unreadable at the next start.
 void PutText(ConfigBytes& bytes, std::size_t at, std::size_t capacity, const std::string& text) {
-  const std::size_t length = std::min(text.size(), capacity);
+  const std::size_t length = CutAtCharacter(text, capacity).size();
   bytes[at] = static_cast<std::uint8_t>(length);
   std::copy_n(text.begin(), length, bytes.begin() + at + 1);
 }

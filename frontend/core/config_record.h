@@ -18,6 +18,9 @@ namespace qf {
 inline constexpr std::size_t kConfigRecordSize = 1328;
 using ConfigBytes = std::array<std::uint8_t, kConfigRecordSize>;
 
+// Bytes a fuse value field holds.
+inline constexpr std::size_t kFuseTextLength = 2;
+
 inline constexpr std::uint32_t kDefaultFuseDevice = kAvrAtmega328p;
 inline constexpr std::uint32_t kDefaultAvrFlashDevice = 0;  // at90s1200
 inline constexpr std::uint32_t kDefaultPicDevice = kPicAutoDetect;

@@ -1,11 +1,12 @@
 #include "frontend/core/message_log.h"
 
+#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
 
 namespace qf {
 
 void MessageLog::AddMessage(std::string_view text) {
-  text = text.substr(0, kMaxTextLength);
+  text = CutAtCharacter(text, kMaxTextLength);
   if (Count() < kSlots) {
     lines_.emplace_back(text);
     return;

@@ -12,7 +12,7 @@ class MessageLog {
  public:
   static constexpr std::size_t kSlots = 300;
 
-  // Adds a line, cut to 255 characters. When all slots are in use the oldest lines give way,
+  // Adds a line, cut to 255 bytes without splitting a character. When all slots are in use the oldest lines give way,
   // because a tool's errors come last; the first slot then says how many were left out.
   void AddMessage(std::string_view text);
   void ClearMessages();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frontend/core/shown_text.h"
+
 namespace qf {
 
 std::string UpperText(std::string_view text) {
@@ -79,11 +81,11 @@ void LineSplitter::Feed(std::string_view chunk) {
     // Take the run up to the next line end in one piece: output arrives in large chunks.
     const std::size_t end = FindLineEnd(chunk, pos);
     const std::size_t stop = end == std::string_view::npos ? chunk.size() : end;
-    if (pending_.size() < maxLength_) {
-      pending_.append(chunk.substr(pos, std::min(stop - pos, maxLength_ - pending_.size())));
+    if (pending_.size() < Kept()) {
+      pending_.append(chunk.substr(pos, std::min(stop - pos, Kept() - pending_.size())));
     }
     if (end == std::string_view::npos) break;
-    sink_(pending_);
+    sink_(CutAtCharacter(pending_, maxLength_));
     pending_.clear();
     pos = end + 1;
     if (chunk[end] == '\r') {
@@ -96,8 +98,12 @@ void LineSplitter::Feed(std::string_view chunk) {
   }
 }
 
+std::string_view LineSplitter::Pending() const {
+  return WithoutUnfinishedCharacter(CutAtCharacter(pending_, maxLength_));
+}
+
 void LineSplitter::Finish() {
-  if (!pending_.empty()) sink_(pending_);
+  if (!pending_.empty()) sink_(CutAtCharacter(pending_, maxLength_));
   pending_.clear();
   lastWasCr_ = false;
 }

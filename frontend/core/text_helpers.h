@@ -31,8 +31,8 @@ std::string DirectoryPart(std::string_view path);
 
 // Splits a byte stream into lines as it arrives. A line ends at LF, CR or CR LF; a CR LF pair
 // split across two chunks still ends one line only. Finish() hands over a last unterminated line.
-// Characters beyond maxLength in a line are dropped, so a tool that never ends a line cannot
-// make the front end hold its whole output.
+// Bytes beyond maxLength in a line are dropped, so a tool that never ends a line cannot make the
+// front end hold its whole output; the cut never splits a UTF-8 character.
 class LineSplitter {
  public:
   using LineSink = std::function<void(std::string_view)>;
@@ -41,10 +41,14 @@ class LineSplitter {
 
   void Feed(std::string_view chunk);
   void Finish();
-  // The line begun but not yet ended (cut to maxLength), for a display that shows it growing.
-  std::string_view Pending() const { return pending_; }
+  // The line begun but not yet ended (cut as above), for a display that shows it growing; a
+  // character whose bytes have not all come yet is left for later.
+  std::string_view Pending() const;
 
  private:
+  // A few bytes past maxLength tell whether the character at the cut is whole.
+  std::size_t Kept() const { return maxLength_ + 3; }
+
   LineSink sink_;
   std::size_t maxLength_;
   std::string pending_;

@@ -1,7 +1,6 @@
 #include "frontend/os/settings_file.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "frontend/os/folders.h"
 
 namespace qf {
 
@@ -87,17 +87,25 @@ bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
   return ok;
 }
 
+// A fresh account often has no ~/.config yet; it is made (private, as other programs make it)
+// so the first start does not fail. The home folder itself is never made.
+bool MakeSettingsDirectory(const std::string& directory) {
+  if (::mkdir(directory.c_str(), 0777) == 0) return true;
+  if (errno != ENOENT) return false;
+  std::string parent = directory;
+  while (!parent.empty() && parent.back() == '/') parent.pop_back();
+  const std::size_t slash = parent.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  parent.resize(slash);
+  if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return ::mkdir(directory.c_str(), 0777) == 0;
+}
+
 }  // namespace
 
 SettingsPaths SettingsPathsFromEnvironment() {
-  std::string home;
-  if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0') {
-    home = env;
-  } else if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-    home = pw->pw_dir;
-  } else {
-    home = "~";
-  }
+  std::string home = HomeFolder();
+  if (home.empty()) home = "~";
   SettingsPaths paths;
   paths.Directory = home + kDirectorySuffix;
   paths.File = paths.Directory + kFileName;
@@ -129,7 +137,7 @@ LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
 
   struct stat st {};
   if (::stat(paths.Directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (::mkdir(paths.Directory.c_str(), 0777) != 0) {
+    if (!MakeSettingsDirectory(paths.Directory)) {
       result.Fatal = DirectoryError(paths);
       return result;
     }

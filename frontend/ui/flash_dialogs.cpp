@@ -20,7 +20,7 @@ DeviceFlashDialog::DeviceFlashDialog(const char* title, const std::vector<std::s
     notes_.push_back(std::move(label));
   }
   Place(file_, 2, 12, 59, 13);
-  file_.setMaxLength(kMaxTextLength);
+  file_.SetMaxBytes(kMaxTextLength);
   SetupButton(exit_, "~E~xit", 50, 14, 59, 16, cmOK, true);
   SetupButton(select_, "~S~elect Hex", 2, 14, 17, 16, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 14, 32, 16, cmFlashHex);
@@ -30,7 +30,7 @@ DeviceFlashDialog::DeviceFlashDialog(const char* title, const std::vector<std::s
 
 void DeviceFlashDialog::Load(std::uint32_t deviceIndex, const std::string& fileName) {
   list_.setCurrentItem(deviceIndex + 1);  // the toolkit counts items from 1
-  file_.setText(fc::FString{fileName});
+  file_.SetBytes(fileName);
 }
 
 std::uint32_t DeviceFlashDialog::DeviceIndex() const {
@@ -38,20 +38,20 @@ std::uint32_t DeviceFlashDialog::DeviceIndex() const {
   return current > 0 ? static_cast<std::uint32_t>(current - 1) : 0;
 }
 
-std::string DeviceFlashDialog::FileName() const { return file_.getText().toString(); }
+std::string DeviceFlashDialog::FileName() const { return file_.Bytes(); }
 
 McsFlashDialog::McsFlashDialog(fc::FWidget* parent)
     : ToolDialog("Flashing MCS-File", 24, 3, 85, 12, parent) {
   Place(file_, 2, 3, 59, 4);
-  file_.setMaxLength(kMaxTextLength);
+  file_.SetMaxBytes(kMaxTextLength);
   SetupButton(exit_, "~E~xit", 50, 5, 59, 7, cmOK, true);
   SetupButton(select_, "~S~elect Hex", 2, 5, 17, 7, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 5, 32, 7, cmFlashHex);
   file_.setFocus();
 }
 
-void McsFlashDialog::Load(const std::string& fileName) { file_.setText(fc::FString{fileName}); }
+void McsFlashDialog::Load(const std::string& fileName) { file_.SetBytes(fileName); }
 
-std::string McsFlashDialog::FileName() const { return file_.getText().toString(); }
+std::string McsFlashDialog::FileName() const { return file_.Bytes(); }
 
 }  // namespace qf

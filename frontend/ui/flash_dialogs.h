@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ui/byte_line_edit.h"
 #include "frontend/ui/tool_dialog.h"
 
 namespace qf {
@@ -29,7 +30,7 @@ class DeviceFlashDialog final : public ToolDialog {
   DialogListBox list_{*this, this};
   finalcut::FLabel devicesLabel_{"Devices", this};
   std::vector<std::unique_ptr<finalcut::FLabel>> notes_;
-  DialogLineEdit file_{*this, this};
+  DialogByteLineEdit file_{*this, this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};
@@ -44,7 +45,7 @@ class McsFlashDialog final : public ToolDialog {
   std::string FileName() const;
 
  private:
-  DialogLineEdit file_{*this, this};
+  DialogByteLineEdit file_{*this, this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};

@@ -1,10 +1,12 @@
 #include "frontend/ui/front_app.h"
 
-#include "common/scoped_working_directory.h"
 #include "frontend/firmware/firmware_images.h"
+#include "frontend/os/folders.h"
 #include "frontend/ui/commands.h"
+#include "frontend/ui/hex_file_dialog.h"
 #include "frontend/ui/messages_window.h"
 #include "frontend/ui/modal_scope.h"
+#include "frontend/ui/screen_text.h"
 #include "frontend/ui/status_line.h"
 #include "frontend/ui/tool_dialog.h"
 
@@ -218,7 +220,7 @@ void FrontApp::FlushScreen() {
 }
 
 void FrontApp::ShowInfo(const std::string& text) {
-  fc::FMessageBox box{"Information", fc::FString{text}, fc::FMessageBox::ButtonType::Ok,
+  fc::FMessageBox box{"Information", ReadableString(text), fc::FMessageBox::ButtonType::Ok,
                       fc::FMessageBox::ButtonType::Reject, fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
@@ -227,7 +229,7 @@ void FrontApp::ShowInfo(const std::string& text) {
 }
 
 bool FrontApp::AskWarning(const std::string& text) {
-  fc::FMessageBox box{"Warning", fc::FString{text}, fc::FMessageBox::ButtonType::Yes,
+  fc::FMessageBox box{"Warning", ReadableString(text), fc::FMessageBox::ButtonType::Yes,
                       fc::FMessageBox::ButtonType::Cancel, fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
@@ -236,24 +238,9 @@ bool FrontApp::AskWarning(const std::string& text) {
 }
 
 std::string FrontApp::SelectHexFile() {
-  // The dialog changes the working directory as the user moves through folders.
-  ScopedWorkingDirectory keep;
-  // One pattern for both "*.hex" and "*.ihx": the toolkit matches a single pattern.
-  fc::FFileDialog dialog{fc::FString{"."}, fc::FString{"*.[hi][eh]x"},
-                         fc::FFileDialog::DialogType::Open, this};
-  dialog.setText("Hex-File");
-  std::string result;
-  ModalScope modal;
-  if (dialog.exec() == fc::FDialog::ResultCode::Accept) {
-    // The dialog gives the name alone; the path is that of the folder it showed last.
-    result = dialog.getSelectedFile().toString();
-    if (!result.empty() && result.front() != '/') {
-      std::string folder = dialog.getPath().toString();
-      if (!folder.empty() && folder.back() != '/') folder.push_back('/');
-      result = folder + result;
-    }
-  }
-  return result;
+  // Started in the working directory, which the job has set to the current file's folder.
+  HexFileDialog dialog(CurrentFolder(), this);
+  return dialog.Choose();
 }
 
 }  // namespace qf

@@ -9,8 +9,11 @@
 #include "frontend/core/app_state.h"
 #include "frontend/core/command_line.h"
 #include "frontend/core/job.h"
+#include "frontend/core/terminal_answerback.h"
 #include "frontend/os/settings_file.h"
+#include "frontend/ui/answerback_skip.h"
 #include "frontend/ui/front_app.h"
+#include "frontend/ui/key_routing.h"
 #include "frontend/ui/operations.h"
 #include "frontend/ui/shut_down.h"
 
@@ -46,10 +49,16 @@ int main(int argc, char* argv[]) {
     char noDataRequest[] = "--no-terminal-data-request";
     char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, noDataRequest, nullptr};
     finalcut::FApplication app{2, toolkitArgv};
+    qf::RouteEachKeyToTheFocus();
     qf::FrontApp front{state, &app};
     qf::RegisterOperations(front);
     finalcut::FWidget::setMainWidget(&front);
-    front.show();
+    {
+      // The toolkit sets the terminal up when the first window shows.
+      const char* term = std::getenv("TERM");
+      const qf::AnswerbackSkip skip{qf::AnswerbackNeverComes(term != nullptr ? term : "")};
+      front.show();
+    }
     for (const std::string& note : loaded.Notes) state.Log.AddMessage(note);
     front.ShowMessages();
     RunTestCommand(front);

@@ -1,9 +1,10 @@
 #include "frontend/ui/messages_window.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
+#include "frontend/ui/screen_text.h"
 
 namespace qf {
 
@@ -80,20 +81,18 @@ void MessagesView::draw() {
   const int columns = TextColumns();
   const int first = ShownRow();
   const int column = ShownColumn();
+  // Nothing beyond the scroll width can be shown.
+  const int visible = std::clamp(kScrollColumns - column, 0, columns);
+  const ColumnsOf terminal = TerminalColumns();
+  const fc::FString blank(static_cast<std::size_t>(columns), L' ');
   for (int r = 0; r < rows; ++r) {
     const std::size_t i = static_cast<std::size_t>(first + r);
     std::string text = i < log_.Count() ? log_.Line(i) : std::string();
     if (live_ && i == log_.Count()) text = unfinished_;
-    text = column < static_cast<int>(text.size()) ? text.substr(column) : std::string();
-    // Nothing beyond the scroll width can be shown.
-    const int visible = std::min(columns, kScrollColumns - column);
-    text.resize(static_cast<std::size_t>(std::max(0, visible)), ' ');
-    // Control bytes would move the terminal's cursor; show them as blanks.
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
-    text.resize(static_cast<std::size_t>(columns), ' ');
-    print() << fc::FPoint{1, r + 1} << fc::FString{text};
+    // Cleared first: the toolkit keeps what a row showed until something is written over it.
+    print() << fc::FPoint{1, r + 1} << blank;
+    if (text.empty() || visible == 0) continue;
+    print() << fc::FPoint{1, r + 1} << ScreenString(ShownColumns(text, column, visible, terminal));
   }
   vbar_.redraw();
   hbar_.redraw();

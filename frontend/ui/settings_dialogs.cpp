@@ -38,9 +38,9 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
     Place(*ticks_[i], 2, 4 + i, 7, 5 + i);
   }
   for (int i = 0; i < 4; ++i) {
-    values_[i] = std::make_unique<DialogLineEdit>(*this, this);
+    values_[i] = std::make_unique<DialogByteLineEdit>(*this, this);
     Place(*values_[i], 7, 4 + i, 12, 5 + i);
-    values_[i]->setMaxLength(2);
+    values_[i]->SetMaxBytes(kFuseTextLength);
     // A shadow would cover the value in the row below.
     values_[i]->unsetShadow();
   }
@@ -69,7 +69,7 @@ void FuseDialog::Load(const FuseDialogData& data) {
   const std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
   for (int i = 0; i < 4; ++i) {
     ticks_[i]->setChecked((data.FuseMask >> i) & 1);
-    values_[i]->setText(fc::FString{*texts[i]});
+    values_[i]->SetBytes(*texts[i]);
   }
 }
 
@@ -80,7 +80,7 @@ void FuseDialog::Store(FuseDialogData& data) const {
   std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
   for (int i = 0; i < 4; ++i) {
     if (ticks_[i]->isChecked()) mask |= 1u << i;
-    *texts[i] = values_[i]->getText().toString();
+    *texts[i] = values_[i]->Bytes();
   }
   data.FuseMask = mask;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/core/config_record.h"
+#include "frontend/ui/byte_line_edit.h"
 #include "frontend/ui/tool_dialog.h"
 
 namespace qf {
@@ -24,7 +25,7 @@ class FuseDialog final : public ToolDialog {
  private:
   DialogListBox list_{*this, this};
   std::array<std::unique_ptr<DialogCheckBox>, 4> ticks_;
-  std::array<std::unique_ptr<DialogLineEdit>, 4> values_;
+  std::array<std::unique_ptr<DialogByteLineEdit>, 4> values_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;
   // Made after the values: the focus moves in the order the controls were made.
   std::unique_ptr<finalcut::FButton> read_;

@@ -60,13 +60,19 @@ void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bo
 
 void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
                              int right, int bottom, int command, bool isDefault) {
+  SetupButton(button, text, left, top, right, bottom, [this, command] { EndWith(command); },
+              isDefault);
+}
+
+void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
+                             int right, int bottom, std::function<void()> action, bool isDefault) {
   button.setText(HotKeyText(text));
   // The toolkit draws the shadow outside the size; keep the button inside its rectangle.
   Place(button, left, top, right - 1, bottom - 1);
-  button.addCallback("clicked", [this, command] { EndWith(command); });
+  button.addCallback("clicked", action);
   if (isDefault) {
     defaultButton_ = &button;
-    defaultCommand_ = command;
+    defaultAction_ = std::move(action);
   }
 }
 
@@ -82,7 +88,7 @@ int ToolDialog::Run() {
 void ToolDialog::EndWith(int command) { done(static_cast<fc::FDialog::ResultCode>(command)); }
 
 void ToolDialog::PressDefault() {
-  if (defaultButton_ != nullptr) EndWith(defaultCommand_);
+  if (defaultAction_) defaultAction_();
 }
 
 void ToolDialog::onKeyPress(fc::FKeyEvent* ev) {

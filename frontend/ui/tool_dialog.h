@@ -3,6 +3,7 @@
 
 #include <final/final.h>
 
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -31,12 +32,15 @@ class ToolDialog : public finalcut::FDialog {
   // A push button that ends the dialog with a command.
   void SetupButton(finalcut::FButton& button, std::string_view text, int left, int top, int right,
                    int bottom, int command, bool isDefault = false);
+  // A push button that does something else; the dialog goes on unless the action ends it.
+  void SetupButton(finalcut::FButton& button, std::string_view text, int left, int top, int right,
+                   int bottom, std::function<void()> action, bool isDefault = false);
 
   void onKeyPress(finalcut::FKeyEvent* ev) override;
 
  private:
   finalcut::FButton* defaultButton_ = nullptr;
-  int defaultCommand_ = 0;
+  std::function<void()> defaultAction_;
 };
 
 // True for Esc and the Alt keys of characters (the buttons' hot keys): keys of the dialog, never

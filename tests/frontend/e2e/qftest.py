@@ -159,11 +159,38 @@ class Front:
         for k in keys:
             subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", k], check=True)
             self.wait_read(k)
-            # Read is not yet handled: the toolkit parses what it read on its next pass, and a
-            # key arriving before that pass was seen to be lost. A typist's pace leaves it one.
+            # Read is not yet handled. Keys read together are handled one after the other in
+            # one pass, even past a key that ends a dialog: the keys after it still go to the
+            # ending dialog (the frame's keys are dropped there), and a mouse report is handled
+            # as soon as it is read, before keys read ahead of it. A typist's pace leaves each
+            # key a pass of its own.
             time.sleep(KEY_PACE)
             if k == "Escape":
                 time.sleep(ESC_TIME_OUT)
+
+    def click(self, column, row):
+        """A left click at a 1-based screen cell, as a terminal with SGR mouse reports sends it;
+        press and release apart, as keys are sent."""
+        for end in ("M", "m"):
+            data = "\x1b[<0;%d;%d%s" % (column, row, end)
+            subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main", "-H"]
+                           + ["%02x" % ord(c) for c in data], check=True)
+            self.wait_read("click")
+            time.sleep(KEY_PACE)
+
+    def burst(self, *keys):
+        """Sends keys in one write, as a paste or a fast typist would, and waits until the
+        program has read them."""
+        subprocess.run(["tmux", "-L", self.socket, "send-keys", "-t", "main"] + list(keys),
+                       check=True)
+        self.wait_read(keys)
+
+    def pane_flags(self, *names):
+        """tmux's view of the terminal modes the program set, e.g. mouse_sgr_flag."""
+        out = subprocess.run(["tmux", "-L", self.socket, "display", "-p", "-t", "main",
+                              " ".join("#{%s}" % n for n in names)],
+                             check=True, capture_output=True, text=True).stdout.split()
+        return dict(zip(names, out))
 
     def open_firmwares_menu(self):
         """Opens the Firmwares menu one visible step at a time ("File" and "Firmwares" share
@@ -215,7 +242,8 @@ class Front:
         if not os.path.exists(path):
             return []
         calls, current = [], []
-        with open(path) as f:
+        # Names are bytes: one that is not UTF-8 comes back as os.fsdecode() would give it.
+        with open(path, encoding="utf-8", errors="surrogateescape") as f:
             for line in f.read().split("\n")[:-1]:
                 if line == "--end--":
                     calls.append(current)
@@ -293,7 +321,7 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
         rec[at:at + 4] = (value & 0xFFFFFFFF).to_bytes(4, "little")
 
     def text(at, value, capacity):
-        data = value.encode()[:capacity]
+        data = (value if isinstance(value, bytes) else value.encode())[:capacity]
         rec[at] = len(data)
         rec[at + 1:at + 1 + len(data)] = data
 
@@ -317,3 +345,7 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
 
 def read_text_field(record, at):
     return record[at + 1:at + 1 + record[at]].decode()
+
+
+def read_field_bytes(record, at):
+    return record[at + 1:at + 1 + record[at]]

@@ -2,20 +2,11 @@
 
 import os
 import subprocess
-import time
 import unittest
 
 import qftest
 
 
-def click(front, column, row):
-    """A left click at a 1-based screen cell, as a terminal with SGR mouse reports sends it."""
-    for end in ("M", "m"):
-        data = "\x1b[<0;%d;%d%s" % (column, row, end)
-        subprocess.run(["tmux", "-L", front.socket, "send-keys", "-t", "main", "-H"]
-                       + ["%02x" % ord(c) for c in data], check=True)
-        front.wait_read("click")
-        time.sleep(qftest.KEY_PACE)  # press and release apart, as keys are sent
 
 
 def messages_rows(screen, height=30):
@@ -62,7 +53,7 @@ class FrameKeysTest(qftest.FrontTestCase):
     def test_clicking_f10_menu_on_the_status_line_enters_the_menu_bar(self):
         front = self.start()
         line = front.screen().split("\n")[29]
-        click(front, line.index("F10 Menu") + 1, 30)
+        front.click(line.index("F10 Menu") + 1, 30)
         front.key("Down")  # the first menu opens from the highlighted title
         front.wait_for("Exit  Alt+x")
         front.key("Escape", "Escape")
@@ -217,6 +208,31 @@ class DialogKeysTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual((record[1064], record[1068]), (2, 1))
+
+
+class BurstTest(qftest.FrontTestCase):
+    """Keys that reach the program in one write, as a paste or a fast typist sends them: each
+    must act on what the key before it opened or focused."""
+
+    def test_keys_in_one_write_each_reach_the_focus_the_key_before_left(self):
+        self.write_settings(qftest.make_record(fuse_mask=3, fuses=("1", "2", "3", "4")))
+        front = self.start()
+        # A menu's hot key right after the key that opened the menu, then a dialog's keys.
+        front.burst("M-o", "p", "BTab", "Down", "Down", "Down", "Enter")
+        front.wait_for("Arduino Uno Port is set to: /dev/ttyACM0")
+        # A dialog opened and used in one write: Tab moves on from the list, Space and the
+        # typed letters act on the fields the Tabs reached (the low tick and both values).
+        front.burst("F4", "Tab", "Space", "Tab", "Tab", "Tab", "Space", "Tab", "A",
+                    "Tab", "Tab", "Tab", "B")
+        screen = front.wait_for("4B")
+
+        def row(label):
+            return next(l for l in screen.split("\n") if label in l).split(label)[0].split()
+
+        self.assertEqual(row("h Low"), ["│", "[", "]", "1A"])
+        self.assertEqual(row("h Lock"), ["│", "[×]", "4B"])
+        front.press_until_gone("M-e", "Fuse Settings")
+        self.assertEqual(front.quit()[0], 0)
 
 
 class TypeAheadTest(qftest.FrontTestCase):

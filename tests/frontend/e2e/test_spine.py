@@ -111,6 +111,14 @@ class SpineTest(qftest.FrontTestCase):
         with open(self.config_file, "rb") as f:
             self.assertEqual(f.read(), default_record())
 
+    def test_first_start_on_an_account_without_config_folder(self):
+        os.rmdir(os.path.join(self.home, ".config"))
+        front = self.start()
+        front.wait_for("Alt+X Exit")
+        self.assertEqual(front.quit()[0], 0)
+        with open(self.config_file, "rb") as f:
+            self.assertEqual(f.read(), default_record())
+
 
 class SettingsErrorTest(qftest.FrontTestCase):
     """Fatal settings errors end the program before the text interface starts."""
@@ -124,8 +132,9 @@ class SettingsErrorTest(qftest.FrontTestCase):
                                         "TERM": "xterm"},
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
 
-    def test_missing_config_directory_gives_status_2(self):
+    def test_missing_home_gives_status_2(self):
         os.rmdir(os.path.join(self.home, ".config"))
+        os.rmdir(self.home)
         result = self.run_plain()
         self.assertEqual(result.returncode, 2)
         expected = ('\nUnerwarteter Fehler: Kann Directory "%s/.config/quillforge/" '

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qf {
 namespace {
@@ -84,6 +86,31 @@ TEST(ConfigRecord, OverlongTextLengthIsCutToItsField) {
   ConfigBytes b = HandMadeRecord();
   b[12] = 200;  // a text[2] claiming 200 characters
   EXPECT_EQ(DecodeConfigRecord(b).Fuse.LowFuse.size(), 2u);
+}
+
+TEST(ConfigRecord, NamesAreStoredAsBytesAndNeverCutInsideACharacter) {
+  std::string u200;
+  for (int i = 0; i < 200; ++i) u200 += "\xC3\xBC";
+  // (name as given, name as read back)
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/u/caf\xE9.hex", "/home/u/caf\xE9.hex"},
+      {std::string("a\0b\xFF", 4), std::string("a\0b\xFF", 4)},
+      {u200, u200.substr(0, 254)},  // 255 bytes would end in half a character
+      {"x" + u200, ("x" + u200).substr(0, 255)},
+  };
+  for (const auto& [name, kept] : cases) {
+    ConfigRecord r;
+    r.AvrFlash.FileName = name;
+    r.Pic.FileName = name;
+    r.McsFileName = name;
+    const ConfigRecord back = DecodeConfigRecord(EncodeConfigRecord(r));
+    EXPECT_EQ(back.AvrFlash.FileName, kept);
+    EXPECT_EQ(back.Pic.FileName, kept);
+    EXPECT_EQ(back.McsFileName, kept);
+  }
+  ConfigRecord fuse;
+  fuse.Fuse.LowFuse = "A\xC3\xBC";  // three bytes for a field of two
+  EXPECT_EQ(DecodeConfigRecord(EncodeConfigRecord(fuse)).Fuse.LowFuse, "A");
 }
 
 TEST(ConfigRecord, ApplyPortAndClockFollowsTheIndices) {

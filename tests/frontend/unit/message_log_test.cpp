@@ -20,6 +20,14 @@ TEST(MessageLog, KeepsLinesInOrderAndCutsLongOnes) {
   EXPECT_EQ(log.Count(), 0u);
 }
 
+TEST(MessageLog, LongLinesAreNotCutInsideACharacter) {
+  MessageLog log;
+  log.AddMessage(std::string(254, 'x') + "\xE2\x82\xAC");  // a Euro sign would need 257 bytes
+  log.AddMessage("caf\xE9");
+  EXPECT_EQ(log.Line(0), std::string(254, 'x'));
+  EXPECT_EQ(log.Line(1), "caf\xE9");
+}
+
 TEST(MessageLog, FullLogKeepsNewestLinesAndSaysHowManyWentMissing) {
   MessageLog log;
   for (int i = 1; i <= 300; ++i) log.AddMessage("line " + std::to_string(i));

@@ -94,8 +94,17 @@ TEST_F(SettingsFileTest, ShortFileIsKeptAsBadAndDefaultsAreWritten) {
   EXPECT_EQ(FileBytes(paths_.File).size(), kConfigRecordSize);
 }
 
-TEST_F(SettingsFileTest, MissingParentGivesTheDirectoryError) {
+TEST_F(SettingsFileTest, FreshAccountWithoutConfigFolderGetsOne) {
   fs::remove_all(home_ / ".config");
+  Settings s = DefaultSettings();
+  const LoadResult r = LoadSettings(s, paths_);
+  EXPECT_FALSE(r.Fatal);
+  EXPECT_EQ(FileBytes(paths_.File).size(), kConfigRecordSize);
+  EXPECT_EQ(fs::status(home_ / ".config").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(SettingsFileTest, MissingHomeGivesTheDirectoryError) {
+  fs::remove_all(home_);
   Settings s = DefaultSettings();
   const LoadResult r = LoadSettings(s, paths_);
   ASSERT_TRUE(r.Fatal);

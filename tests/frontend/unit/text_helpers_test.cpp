@@ -71,5 +71,32 @@ TEST(LineSplitter, KeepsOnlyTheStartOfLongLines) {
   EXPECT_EQ(lines[1], "short");
 }
 
+TEST(LineSplitter, CutsLongLinesBeforeACharacterThatWouldNotFit) {
+  const std::string u = "\xC3\xBC";  // two bytes
+  // (line, what is kept of it with room for 255 bytes)
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(254, 'x') + u + "tail", std::string(254, 'x')},
+      {std::string(253, 'x') + u + "tail", std::string(253, 'x') + u},
+      {std::string(254, 'x') + "\xE9tail", std::string(254, 'x') + "\xE9"},  // a byte alone
+      {"caf\xE9", "caf\xE9"},
+  };
+  for (const auto& [line, kept] : cases) {
+    EXPECT_EQ(Split({line + "\n"}), std::vector<std::string>{kept});
+    // The same when the line arrives in pieces, and when it is the last line.
+    const std::size_t at = std::min<std::size_t>(254, line.size());
+    EXPECT_EQ(Split({line.substr(0, at), line.substr(at, 1), line.substr(std::min(at + 1, line.size()))}),
+              std::vector<std::string>{kept});
+  }
+}
+
+TEST(LineSplitter, PendingLeavesAHalfArrivedCharacterForLater) {
+  std::vector<std::string> lines;
+  LineSplitter splitter([&lines](std::string_view l) { lines.emplace_back(l); });
+  splitter.Feed("caf\xC3");
+  EXPECT_EQ(splitter.Pending(), "caf");
+  splitter.Feed("\xA9 ok");
+  EXPECT_EQ(splitter.Pending(), "caf\xC3\xA9 ok");
+}
+
 }  // namespace
 }  // namespace qf

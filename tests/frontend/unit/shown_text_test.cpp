@@ -1,0 +1,196 @@
+#include "frontend/core/shown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qf {
+namespace {
+
+// A terminal as on a UTF-8 console: CJK two columns, a combining accent none.
+int TestColumns(char32_t c) {
+  if (c >= 0x4E00 && c <= 0x9FFF) return 2;
+  if (c >= 0x0300 && c <= 0x036F) return 0;
+  return 1;
+}
+
+// The columns a shown text takes on that terminal.
+int Width(const std::string& shown) {
+  int width = 0;
+  for (char32_t c : Utf8CodePoints(shown)) width += c < 0x80 ? 1 : TestColumns(c);
+  return width;
+}
+
+bool IsUtf8(const std::string& text) { return Utf8Text(Utf8CodePoints(text)) == text; }
+
+TEST(ShownName, ShowsEveryByteAndReadsBackExactly) {
+  struct Case {
+    std::string Bytes;
+    std::string Shown;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/blink.hex", "/home/u/blink.hex"},
+      {"/tmp/caf\xE9.hex", "/tmp/caf\\xE9.hex"},                   // Latin-1
+      {"\xC3\xBC\xE5\xAE\xBD\xF0\x9F\x98\x80", "\xC3\xBC\xE5\xAE\xBD\xF0\x9F\x98\x80"},
+      {"a\\b", "a\\\\b"},                                          // backslashes doubled
+      {"\\xE9", "\\\\xE9"},                                        // a name that looks escaped
+      {"tab\there\nCR\r\x7F", "tab\\x09here\\x0ACR\\x0D\\x7F"},     // controls
+      {"\xC2\x85", "\\xC2\\x85"},                                  // a C1 control in UTF-8
+      {"e\xCC\x81", "e\\xCC\\x81"},                                // takes no column
+      {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},       // overlong, surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                // past U+10FFFF
+      {"cut\xE2\x82", "cut\\xE2\\x82"},                            // a character cut short
+      {std::string("nul\0x", 5), "nul\\x00x"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ShownName(c.Bytes, TestColumns);
+    EXPECT_EQ(shown, c.Shown) << c.Shown;
+    EXPECT_EQ(NameBytes(shown), c.Bytes) << c.Shown;
+  }
+  EXPECT_EQ(ShownName("\xC3\xBC", AsciiColumns), "\\xC3\\xBC");
+}
+
+TEST(ShownName, AnyBytesRoundTripAsValidUtf8) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> pick(0, 5);
+  // Mostly the bytes that make trouble: backslashes, "x", hex digits and UTF-8 pieces.
+  const std::string tricky = "\\xE9aF\xC3\xBC\xE5\xAE\xBD\x80";
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (int i = round % 40; i > 0; --i) {
+      bytes += pick(random) == 0 ? static_cast<char>(byte(random))
+                                 : tricky[static_cast<std::size_t>(byte(random)) % tricky.size()];
+    }
+    for (ColumnsOf columns : {TestColumns, AsciiColumns}) {
+      const std::string shown = ShownName(bytes, columns);
+      ASSERT_TRUE(IsUtf8(shown)) << shown;
+      ASSERT_EQ(NameBytes(shown), bytes) << shown;
+    }
+  }
+}
+
+TEST(ShownNameEnd, KeepsTheEndOfALongName) {
+  struct Case {
+    std::string Bytes;
+    int Columns;
+    std::string Shown;
+  };
+  const std::vector<Case> cases = {
+      {"/home/u/work", 12, "/home/u/work"},
+      {"/home/u/work", 10, ".../u/work"},
+      {"/h/\xE9\xE9", 10, "...xE9\\xE9"},  // an escape may lose its start, never its end
+      {"/h/\xE5\xAE\xBD\xE5\xAD\x97", 6, "...\xE5\xAD\x97"},  // a wide character whole or not
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ShownNameEnd(c.Bytes, c.Columns, TestColumns);
+    EXPECT_EQ(shown, c.Shown) << c.Bytes;
+    EXPECT_LE(Width(shown), c.Columns) << c.Bytes;
+  }
+}
+
+TEST(NameBytes, ReadsWhatAUserTypes) {
+  struct Case {
+    std::string Typed;
+    std::string Bytes;
+  };
+  const std::vector<Case> cases = {
+      {"caf\\xe9.hex", "caf\xE9.hex"},  // either case of digits
+      {"C:\\new\\x", "C:\\new\\x"},       // a lone backslash stands for itself
+      {"\\x4", "\\x4"},                   // one digit is no escape
+      {"\\xZZ", "\\xZZ"},
+      {"end\\", "end\\"},
+      {"\\\\xE9", "\\xE9"},
+      {"\\x00", std::string(1, '\0')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameBytes(c.Typed), c.Bytes) << c.Typed;
+}
+
+TEST(ShownLine, EscapesButKeepsBackslashesAndLineBreaks) {
+  EXPECT_EQ(ShownLine("caf\xE9.hex\nalready exists\\", TestColumns),
+            "caf\\xE9.hex\nalready exists\\");
+}
+
+TEST(ShownColumns, FillsExactlyTheColumnsAsked) {
+  const std::string wide = "\xE5\xAE\xBD\xE5\xAD\x97";  // two characters, two columns each
+  struct Case {
+    std::string Line;
+    int First;
+    int Count;
+    std::string Row;
+  };
+  const std::vector<Case> cases = {
+      {"caf\xE9 ok", 0, 12, "caf\\xE9 ok  "},
+      {"caf\xE9 ok", 5, 4, "E9 o"},                    // inside an escape
+      {"a\\b", 0, 3, "a\\b"},                          // a single backslash stays single
+      {wide, 0, 4, wide},
+      {wide, 1, 3, " \xE5\xAD\x97"},                   // half a character at the left
+      {wide, 0, 3, "\xE5\xAE\xBD "},                   // and at the right
+      {wide, 4, 5, "     "},                           // past the end: blanks
+      {"a\tb\t", 0, 10, "a       b "},                 // tab stops every 8 columns
+      {"x\x1B[31m", 0, 9, "x\\x1B[31m"},               // an escape sequence cannot act
+      {"e\xCC\x81", 0, 9, "e\\xCC\\x81"},
+      {"", 0, 3, "   "},
+      {"abc", 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string row = ShownColumns(c.Line, c.First, c.Count, TestColumns);
+    EXPECT_EQ(row, c.Row) << c.Line << " from " << c.First;
+    EXPECT_EQ(Width(row), c.Count) << c.Line << " from " << c.First;
+  }
+}
+
+TEST(ShownColumns, RandomBytesAlwaysFillTheRow) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 500; ++round) {
+    std::string line;
+    for (int i = 0; i < 255; ++i) line += static_cast<char>(byte(random));
+    const int first = round % 130;
+    const std::string row = ShownColumns(line, first, 119, TestColumns);
+    ASSERT_TRUE(IsUtf8(row));
+    ASSERT_EQ(Width(row), 119) << "from " << first;
+  }
+}
+
+TEST(CutAtCharacter, NeverSplitsACharacter) {
+  struct Case {
+    std::string Bytes;
+    std::size_t Max;
+    std::string Kept;
+  };
+  const std::vector<Case> cases = {
+      {"abc", 3, "abc"},
+      {"a\xC3\xBC", 2, "a"},
+      {"a\xC3\xBC", 3, "a\xC3\xBC"},
+      {"\xE2\x82\xAC" "x", 2, ""},
+      {"\xF0\x9F\x98\x80" "x", 4, "\xF0\x9F\x98\x80"},
+      {"a\xE9\xE9", 2, "a\xE9"},   // a stray byte is a character of its own
+      {"ab\xC3", 3, "ab\xC3"},     // fits whole: nothing is taken away
+  };
+  for (const Case& c : cases) EXPECT_EQ(CutAtCharacter(c.Bytes, c.Max), c.Kept) << c.Bytes;
+}
+
+TEST(WithoutUnfinishedCharacter, HoldsBackOnlyABeginning) {
+  struct Case {
+    std::string Bytes;
+    std::string Kept;
+  };
+  const std::vector<Case> cases = {
+      {"ab\xC3", "ab"},
+      {"ab\xE2\x82", "ab"},
+      {"\xF0\x9F\x98", ""},
+      {"ab\xC3\xBC", "ab\xC3\xBC"},
+      {"ab\xFF", "ab\xFF"},          // leads nothing
+      {"ab\xE0\x80", "ab\xE0\x80"},  // could only be overlong
+      {"ab\x80", "ab\x80"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutUnfinishedCharacter(c.Bytes), c.Kept) << c.Bytes;
+}
+
+}  // namespace
+}  // namespace qf
