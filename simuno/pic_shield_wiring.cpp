@@ -10,18 +10,12 @@ extern "C" {
 #include <sim_irq.h>
 }
 
+#include "simuno/atmega328p_registers.h"
 #include "simuno/sim_uno.h"
 
 namespace simuno {
-namespace {
 
-// ATmega328P data-space addresses of the port C and D registers.
-constexpr unsigned kDdrC = 0x27;
-constexpr unsigned kPortC = 0x28;
-constexpr unsigned kDdrD = 0x2A;
-constexpr unsigned kPortD = 0x2B;
-
-}  // namespace
+using namespace atmega328p;
 
 PicShieldWiring::PicShieldWiring(avr_t* avr, PicShield& shield) : avr_(avr), shield_(shield) {
   avr_irq_t* portC = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('C'), 0);
@@ -49,10 +43,10 @@ void PicShieldWiring::UnoRestarted() {
 }
 
 void PicShieldWiring::ReadRegisters() {
-  ports_.ddrC = avr_->data[kDdrC];
-  ports_.portC = avr_->data[kPortC];
-  ports_.ddrD = avr_->data[kDdrD];
-  ports_.portD = avr_->data[kPortD];
+  ports_.ddrC = avr_->data[kDdrc];
+  ports_.portC = avr_->data[kPortc];
+  ports_.ddrD = avr_->data[kDdrd];
+  ports_.portD = avr_->data[kPortd];
 }
 
 // simavr reports a DDR write before it stores it, so the values come from the IRQs.

@@ -12,29 +12,13 @@ extern "C" {
 #include <sim_irq.h>
 }
 
+#include "simuno/atmega328p_registers.h"
 #include "simuno/intel_hex_file.h"
 
 namespace simuno {
 namespace {
 
-// ATmega328P data-space address of SPCR.
-constexpr unsigned kSpcr = 0x4C;
-// Port registers (PINx, DDRx = PINx + 1, PORTx = PINx + 2) and MCUCR's pull-up disable bit.
-constexpr unsigned kPinb = 0x23;
-constexpr unsigned kPinc = 0x26;
-constexpr unsigned kPind = 0x29;
-constexpr unsigned kMcucr = 0x55;
-constexpr std::uint8_t kPud = 1 << 4;
-// SPCR bits.
-constexpr std::uint8_t kSpe = 1 << 6;
-constexpr std::uint8_t kMstr = 1 << 4;
-// MCUSR and its reset cause flags.
-constexpr unsigned kMcusr = 0x54;
-constexpr std::uint8_t kPorf = 1 << 0;
-constexpr std::uint8_t kExtrf = 1 << 1;
-// UCSR0B and its receiver enable bit.
-constexpr unsigned kUcsr0b = 0xC1;
-constexpr std::uint8_t kRxen0 = 1 << 4;
+using namespace atmega328p;
 
 // Only simavr's errors reach stderr; its chatter would mix with the bench's own lines.
 void QuietLogger(avr_t*, const int level, const char* format, va_list args) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "simuno/atmega328p_registers.h"
+
 extern "C" {
 #include <avr_ioport.h>
 #include <avr_spi.h>
@@ -13,19 +15,8 @@ extern "C" {
 namespace simuno {
 namespace {
 
-// ATmega328P data-space addresses and bits.
-constexpr unsigned kPinb = 0x23;
-constexpr unsigned kDdrb = 0x24;
-constexpr unsigned kPortb = 0x25;
-constexpr unsigned kSpcr = 0x4C;
-constexpr unsigned kSpsr = 0x4D;
-constexpr unsigned kSpdr = 0x4E;
-constexpr unsigned kMcucr = 0x55;
-constexpr std::uint8_t kSpe = 1 << 6;
-constexpr std::uint8_t kMstr = 1 << 4;
-constexpr std::uint8_t kSpi2x = 1 << 0;
-constexpr std::uint8_t kWcol = 1 << 6;
-constexpr std::uint8_t kPud = 1 << 4;
+using namespace atmega328p;
+
 // Port B bits of the shield's lines.
 constexpr int kSsBit = 2;    // D10, the target's reset
 constexpr int kMisoBit = 4;  // D12

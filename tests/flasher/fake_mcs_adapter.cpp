@@ -96,38 +96,21 @@ struct Options {
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  qf::test::StandInOptions args(kName, argc, argv);
-  while (args.Next()) {
-    const std::string& arg = args.Option();
-    if (arg == "--signature") {
-      options.signature = args.Value();
-      if (options.signature.size() != 2) Die("--signature takes two characters");
-    } else if (arg == "--silent") {
-      options.silent = true;
-    } else if (arg == "--one-char") {
-      options.oneChar = true;
-    } else if (arg == "--mute-after-identify") {
-      options.muteAfterIdentify = true;
-    } else if (arg == "--answer-delay-ms") {
-      options.answerDelayMs = std::atoi(args.Value().c_str());
-    } else if (arg == "--hangup-after") {
-      options.hangupAfter = std::atol(args.Value().c_str());
-    } else if (arg == "--freeze-after") {
-      options.freezeAfter = std::atol(args.Value().c_str());
-    } else if (arg == "--size") {
-      options.size = std::strtol(args.Value().c_str(), nullptr, 16);
-    } else if (arg == "--image") {
-      options.imageFile = args.Value();
-    } else if (arg == "--save") {
-      options.saveFile = args.Value();
-    } else if (arg == "--log") {
-      options.logFile = args.Value();
-    } else if (arg == "--time-limit") {
-      options.timeLimitS = std::atof(args.Value().c_str());
-    } else {
-      args.Unknown();
-    }
-  }
+  qf::test::StandInOptions line(kName);
+  line.Text("--signature", options.signature);
+  line.Flag("--silent", options.silent);
+  line.Flag("--one-char", options.oneChar);
+  line.Flag("--mute-after-identify", options.muteAfterIdentify);
+  line.Value("--answer-delay-ms", options.answerDelayMs);
+  line.Value("--hangup-after", options.hangupAfter);
+  line.Value("--freeze-after", options.freezeAfter);
+  line.Value("--size", options.size, 16);
+  line.Text("--image", options.imageFile);
+  line.Text("--save", options.saveFile);
+  line.Text("--log", options.logFile);
+  line.Value("--time-limit", options.timeLimitS);
+  line.Parse(argc, argv);
+  if (options.signature.size() != 2) Die("--signature takes two characters");
   if (options.size < 0) {
     const std::string& s = options.signature;
     options.size = s == "23" ? 0x800 : (s == "43" || s == "51") ? 0x1000 : s == "73" ? 0x3000 : 0x2000;

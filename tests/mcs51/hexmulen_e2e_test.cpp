@@ -70,22 +70,8 @@ std::string LineStartingWith(const std::string& text, const std::string& prefix)
   return start == std::string::npos ? "" : text.substr(start, text.find('\n', start) - start);
 }
 
-// What the Uno does on D10 to D13; "input" on each when it drives none of them.
-std::string TargetLines(const qf::test::PinStates& pins) {
-  std::string text;
-  for (const char* line : {"D10", "D11", "D12", "D13"}) {
-    const auto found = pins.find(line);
-    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
-  }
-  return text;
-}
-
-const char* const kFloating = "D10=input D11=input D12=input D13=input";
-
-// The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
-bool SawModeFault(BenchProcess& bench) {
-  return bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos;
-}
+using qf::test::TargetLines;
+const char* const kFloating = qf::test::kFloatingTargetLines;
 
 // The target lines once they float, or as they are when timeout (simulated) has passed. The
 // flasher does not wait for the answer to its last '4', so the restart may still be running
@@ -143,7 +129,7 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
   EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
-  EXPECT_FALSE(SawModeFault(bench));
+  EXPECT_FALSE(bench.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,7 +169,7 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
     EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
   }
   EXPECT_EQ(bench.Stop(), 0);
-  EXPECT_FALSE(SawModeFault(bench));
+  EXPECT_FALSE(bench.SawModeFault());
 }
 
 // JP3 fitted: the firmware runs on from one flasher run to the next (started with nowait, as
@@ -209,7 +195,7 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
-  EXPECT_FALSE(SawModeFault(bench));
+  EXPECT_FALSE(bench.SawModeFault());
 }
 
 // A flasher killed in the middle of a write leaves the chip in programming mode: the firmware
@@ -241,7 +227,7 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   ASSERT_GE(flash.size(), 8192u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
   EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
-  EXPECT_FALSE(SawModeFault(bench));
+  EXPECT_FALSE(bench.SawModeFault());
 }
 
 }  // namespace

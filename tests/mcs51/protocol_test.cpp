@@ -58,6 +58,22 @@ struct BurstCase {
   const char* Size;  // the chip's size as '7' sends it
 };
 
+// Count bytes, step * i + offset, and the hex digits that send them.
+struct DataStream {
+  std::vector<std::uint8_t> Data;
+  std::string Digits;
+};
+
+DataStream MakeStream(unsigned count, unsigned step, unsigned offset) {
+  DataStream stream;
+  for (unsigned i = 0; i < count; ++i) {
+    stream.Data.push_back(static_cast<std::uint8_t>(i * step + offset));
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", stream.Data.back());
+    stream.Digits += text;
+  }
+  return stream;
+}
 class Burst : public testing::TestWithParam<BurstCase> {};
 
 TEST_P(Burst, UnpacedWriteLandsWhole) {
@@ -70,14 +86,9 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   // Twice with different data: the second write must replace the first, which takes the erase.
   std::vector<std::uint8_t> data;
   for (unsigned pass = 0; pass < 2; ++pass) {
-    data.clear();
-    std::string digits;
-    for (unsigned i = 0; i < c.Bytes; ++i) {
-      data.push_back(static_cast<std::uint8_t>(i * (pass ? 37 : 91) + 11));
-      char text[4];
-      std::snprintf(text, sizeof text, "%02X", data.back());
-      digits += text;
-    }
+    const DataStream stream = MakeStream(c.Bytes, pass ? 37 : 91, 11);
+    data = stream.Data;
+    const std::string& digits = stream.Digits;
     char end[8];
     std::snprintf(end, sizeof end, "%04X", c.Bytes - 1);
     port.Send(std::string("13") + end + "6" + digits);
@@ -119,14 +130,9 @@ TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
   ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
-  std::vector<std::uint8_t> data;
-  std::string digits;
-  for (unsigned i = 0; i < c.PageBytes; ++i) {
-    data.push_back(static_cast<std::uint8_t>(i * 7 + 3));
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", data.back());
-    digits += text;
-  }
+  const DataStream stream = MakeStream(c.PageBytes, 7, 3);
+  const std::vector<std::uint8_t>& data = stream.Data;
+  const std::string& digits = stream.Digits;
   // The end address lies two pages on; a character that is no hex digit ends the stream.
   port.Send("300FF6" + digits + "x");
   EXPECT_EQ(port.Receive(4 + digits.size(), 5s), "00FF" + digits);

@@ -107,31 +107,17 @@ struct Options {
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
-  qf::test::StandInOptions args(kName, argc, argv);
-  while (args.Next()) {
-    const std::string& arg = args.Option();
-    if (arg == "--device") {
-      options.device = args.Value();
-    } else if (arg == "--empty") {
-      options.empty = true;
-    } else if (arg == "--version-reply") {
-      options.versionReply = args.Value();
-    } else if (arg == "--ignore-queries") {
-      options.ignoreQueries = std::atoi(args.Value().c_str());
-    } else if (arg == "--erase-ms") {
-      options.eraseMs = std::atoi(args.Value().c_str());
-    } else if (arg == "--baud") {
-      options.baud = std::atol(args.Value().c_str());
-    } else if (arg == "--word-us") {
-      options.wordUs = std::atol(args.Value().c_str());
-    } else if (arg == "--log") {
-      options.logFile = args.Value();
-    } else if (arg == "--time-limit") {
-      options.timeLimitS = std::atof(args.Value().c_str());
-    } else {
-      args.Unknown();
-    }
-  }
+  qf::test::StandInOptions line(kName);
+  line.Text("--device", options.device);
+  line.Flag("--empty", options.empty);
+  line.Text("--version-reply", options.versionReply);
+  line.Value("--ignore-queries", options.ignoreQueries);
+  line.Value("--erase-ms", options.eraseMs);
+  line.Value("--baud", options.baud);
+  line.Value("--word-us", options.wordUs);
+  line.Text("--log", options.logFile);
+  line.Value("--time-limit", options.timeLimitS);
+  line.Parse(argc, argv);
   if (!FindDevice(options.device)) Die("unknown device " + options.device);
   return options;
 }

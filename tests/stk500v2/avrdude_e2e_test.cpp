@@ -76,17 +76,8 @@ std::vector<std::string> HexLines(const std::string& output) {
 
 std::string Describe(const ToolRun& run) { return "avrdude said:\n" + run.Output; }
 
-// What the Uno does on D10 to D13; "input" on each when it drives none of them.
-std::string TargetLines(const qf::test::PinStates& pins) {
-  std::string text;
-  for (const char* line : {"D10", "D11", "D12", "D13"}) {
-    const auto found = pins.find(line);
-    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
-  }
-  return text;
-}
-
-const char* const kFloating = "D10=input D11=input D12=input D13=input";
+using qf::test::TargetLines;
+const char* const kFloating = qf::test::kFloatingTargetLines;
 
 // A whole memory of the m328p written with verification, then read back (flash as the front
 // end reads it); the other memory must come out untouched.

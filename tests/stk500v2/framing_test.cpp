@@ -12,13 +12,10 @@
 #include "shared_bench_suite.h"
 #include "stk_frames.h"
 
+namespace qf::test {
 namespace {
 
 using namespace std::chrono_literals;
-using qf::test::AsText;
-using qf::test::Bytes;
-using qf::test::Concat;
-using qf::test::Frame;
 
 struct FramingCase {
   const char* Name;
@@ -28,7 +25,7 @@ struct FramingCase {
 
 void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.Name; }
 
-class Framing : public qf::test::SharedBenchSuite<FramingCase, Framing> {
+class Framing : public SharedBenchSuite<FramingCase, Framing> {
  public:
   static constexpr const char* kPart = "m328p";
 };
@@ -37,7 +34,7 @@ TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
   const FramingCase& c = GetParam();
   ASSERT_FALSE(Uno().Port().empty());
   // JP3 fitted: the firmware runs on from the case before; time-outs count simulated time.
-  qf::test::SerialClient port(Uno().Port(), Uno().Bench().Clock());
+  SerialClient port(Uno().Port(), Uno().Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
   port.Send(AsText(c.Request));
   if (c.Answer.empty()) {
@@ -83,3 +80,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+}  // namespace qf::test

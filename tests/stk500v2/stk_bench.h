@@ -26,8 +26,7 @@ class StkBench {
   bool Stop();
   std::vector<std::uint8_t> DumpedFile(const std::string& name) const;
   std::string DumpedText(const std::string& name) const { return bench_.DumpedText(name); }
-  // The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
-  bool SawModeFault() { return bench_.Process().Output().find("simuno: SPI mode fault") != std::string::npos; }
+  bool SawModeFault() { return bench_.SawModeFault(); }
 
  private:
   BenchProcess bench_;

@@ -12,13 +12,10 @@
 #include "shared_bench_suite.h"
 #include "stk_frames.h"
 
+namespace qf::test {
 namespace {
 
 using namespace std::chrono_literals;
-using qf::test::AsText;
-using qf::test::Bytes;
-using qf::test::Concat;
-using qf::test::Frame;
 
 struct WriteCase {
   const char* Name;
@@ -28,7 +25,7 @@ struct WriteCase {
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.Name; }
 
-class NeverDone : public qf::test::SharedBenchSuite<WriteCase, NeverDone> {
+class NeverDone : public SharedBenchSuite<WriteCase, NeverDone> {
  public:
   static constexpr const char* kPart = "none";
 };
@@ -39,7 +36,7 @@ const Bytes kEnterUnchecked{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00, 0x53, 0x00, 0xAC
 TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   const WriteCase& c = GetParam();
   ASSERT_FALSE(Uno().Port().empty());
-  qf::test::SerialClient port(Uno().Port(), Uno().Bench().Clock());
+  SerialClient port(Uno().Port(), Uno().Bench().Clock());
   ASSERT_TRUE(port.IsOpen());
   port.Send(AsText(Concat(Frame(0, {0x02, 0x98, 0x01}), Frame(1, kEnterUnchecked))));  // -B 1, ENTER
   ASSERT_EQ(port.Receive(16, 3s), AsText(Concat(Frame(0, {0x02, 0x00}), Frame(1, {0x10, 0x00}))));
@@ -48,7 +45,7 @@ TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   EXPECT_EQ(port.Receive(answer.size(), 3s), AsText(answer));
   port.Send(AsText(Frame(3, {0x11, 0x01, 0x01})));  // LEAVE
   EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, {0x11, 0x00})));
-  const qf::test::PinStates pins = Uno().Bench().RequestPins();
+  const PinStates pins = Uno().Bench().RequestPins();
   for (const char* line : {"D10", "D11", "D12", "D13"}) EXPECT_EQ(pins.at(line), "input") << line;
 }
 
@@ -74,3 +71,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+}  // namespace qf::test

@@ -96,4 +96,13 @@ std::string BenchProcess::DumpedText(const std::string& name) const {
   return text.str();
 }
 
+std::string TargetLines(const PinStates& pins) {
+  std::string text;
+  for (const char* line : {"D10", "D11", "D12", "D13"}) {
+    const auto found = pins.find(line);
+    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+  }
+  return text;
+}
+
 }  // namespace qf::test

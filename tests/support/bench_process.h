@@ -40,6 +40,8 @@ class BenchProcess {
   PinStates RequestPins();
   // The last pin report the bench printed, e.g. the one at its end after Stop().
   PinStates LastPins() const;
+  // The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
+  bool SawModeFault() { return process_->Output().find("simuno: SPI mode fault") != std::string::npos; }
 
   // Files of the dump, read after Stop().
   std::vector<std::uint8_t> DumpedFlash() const;
@@ -57,5 +59,10 @@ class BenchProcess {
 
 // "D10=low D11=input ..." as the bench prints it after "simuno: pins ".
 PinStates ParsePins(const std::string& line);
+
+// What the Uno does on the shield's target lines D10 to D13, as "D10=input D11=low ...";
+// kFloatingTargetLines when it drives none of them.
+std::string TargetLines(const PinStates& pins);
+inline constexpr const char* kFloatingTargetLines = "D10=input D11=input D12=input D13=input";
 
 }  // namespace qf::test

@@ -1,24 +1,27 @@
 #include "tests/support/intel_hex.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <sstream>
 
 namespace qf::test {
 namespace {
 
-std::string record(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
-  std::uint8_t sum = static_cast<std::uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
-  char text[16];
-  std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(count), address, type);
-  std::string line = text;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(text, sizeof text, "%02X", data[i]);
-    line += text;
-    sum = static_cast<std::uint8_t>(sum + data[i]);
+// The record's bytes (count, address, type, data), their two's complement sum appended, as
+// upper-case hex after the colon.
+std::string RecordLine(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
+  std::vector<std::uint8_t> raw = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(address >> 8),
+                                   static_cast<std::uint8_t>(address), type};
+  raw.insert(raw.end(), data, data + count);
+  std::uint8_t sum = 0;
+  for (const std::uint8_t b : raw) sum = static_cast<std::uint8_t>(sum + b);
+  raw.push_back(static_cast<std::uint8_t>(0x100 - sum));
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string line = ":";
+  for (const std::uint8_t b : raw) {
+    line += kDigits[b >> 4];
+    line += kDigits[b & 0x0F];
   }
-  std::snprintf(text, sizeof text, "%02X\n", static_cast<std::uint8_t>(-sum));
-  return line + text;
+  return line + "\n";
 }
 
 }  // namespace
@@ -31,11 +34,11 @@ std::string ToIntelHex(std::uint32_t address, const std::vector<std::uint8_t>& d
     if ((here >> 16) != upper) {
       upper = here >> 16;
       const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)};
-      text += record(0x04, 0, bytes, 2);
+      text += RecordLine(0x04, 0, bytes, 2);
     }
     // 16 bytes, fewer at the end and where a record would cross a 64 KiB boundary.
     const std::size_t count = std::min<std::size_t>({16, data.size() - at, 0x10000 - (here & 0xFFFF)});
-    text += record(0x00, static_cast<std::uint16_t>(here), &data[at], count);
+    text += RecordLine(0x00, static_cast<std::uint16_t>(here), &data[at], count);
     at += count;
   }
   return text + ":00000001FF\n";

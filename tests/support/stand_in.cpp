@@ -65,15 +65,18 @@ void CatchStopSignals(volatile std::sig_atomic_t* flag) {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool StandInOptions::Next() {
-  if (++at_ >= argc_) return false;
-  option_ = argv_[at_];
-  return true;
-}
-
-std::string StandInOptions::Value() {
-  if (at_ + 1 >= argc_) GiveUp(name_, "missing value after " + option_);
-  return argv_[++at_];
+void StandInOptions::Parse(int argc, char** argv) const {
+  for (int at = 1; at < argc; ++at) {
+    const std::string option = argv[at];
+    const auto taker = takers_.find(option);
+    if (taker == takers_.end()) GiveUp(name_, "unknown option " + option);
+    if (!taker->second.TakesValue) {
+      taker->second.Take("");
+      continue;
+    }
+    if (at + 1 >= argc) GiveUp(name_, "missing value after " + option);
+    taker->second.Take(argv[++at]);
+  }
 }
 
 }  // namespace qf::test

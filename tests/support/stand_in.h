@@ -3,7 +3,11 @@
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/unique_fd.h"
@@ -38,25 +42,43 @@ class StandInTerminal {
 // ignored, so that a program gone away does not end the stand-in.
 void CatchStopSignals(volatile std::sig_atomic_t* flag);
 
-// A stand-in's command line, walked one option at a time. A missing value and an unknown
-// option give up under the stand-in's name.
+// A stand-in's options, each declared with the variable it sets, then read from the command
+// line. An unknown option or a missing value gives up under the stand-in's name.
 class StandInOptions {
  public:
-  StandInOptions(std::string name, int argc, char** argv) : name_(std::move(name)), argc_(argc), argv_(argv) {}
+  explicit StandInOptions(std::string name) : name_(std::move(name)) {}
 
-  // Moves to the next option; false after the last.
-  bool Next();
-  const std::string& Option() const { return option_; }
-  // The word after the option.
-  std::string Value();
-  [[noreturn]] void Unknown() const { GiveUp(name_, "unknown option " + option_); }
+  void Flag(const std::string& option, bool& target) {
+    Add(option, false, [&target](const std::string&) { target = true; });
+  }
+  void Text(const std::string& option, std::string& target) {
+    Add(option, true, [&target](const std::string& value) { target = value; });
+  }
+  // A number in the given base (a floating-point target takes a decimal fraction).
+  template <typename Number>
+  void Value(const std::string& option, Number& target, int base = 10) {
+    Add(option, true, [&target, base](const std::string& value) {
+      if constexpr (std::is_floating_point_v<Number>) {
+        target = std::strtod(value.c_str(), nullptr);
+      } else {
+        target = static_cast<Number>(std::strtol(value.c_str(), nullptr, base));
+      }
+    });
+  }
+
+  void Parse(int argc, char** argv) const;
 
  private:
+  struct Taker {
+    bool TakesValue;
+    std::function<void(const std::string&)> Take;
+  };
+  void Add(const std::string& option, bool takesValue, std::function<void(const std::string&)> take) {
+    takers_[option] = Taker{takesValue, std::move(take)};
+  }
+
   std::string name_;
-  int argc_;
-  char** argv_;
-  int at_ = 0;
-  std::string option_;
+  std::map<std::string, Taker> takers_;
 };
 
 }  // namespace qf::test
