@@ -11,7 +11,8 @@ namespace {
 
 // The line as the adapter firmware sets its UART. It is left so at close, and HUPCL as found.
 // A thousand waits of 1 ms was the flasher's patience with a full output queue; kept.
-constexpr qf::LineSettings kAdapterLine{115200, true, false, std::chrono::milliseconds(1000)};
+const qf::LineSettings kAdapterLine{
+    .Baud = 115200, .TwoStopBits = true, .RestoreAtClose = false, .WriteStall = std::chrono::milliseconds(1000)};
 
 // A sleep ends this long before its deadline and the rest is spun on the clock: a sleep wakes
 // up some tens of microseconds late, and every pause of a write would be that much longer
