@@ -13,18 +13,18 @@
 namespace qf {
 namespace {
 
-FileProblem SystemProblem(FileProblem::Kind kind, int error) {
+FileProblem SystemProblem(FileProblemKind kind, int error) {
   return {kind, std::strerror(error)};
 }
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const FileProblem& problem) {
-  return out << problem.reason;
+  return out << problem.Reason;
 }
 
 std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content) {
-  using Kind = FileProblem::Kind;
+  using Kind = FileProblemKind;
   content.clear();
   // O_NONBLOCK so that naming a FIFO does not hang before fstat can refuse it.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -9,13 +9,14 @@
 
 namespace qf {
 
-// Why a file was not read: the kind, for a program that answers each differently, and the
-// reason in words for the user (e.g. "No such file or directory", "not a regular file",
-// "larger than 1048576 bytes").
+// What kept a file from being read, for a program that answers each differently.
+enum class FileProblemKind { kCannotOpen, kNotRegular, kTooLarge, kCannotRead };
+
+// Why a file was not read: the kind, and the reason in words for the user (e.g. "No such file
+// or directory", "not a regular file", "larger than 1048576 bytes").
 struct FileProblem {
-  enum class Kind { kCannotOpen, kNotRegular, kTooLarge, kCannotRead };
-  Kind kind;
-  std::string reason;
+  FileProblemKind Kind;
+  std::string Reason;
 };
 
 // Writes the reason.

@@ -36,15 +36,15 @@ struct RunSettings {
 constexpr std::size_t kMaxHexFileBytes = 4u << 20;
 
 int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
-  using Kind = qf::FileProblem::Kind;
+  using Kind = qf::FileProblemKind;
   const std::string& shown = settings.ShownFile;
   std::string text;
   if (const auto problem = qf::ReadRegularFile(settings.FileName, kMaxHexFileBytes, text)) {
-    switch (problem->kind) {
+    switch (problem->Kind) {
       case Kind::kCannotOpen:
       case Kind::kCannotRead:
         out << "Error: file " << shown << " not found" << std::endl;
-        err << "hexmulen: cannot read " << shown << ": " << problem->reason
+        err << "hexmulen: cannot read " << shown << ": " << problem->Reason
             << std::endl;
         return kExitNoInput;
       case Kind::kNotRegular:

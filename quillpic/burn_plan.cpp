@@ -4,43 +4,43 @@ namespace quillpic {
 
 std::vector<WriteBlock> BlocksInRange(const WordImage& image, const AddressRange& range) {
   std::vector<WriteBlock> blocks;
-  for (auto it = image.lower_bound(range.first); it != image.end() && it->first <= range.last; ++it) {
-    if (blocks.empty() || blocks.back().address + blocks.back().words.size() != it->first) {
+  for (auto it = image.lower_bound(range.First); it != image.end() && it->first <= range.Last; ++it) {
+    if (blocks.empty() || blocks.back().Address + blocks.back().Words.size() != it->first) {
       blocks.push_back({it->first, {}});
     }
-    blocks.back().words.push_back(it->second);
+    blocks.back().Words.push_back(it->second);
   }
   return blocks;
 }
 
 BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCalibration) {
   BurnPlan plan;
-  if (device.program) {
-    if (device.reserved && !forceCalibration) {
+  if (device.Program) {
+    if (device.Reserved && !forceCalibration) {
       // The calibration words keep what the chip holds; the rest of program memory is written.
       WordImage withoutReserved;
-      for (auto it = image.lower_bound(device.program->first); it != image.end() && it->first <= device.program->last; ++it) {
-        if (!device.reserved->Contains(it->first)) withoutReserved.insert(*it);
+      for (auto it = image.lower_bound(device.Program->First); it != image.end() && it->first <= device.Program->Last; ++it) {
+        if (!device.Reserved->Contains(it->first)) withoutReserved.insert(*it);
       }
-      plan.program = BlocksInRange(withoutReserved, *device.program);
+      plan.Program = BlocksInRange(withoutReserved, *device.Program);
     } else {
-      plan.program = BlocksInRange(image, *device.program);
+      plan.Program = BlocksInRange(image, *device.Program);
     }
   }
-  if (device.data) plan.data = BlocksInRange(image, *device.data);
-  if (device.config) plan.config = BlocksInRange(image, *device.config);
+  if (device.Data) plan.Data = BlocksInRange(image, *device.Data);
+  if (device.Config) plan.Config = BlocksInRange(image, *device.Config);
   for (const auto& [address, word] : image) {
-    const bool inside = (device.program && device.program->Contains(address)) ||
-                        (device.data && device.data->Contains(address)) ||
-                        (device.config && device.config->Contains(address));
-    if (!inside) ++plan.wordsOutside;
+    const bool inside = (device.Program && device.Program->Contains(address)) ||
+                        (device.Data && device.Data->Contains(address)) ||
+                        (device.Config && device.Config->Contains(address));
+    if (!inside) ++plan.WordsOutside;
   }
   return plan;
 }
 
 bool HasCalibrationData(const WordImage& image, const DeviceInfo& device) {
-  if (!device.reserved) return true;
-  for (auto it = image.lower_bound(device.reserved->first); it != image.end() && it->first <= device.reserved->last; ++it) {
+  if (!device.Reserved) return true;
+  for (auto it = image.lower_bound(device.Reserved->First); it != image.end() && it->first <= device.Reserved->Last; ++it) {
     if (it->second != device.ProgramOnes()) return true;
   }
   return false;

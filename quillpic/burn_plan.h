@@ -13,8 +13,8 @@
 namespace quillpic {
 
 struct WriteBlock {
-  std::uint32_t address = 0;
-  std::vector<std::uint16_t> words;
+  std::uint32_t Address = 0;
+  std::vector<std::uint16_t> Words;
   bool operator==(const WriteBlock&) const = default;
 };
 
@@ -22,10 +22,10 @@ struct WriteBlock {
 std::vector<WriteBlock> BlocksInRange(const WordImage& image, const AddressRange& range);
 
 struct BurnPlan {
-  std::vector<WriteBlock> program;
-  std::vector<WriteBlock> data;
-  std::vector<WriteBlock> config;
-  std::size_t wordsOutside = 0;  // words of the file in none of the device's memories
+  std::vector<WriteBlock> Program;
+  std::vector<WriteBlock> Data;
+  std::vector<WriteBlock> Config;
+  std::size_t WordsOutside = 0;  // words of the file in none of the device's memories
 };
 
 BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCalibration);

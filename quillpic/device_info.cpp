@@ -88,10 +88,10 @@ std::optional<std::string> FieldValue(const DeviceFields& fields, const std::str
 
 std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields, const std::string& fallbackName) {
   DeviceInfo info;
-  info.name = FieldValue(fields, "DeviceName").value_or(fallbackName);
-  if (!ReadRange(fields, "ProgramRange", info.program) || !ReadRange(fields, "ConfigRange", info.config) ||
-      !ReadRange(fields, "DataRange", info.data) || !ReadRange(fields, "ReservedRange", info.reserved) ||
-      !ReadBits(fields, "ProgramBits", info.programBits) || !ReadBits(fields, "DataBits", info.dataBits)) {
+  info.Name = FieldValue(fields, "DeviceName").value_or(fallbackName);
+  if (!ReadRange(fields, "ProgramRange", info.Program) || !ReadRange(fields, "ConfigRange", info.Config) ||
+      !ReadRange(fields, "DataRange", info.Data) || !ReadRange(fields, "ReservedRange", info.Reserved) ||
+      !ReadBits(fields, "ProgramBits", info.ProgramBits) || !ReadBits(fields, "DataBits", info.DataBits)) {
     return std::nullopt;
   }
   return info;
@@ -102,7 +102,7 @@ bool IsAutoDetect(const std::string& wanted) {
 }
 
 DeviceChoice ChooseDevice(bool deviceOk, const DeviceFields& fields, const std::string& wanted) {
-  using Action = DeviceChoice::Action;
+  using Action = DeviceAction;
   if (!deviceOk) {
     return {Action::kRefuse, "No device in the programmer or programming voltage is not available."};
   }

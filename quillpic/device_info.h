@@ -12,10 +12,10 @@ namespace quillpic {
 
 // Inclusive range of word addresses.
 struct AddressRange {
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
-  std::uint32_t Size() const { return last - first + 1; }
-  bool Contains(std::uint32_t address) const { return address >= first && address <= last; }
+  std::uint32_t First = 0;
+  std::uint32_t Last = 0;
+  std::uint32_t Size() const { return Last - First + 1; }
+  bool Contains(std::uint32_t address) const { return address >= First && address <= Last; }
   bool operator==(const AddressRange&) const = default;
 };
 
@@ -27,31 +27,32 @@ DeviceFields ParseDeviceFields(const std::vector<std::string>& lines);
 std::optional<std::string> FieldValue(const DeviceFields& fields, const std::string& key);
 
 struct DeviceInfo {
-  std::string name;
-  std::optional<AddressRange> program;
-  std::optional<AddressRange> config;
-  std::optional<AddressRange> data;
-  std::optional<AddressRange> reserved;
-  int programBits = 14;
-  int dataBits = 8;
+  std::string Name;
+  std::optional<AddressRange> Program;
+  std::optional<AddressRange> Config;
+  std::optional<AddressRange> Data;
+  std::optional<AddressRange> Reserved;
+  int ProgramBits = 14;
+  int DataBits = 8;
 
-  std::uint16_t ProgramOnes() const { return static_cast<std::uint16_t>((1u << programBits) - 1); }
-  std::uint16_t DataOnes() const { return static_cast<std::uint16_t>((1u << dataBits) - 1); }
-  std::uint32_t ProgramWords() const { return program ? program->Size() : 0; }
+  std::uint16_t ProgramOnes() const { return static_cast<std::uint16_t>((1u << ProgramBits) - 1); }
+  std::uint16_t DataOnes() const { return static_cast<std::uint16_t>((1u << DataBits) - 1); }
+  std::uint32_t ProgramWords() const { return Program ? Program->Size() : 0; }
   // Bytes of data memory: its words times the bits each holds.
-  std::uint32_t DataBytes() const { return data ? data->Size() * static_cast<std::uint32_t>(dataBits) / 8 : 0; }
+  std::uint32_t DataBytes() const { return Data ? Data->Size() * static_cast<std::uint32_t>(DataBits) / 8 : 0; }
 };
 
 // The device's description, or nothing when a range or a bit count is malformed. `fallbackName`
 // names a device whose reply carries no DeviceName.
 std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields, const std::string& fallbackName);
 
+// kRefuseMismatch: the socket holds another identified chip than -d names.
+enum class DeviceAction { kUseDeviceReply, kAskSetDevice, kRefuse, kRefuseMismatch };
+
 // What to do after DEVICE, given its reply and the -d value.
 struct DeviceChoice {
-  // kRefuseMismatch: the socket holds another identified chip than -d names.
-  enum class Action { kUseDeviceReply, kAskSetDevice, kRefuse, kRefuseMismatch };
-  Action action = Action::kRefuse;
-  std::string message;  // the line for the user when refusing (device text already made printable)
+  DeviceAction Action = DeviceAction::kRefuse;
+  std::string Message;  // the line for the user when refusing (device text already made printable)
 };
 
 // `deviceOk` says whether DEVICE was answered OK; `wanted` is -d ("" or "auto" for auto-detect).

@@ -46,15 +46,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const auto parsed = quillpic::ParseArguments(args, {FromEnvironment("PIC_DEVICE"), FromEnvironment("PIC_PORT")});
   if (const auto* error = std::get_if<quillpic::UsageError>(&parsed)) {
-    std::cerr << "quillpic: " << error->message << "\nTry 'quillpic --help' for more information." << std::endl;
+    std::cerr << "quillpic: " << error->Message << "\nTry 'quillpic --help' for more information." << std::endl;
     return quillpic::kExitUsage;
   }
   const auto& options = std::get<quillpic::Options>(parsed);
-  if (options.help) {
+  if (options.Help) {
     std::cout << quillpic::UsageText() << std::flush;
     return std::cout ? quillpic::kExitOk : quillpic::kExitIo;
   }
-  if (options.version) {
+  if (options.Version) {
     std::cout << "quillpic " QUILLPIC_VERSION " (PIC programmer protocol 1.x)" << std::endl;
     return std::cout ? quillpic::kExitOk : quillpic::kExitIo;
   }

@@ -12,32 +12,32 @@ namespace {
 constexpr std::array kSpeeds = {9600, 19200, 38400, 57600, 115200, 230400};
 
 struct Flag {
-  const char* name;
-  bool Options::*member;
+  const char* Name;
+  bool Options::*Member;
 };
 
 constexpr std::array kFlags = {
-    Flag{"--erase", &Options::erase},
-    Flag{"--burn", &Options::burn},
-    Flag{"--force-calibration", &Options::forceCalibration},
-    Flag{"--skip-ones", &Options::skipOnes},
-    Flag{"--list-devices", &Options::listDevices},
-    Flag{"--help", &Options::help},
-    Flag{"-h", &Options::help},
-    Flag{"--version", &Options::version},
+    Flag{"--erase", &Options::Erase},
+    Flag{"--burn", &Options::Burn},
+    Flag{"--force-calibration", &Options::ForceCalibration},
+    Flag{"--skip-ones", &Options::SkipOnes},
+    Flag{"--list-devices", &Options::ListDevices},
+    Flag{"--help", &Options::Help},
+    Flag{"-h", &Options::Help},
+    Flag{"--version", &Options::Version},
 };
 
 struct Valued {
-  const char* shortName;
-  const char* longName;
-  std::string Options::*member;
+  const char* ShortName;
+  const char* LongName;
+  std::string Options::*Member;
 };
 
 constexpr std::array kValued = {
-    Valued{"-d", "--device", &Options::device},
-    Valued{"-p", "--port", &Options::port},
-    Valued{"-i", "--input", &Options::input},
-    Valued{"-o", "--output", &Options::output},
+    Valued{"-d", "--device", &Options::Device},
+    Valued{"-p", "--port", &Options::Port},
+    Valued{"-i", "--input", &Options::Input},
+    Valued{"-o", "--output", &Options::Output},
 };
 
 }  // namespace
@@ -48,9 +48,9 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   bool portGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const Flag& f) { return arg == f.name; });
+    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const Flag& f) { return arg == f.Name; });
     if (flag != kFlags.end()) {
-      options.*(flag->member) = true;
+      options.*(flag->Member) = true;
       continue;
     }
     // Split --name=value; short options take no glued value.
@@ -61,7 +61,7 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       value = arg.substr(arg.find('=') + 1);
     }
     const auto valued = std::find_if(kValued.begin(), kValued.end(),
-                                     [&](const Valued& v) { return name == v.shortName || name == v.longName; });
+                                     [&](const Valued& v) { return name == v.ShortName || name == v.LongName; });
     const bool isSpeed = name == "--speed";
     if (valued == kValued.end() && !isSpeed) {
       if (arg.starts_with("-") && arg != "-") return UsageError{"unknown option " + qf::PrintableText(arg)};
@@ -79,19 +79,19 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
         return UsageError{"--speed " + qf::PrintableText(*value) +
                           " is not one of 9600, 19200, 38400, 57600, 115200, 230400"};
       }
-      options.speed = speed;
+      options.Speed = speed;
       continue;
     }
-    if (valued->member == &Options::device) deviceGiven = true;
-    if (valued->member == &Options::port) portGiven = true;
-    options.*(valued->member) = *value;
+    if (valued->Member == &Options::Device) deviceGiven = true;
+    if (valued->Member == &Options::Port) portGiven = true;
+    options.*(valued->Member) = *value;
   }
-  if (!deviceGiven && environment.picDevice) options.device = *environment.picDevice;
-  if (!portGiven && environment.picPort) options.port = *environment.picPort;
-  if (options.help || options.version) return options;
-  if (portGiven && options.port.empty()) return UsageError{"-p needs a port"};
-  if (options.port.empty()) options.port = kDefaultPort;
-  if (options.burn && options.input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
+  if (!deviceGiven && environment.PicDevice) options.Device = *environment.PicDevice;
+  if (!portGiven && environment.PicPort) options.Port = *environment.PicPort;
+  if (options.Help || options.Version) return options;
+  if (portGiven && options.Port.empty()) return UsageError{"-p needs a port"};
+  if (options.Port.empty()) options.Port = kDefaultPort;
+  if (options.Burn && options.Input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
   return options;
 }
 

@@ -9,28 +9,28 @@
 namespace quillpic {
 
 struct Options {
-  bool erase = false;
-  bool burn = false;
-  bool forceCalibration = false;
-  bool skipOnes = false;
-  bool listDevices = false;
-  bool help = false;
-  bool version = false;
-  int speed = 19200;  // the speed our programmer firmware runs at
-  std::string device;  // empty: auto-detect
-  std::string port;
-  std::string input;
-  std::string output;
+  bool Erase = false;
+  bool Burn = false;
+  bool ForceCalibration = false;
+  bool SkipOnes = false;
+  bool ListDevices = false;
+  bool Help = false;
+  bool Version = false;
+  int Speed = 19200;  // the speed our programmer firmware runs at
+  std::string Device;  // empty: auto-detect
+  std::string Port;
+  std::string Input;
+  std::string Output;
 };
 
 // Values from the environment that stand in for options not given.
 struct Environment {
-  std::optional<std::string> picDevice;  // PIC_DEVICE, for -d
-  std::optional<std::string> picPort;    // PIC_PORT, for -p
+  std::optional<std::string> PicDevice;  // PIC_DEVICE, for -d
+  std::optional<std::string> PicPort;    // PIC_PORT, for -p
 };
 
 struct UsageError {
-  std::string message;
+  std::string Message;
 };
 
 constexpr const char* kDefaultPort = "/dev/ttyACM0";

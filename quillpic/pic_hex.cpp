@@ -127,11 +127,11 @@ std::string FormatPicHex(const WordImage& words) {
 
 WordImage LayoutForSaving(const DeviceInfo& device, const WordImage& read, bool skipOnes) {
   std::optional<std::uint32_t> idWord;
-  if (device.config && device.config->Size() >= 8) idWord = device.config->first + 6;
+  if (device.Config && device.Config->Size() >= 8) idWord = device.Config->First + 6;
   WordImage saved;
   for (const auto& [address, word] : read) {
     if (address == idWord) continue;
-    const bool isData = device.data && device.data->Contains(address);
+    const bool isData = device.Data && device.Data->Contains(address);
     if (skipOnes && word == (isData ? device.DataOnes() : device.ProgramOnes())) continue;
     saved.emplace(address, word);
   }

@@ -16,8 +16,8 @@ namespace quillpic {
 using WordImage = std::map<std::uint32_t, std::uint16_t>;
 
 struct HexError {
-  int line = 0;  // 1-based; 0 when the problem is the file as a whole
-  std::string reason;
+  int Line = 0;  // 1-based; 0 when the problem is the file as a whole
+  std::string Reason;
 };
 
 // Record types 00, 01, 02 and 04; 03 and 05 are ignored. Data records need an even length and

@@ -71,54 +71,54 @@ class Run {
   Run(const Options& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
 
   int Go(const PortOpener& openPort) {
-    if (!options_.input.empty()) {
+    if (!options_.Input.empty()) {
       if (const int status = LoadInput(); status != kExitOk) return status;
     }
-    if (!options_.output.empty()) {
-      if (const auto problem = CheckOutputFile(options_.output)) {
-        err_ << "quillpic: cannot write " << PrintableText(options_.output) << ": " << *problem << std::endl;
+    if (!options_.Output.empty()) {
+      if (const auto problem = CheckOutputFile(options_.Output)) {
+        err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
         return kExitIo;
       }
     }
     std::string problem;
-    const auto link = openPort(options_.port, options_.speed, problem);
+    const auto link = openPort(options_.Port, options_.Speed, problem);
     if (!link) {
-      err_ << "quillpic: cannot use serial port " << PrintableText(options_.port) << ": " << problem << std::endl;
+      err_ << "quillpic: cannot use serial port " << PrintableText(options_.Port) << ": " << problem << std::endl;
       return kExitIo;
     }
-    ProgrammerClient client(*link, options_.speed);
+    ProgrammerClient client(*link, options_.Speed);
     PowerOffAtExit powerOff(client);
     if (!client.Connect()) {
-      err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.port) << ": "
+      err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.Port) << ": "
            << client.Problem() << std::endl;
       return kExitIo;
     }
     powerOff.Connected();
-    if (options_.listDevices) return ListDevices(client);
+    if (options_.ListDevices) return ListDevices(client);
     if (const int status = FindDevice(client); status != kExitOk) return status;
-    if (options_.erase) {
+    if (options_.Erase) {
       if (const int status = Erase(client); status != kExitOk) return status;
     }
-    if (options_.burn) {
+    if (options_.Burn) {
       if (const int status = Burn(client); status != kExitOk) return status;
     }
-    if (!options_.output.empty()) return Read(client);
+    if (!options_.Output.empty()) return Read(client);
     return kExitOk;
   }
 
  private:
   int LoadInput() {
-    const std::string shownName = PrintableText(options_.input);
+    const std::string shownName = PrintableText(options_.Input);
     std::string text;
-    if (const auto problem = qf::ReadRegularFile(options_.input, kMaxHexFileBytes, text)) {
+    if (const auto problem = qf::ReadRegularFile(options_.Input, kMaxHexFileBytes, text)) {
       err_ << "quillpic: cannot read " << shownName << ": " << *problem << std::endl;
       return kExitNoInput;
     }
     auto parsed = ParsePicHex(text);
     if (const auto* error = std::get_if<HexError>(&parsed)) {
       err_ << "quillpic: " << shownName;
-      if (error->line > 0) err_ << " line " << error->line;
-      err_ << ": " << error->reason << std::endl;
+      if (error->Line > 0) err_ << " line " << error->Line;
+      err_ << ": " << error->Reason << std::endl;
       return kExitHexSyntax;
     }
     image_ = std::move(std::get<WordImage>(parsed));
@@ -149,22 +149,22 @@ class Run {
       lines = *body;
     }
     DeviceFields fields = ParseDeviceFields(lines);
-    const DeviceChoice choice = ChooseDevice(deviceOk, fields, options_.device);
-    if (choice.action == DeviceChoice::Action::kRefuse) {
-      err_ << choice.message << std::endl;
+    const DeviceChoice choice = ChooseDevice(deviceOk, fields, options_.Device);
+    if (choice.Action == DeviceAction::kRefuse) {
+      err_ << choice.Message << std::endl;
       return kExitDevice;
     }
-    if (choice.action == DeviceChoice::Action::kRefuseMismatch) {
-      err_ << choice.message << std::endl;
+    if (choice.Action == DeviceAction::kRefuseMismatch) {
+      err_ << choice.Message << std::endl;
       // A name the programmer does not know at all (a typing error) is worth saying too.
       const auto names = AskDevices(client);
-      if (names && !Lists(*names, options_.device)) NotSupported(*names);
+      if (names && !Lists(*names, options_.Device)) NotSupported(*names);
       return kExitDevice;
     }
-    if (choice.action == DeviceChoice::Action::kAskSetDevice) {
-      const bool known = IsPlainName(options_.device) && client.Command("SETDEVICE " + options_.device);
+    if (choice.Action == DeviceAction::kAskSetDevice) {
+      const bool known = IsPlainName(options_.Device) && client.Command("SETDEVICE " + options_.Device);
       if (!known) {
-        if (IsPlainName(options_.device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
+        if (IsPlainName(options_.Device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
         NotSupported(AskDevices(client));
         return kExitDevice;
       }
@@ -172,19 +172,19 @@ class Run {
       if (!body) return IoFailure("SETDEVICE", client);
       fields = ParseDeviceFields(*body);
     }
-    const auto device = DeviceFromFields(fields, Lower(options_.device));
+    const auto device = DeviceFromFields(fields, Lower(options_.Device));
     if (!device) {
       err_ << "Device details from programmer are malformed." << std::endl;
       return kExitDevice;
     }
     device_ = *device;
-    out_ << "Device " << PrintableText(device_.name) << ", program memory: " << device_.ProgramWords()
+    out_ << "Device " << PrintableText(device_.Name) << ", program memory: " << device_.ProgramWords()
          << " words, data memory: " << device_.DataBytes() << " bytes." << std::endl;
     return kExitOk;
   }
 
   void NotSupported(const std::optional<std::vector<std::string>>& names) {
-    err_ << "Device " << PrintableText(options_.device) << " is not supported by the programmer." << std::endl;
+    err_ << "Device " << PrintableText(options_.Device) << " is not supported by the programmer." << std::endl;
     if (!names) return;
     err_ << "Supported devices:\n";
     PrintDeviceList(err_, *names);
@@ -198,7 +198,7 @@ class Run {
   }
 
   int Erase(ProgrammerClient& client) {
-    const bool noPreserve = options_.forceCalibration;
+    const bool noPreserve = options_.ForceCalibration;
     if (noPreserve && !HasCalibrationData(image_, device_)) {
       err_ << "Input does not have calibration data. Will not erase device." << std::endl;
       return kExitIo;
@@ -210,11 +210,11 @@ class Run {
 
   int BurnArea(ProgrammerClient& client, const char* what, const char* unit, const std::vector<WriteBlock>& blocks) {
     std::size_t words = 0;
-    for (const WriteBlock& block : blocks) words += block.words.size();
+    for (const WriteBlock& block : blocks) words += block.Words.size();
     if (words == 0) return kExitOk;
     out_ << "Burning " << what << ": " << words << " " << unit << "." << std::endl;
     for (const WriteBlock& block : blocks) {
-      if (!client.WriteWords(block.address, block.words, options_.forceCalibration)) {
+      if (!client.WriteWords(block.Address, block.Words, options_.ForceCalibration)) {
         return IoFailure(std::string("burning ") + what + " failed", client);
       }
     }
@@ -222,31 +222,31 @@ class Run {
   }
 
   int Burn(ProgrammerClient& client) {
-    const BurnPlan plan = PlanBurn(image_, device_, options_.forceCalibration);
-    if (plan.wordsOutside > 0) {
-      out_ << "Note: " << plan.wordsOutside << " words of the input lie outside the device's memory and are not written."
+    const BurnPlan plan = PlanBurn(image_, device_, options_.ForceCalibration);
+    if (plan.WordsOutside > 0) {
+      out_ << "Note: " << plan.WordsOutside << " words of the input lie outside the device's memory and are not written."
            << std::endl;
     }
-    if (const int status = BurnArea(client, "program memory", "words", plan.program); status != kExitOk) return status;
-    if (const int status = BurnArea(client, "data memory", "bytes", plan.data); status != kExitOk) return status;
-    return BurnArea(client, "configuration memory", "words", plan.config);
+    if (const int status = BurnArea(client, "program memory", "words", plan.Program); status != kExitOk) return status;
+    if (const int status = BurnArea(client, "data memory", "bytes", plan.Data); status != kExitOk) return status;
+    return BurnArea(client, "configuration memory", "words", plan.Config);
   }
 
   int Read(ProgrammerClient& client) {
     out_ << "Reading device." << std::endl;
     WordImage read;
-    for (const auto& range : {device_.program, device_.data, device_.config}) {
+    for (const auto& range : {device_.Program, device_.Data, device_.Config}) {
       if (!range) continue;
-      const auto words = client.ReadWords(range->first, range->last);
+      const auto words = client.ReadWords(range->First, range->Last);
       if (!words) return IoFailure("reading failed", client);
-      for (std::size_t i = 0; i < words->size(); ++i) read[range->first + static_cast<std::uint32_t>(i)] = (*words)[i];
+      for (std::size_t i = 0; i < words->size(); ++i) read[range->First + static_cast<std::uint32_t>(i)] = (*words)[i];
     }
-    const std::string text = FormatPicHex(LayoutForSaving(device_, read, options_.skipOnes));
-    if (const auto problem = WriteOutputFile(options_.output, text)) {
-      err_ << "quillpic: cannot write " << PrintableText(options_.output) << ": " << *problem << std::endl;
+    const std::string text = FormatPicHex(LayoutForSaving(device_, read, options_.SkipOnes));
+    if (const auto problem = WriteOutputFile(options_.Output, text)) {
+      err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
       return kExitIo;
     }
-    out_ << "Saved to " << PrintableText(options_.output) << "." << std::endl;
+    out_ << "Saved to " << PrintableText(options_.Output) << "." << std::endl;
     return kExitOk;
   }
 

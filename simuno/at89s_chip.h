@@ -24,21 +24,21 @@ enum class LockStyle {
 };
 
 struct At89sChip {
-  std::string_view name;
-  std::uint32_t flashSize;
-  std::uint16_t addressMask;  // address bits the instructions carry
-  std::uint16_t pageSize;
-  std::uint8_t pageHeaderBytes;  // 2: 30/50 AH; 3: 30/50 AH AL
-  std::array<std::uint8_t, 3> signature;
-  SignatureAddressing signatureAddressing;
-  bool enableEcho;  // programming enable answers 69 hex in its fourth byte
-  int spiMode;
-  LockStyle lockStyle;
-  std::uint8_t lockBits;  // number of lock bits (ActiveLow style)
+  std::string_view Name;
+  std::uint32_t FlashSize;
+  std::uint16_t AddressMask;  // address bits the instructions carry
+  std::uint16_t PageSize;
+  std::uint8_t PageHeaderBytes;  // 2: 30/50 AH; 3: 30/50 AH AL
+  std::array<std::uint8_t, 3> Signature;
+  simuno::SignatureAddressing SignatureAddressing;
+  bool EnableEcho;  // programming enable answers 69 hex in its fourth byte
+  int SpiMode;
+  simuno::LockStyle LockStyle;
+  std::uint8_t LockBits;  // number of lock bits (ActiveLow style)
   // Worst-case busy times from the datasheets, in microseconds.
-  std::uint32_t eraseUs;
-  std::uint32_t byteWriteUs;
-  std::uint32_t pageWriteUs;
+  std::uint32_t EraseUs;
+  std::uint32_t ByteWriteUs;
+  std::uint32_t PageWriteUs;
 };
 
 // The target's own oscillator on the shield (assumed: 12 MHz). It sets tCLCL for the SCK

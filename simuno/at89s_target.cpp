@@ -15,7 +15,7 @@ std::uint64_t TargetClocks(double clocks) { return TargetClocksToCycles(clocks, 
 
 }  // namespace
 
-At89sTarget::At89sTarget(const At89sChip& chip) : chip_(chip), flash_(chip.flashSize, 0xFF) {}
+At89sTarget::At89sTarget(const At89sChip& chip) : chip_(chip), flash_(chip.FlashSize, 0xFF) {}
 
 void At89sTarget::ResetLine(bool high, std::uint64_t cycle) {
   if (high == resetHigh_) {
@@ -37,11 +37,11 @@ void At89sTarget::ResetLine(bool high, std::uint64_t cycle) {
 // The chip's SPI mode, SCK phases of at least 8 target clocks each, and SCK low for 64 target
 // clocks after reset goes high before its first rising edge.
 std::string At89sTarget::TimingMisfit(const SpiByteTiming& timing) const {
-  std::string misfit = SpiModeMisfit(timing, chip_.spiMode);
+  std::string misfit = SpiModeMisfit(timing, chip_.SpiMode);
   if (misfit.empty()) {
     misfit = SckPhaseMisfit(timing, kTargetClockHz, 8, PhaseRule::AtLeast);
   }
-  if (misfit.empty() && timing.startCycle < resetRoseAt_ + TargetClocks(64)) {
+  if (misfit.empty() && timing.StartCycle < resetRoseAt_ + TargetClocks(64)) {
     misfit = "SCK started less than 64 tCLCL after reset went high";
   }
   return misfit;
@@ -50,7 +50,7 @@ std::string At89sTarget::TimingMisfit(const SpiByteTiming& timing) const {
 void At89sTarget::Refuse(const std::string& why) { refusals_.Add(frame_.Start(), why); }
 
 std::uint16_t At89sTarget::FrameAddress() const {
-  return static_cast<std::uint16_t>(((frame_[1] << 8) | frame_[2]) & chip_.addressMask);
+  return static_cast<std::uint16_t>(((frame_[1] << 8) | frame_[2]) & chip_.AddressMask);
 }
 
 std::uint8_t At89sTarget::ReadFlash(std::uint32_t address, std::uint64_t cycle) const {
@@ -67,7 +67,7 @@ std::uint8_t At89sTarget::ReadFlash(std::uint32_t address, std::uint64_t cycle) 
 
 std::uint8_t At89sTarget::SignatureByte() const {
   unsigned index = 3;
-  switch (chip_.signatureAddressing) {
+  switch (chip_.SignatureAddressing) {
     case SignatureAddressing::IndexInByte2:
       index = frame_[1] & 0x03;
       break;
@@ -80,14 +80,14 @@ std::uint8_t At89sTarget::SignatureByte() const {
       index = frame_[2] & 0x03;
       break;
   }
-  return index < 3 ? chip_.signature[index] : 0xFF;
+  return index < 3 ? chip_.Signature[index] : 0xFF;
 }
 
 std::uint8_t At89sTarget::LockReadBack() const {
-  if (chip_.lockStyle == LockStyle::SequentialModes) {
+  if (chip_.LockStyle == LockStyle::SequentialModes) {
     return static_cast<std::uint8_t>(lockBits_ << 2);
   }
-  const std::uint8_t mask = static_cast<std::uint8_t>((1u << chip_.lockBits) - 1);
+  const std::uint8_t mask = static_cast<std::uint8_t>((1u << chip_.LockBits) - 1);
   return static_cast<std::uint8_t>(~lockBits_ & mask);
 }
 
@@ -103,7 +103,7 @@ std::uint8_t At89sTarget::NextMisoByte(std::uint64_t cycle) {
   }
   switch (frame_[0]) {
     case kWriteGroup:
-      return frame_[1] == kProgrammingEnable && chip_.enableEcho ? kEnableEcho : 0x00;
+      return frame_[1] == kProgrammingEnable && chip_.EnableEcho ? kEnableEcho : 0x00;
     case kReadByte:
       return enabled_ ? ReadFlash(FrameAddress(), cycle) : 0x00;
     case kReadLockBits:
@@ -129,23 +129,23 @@ void At89sTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   }
   frame_.Add(value, timing, misfit);
   const bool pageOp = frame_[0] == kReadPage || frame_[0] == kWritePage;
-  if (enabled_ && !frame_.Garbled() && pageOp && frame_.Count() == chip_.pageHeaderBytes) {
+  if (enabled_ && !frame_.Garbled() && pageOp && frame_.Count() == chip_.PageHeaderBytes) {
     StartStream(frame_[0]);
     return;
   }
   if (frame_.Complete()) {
-    Execute(timing.endCycle);
+    Execute(timing.EndCycle);
     frame_.Clear();
   }
 }
 
 void At89sTarget::StartStream(std::uint8_t opcode) {
   std::uint32_t address = static_cast<std::uint32_t>(frame_[1]) << 8;
-  if (chip_.pageHeaderBytes == 3) {
+  if (chip_.PageHeaderBytes == 3) {
     address |= frame_[2];
   }
-  address &= chip_.addressMask;
-  streamBase_ = address & ~static_cast<std::uint32_t>(chip_.pageSize - 1);
+  address &= chip_.AddressMask;
+  streamBase_ = address & ~static_cast<std::uint32_t>(chip_.PageSize - 1);
   streamIndex_ = 0;
   streamRefusal_.clear();
   frame_.Clear();
@@ -154,7 +154,7 @@ void At89sTarget::StartStream(std::uint8_t opcode) {
     return;
   }
   stream_ = Stream::PageWrite;
-  pageData_.assign(chip_.pageSize, 0xFF);
+  pageData_.assign(chip_.PageSize, 0xFF);
   if (BusyAt(frame_.Start())) {
     streamRefusal_ = "page write while busy";
   } else if (Locked()) {
@@ -166,7 +166,7 @@ void At89sTarget::StreamByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (stream_ == Stream::PageWrite) {
     pageData_[streamIndex_] = value;
   }
-  if (++streamIndex_ < chip_.pageSize) {
+  if (++streamIndex_ < chip_.PageSize) {
     return;
   }
   const bool write = stream_ == Stream::PageWrite;
@@ -180,13 +180,13 @@ void At89sTarget::StreamByte(std::uint8_t value, const SpiByteTiming& timing) {
     Refuse(header + streamRefusal_);
     return;
   }
-  for (std::uint32_t i = 0; i < chip_.pageSize; ++i) {
+  for (std::uint32_t i = 0; i < chip_.PageSize; ++i) {
     if (streamBase_ + i < flash_.size()) {
       flash_[streamBase_ + i] &= pageData_[i];  // programming only clears bits
     }
   }
-  StartBusy(Busy::Write, timing.endCycle, chip_.pageWriteUs);
-  pollAddress_ = streamBase_ + chip_.pageSize - 1;
+  StartBusy(Busy::Write, timing.EndCycle, chip_.PageWriteUs);
+  pollAddress_ = streamBase_ + chip_.PageSize - 1;
   pollValue_ = pageData_.back();
 }
 
@@ -196,7 +196,7 @@ void At89sTarget::StartBusy(Busy kind, std::uint64_t endCycle, std::uint32_t mic
 }
 
 void At89sTarget::WriteLockBits(std::uint8_t operand) {
-  if (chip_.lockStyle == LockStyle::SequentialModes) {
+  if (chip_.LockStyle == LockStyle::SequentialModes) {
     // E0 = mode 1 (nothing), E1 = LB1, E2 = LB2, E3 = LB3; each mode needs the one before.
     const unsigned bit = operand & 0x03;
     if (bit == 0) {
@@ -209,7 +209,7 @@ void At89sTarget::WriteLockBits(std::uint8_t operand) {
     lockBits_ |= static_cast<std::uint8_t>(1u << (bit - 1));
     return;
   }
-  const std::uint8_t mask = static_cast<std::uint8_t>((1u << chip_.lockBits) - 1);
+  const std::uint8_t mask = static_cast<std::uint8_t>((1u << chip_.LockBits) - 1);
   lockBits_ |= static_cast<std::uint8_t>(~operand & mask);  // a 0 bit locks
 }
 
@@ -242,11 +242,11 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
       if ((operand & kChipEraseMask) == kChipErase) {
         std::fill(flash_.begin(), flash_.end(), 0xFF);
         lockBits_ = 0;
-        StartBusy(Busy::Erase, endCycle, chip_.eraseUs);
+        StartBusy(Busy::Erase, endCycle, chip_.EraseUs);
       } else if ((operand & kWriteLockBitsMask) == kWriteLockBits) {
         WriteLockBits(operand);
-        StartBusy(Busy::Write, endCycle, chip_.byteWriteUs);
-      } else if ((operand & kWriteUserFusesMask) == kWriteUserFuses && chip_.lockStyle == LockStyle::ActiveLow) {
+        StartBusy(Busy::Write, endCycle, chip_.ByteWriteUs);
+      } else if ((operand & kWriteUserFusesMask) == kWriteUserFuses && chip_.LockStyle == LockStyle::ActiveLow) {
         // User fuses exist on these chips; the model accepts and ignores them.
       } else {
         Refuse(text + " unknown instruction");
@@ -266,7 +266,7 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
       if (address < flash_.size()) {
         flash_[address] &= frame_[3];
       }
-      StartBusy(Busy::Write, endCycle, chip_.byteWriteUs);
+      StartBusy(Busy::Write, endCycle, chip_.ByteWriteUs);
       pollAddress_ = address;
       pollValue_ = frame_[3];
       return;

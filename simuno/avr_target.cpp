@@ -22,15 +22,15 @@ constexpr std::uint8_t kInternalRcCksel = 0x2;  // 8 MHz calibrated RC oscillato
 constexpr double kCrystalHz = 16e6;
 
 const AvrPart kParts[] = {
-    {.name = "m328p", .signature = {0x1E, 0x95, 0x0F}, .flashBytes = 32768, .flashPageBytes = 128,
-     .eepromBytes = 1024, .eepromPageBytes = 4, .lowFuse = 0x62, .highFuse = 0xD9, .extendedFuse = 0xFF,
-     .extendedFuseBits = 0x07, .eesaveBit = 3, .slowOscillatorCksel = 0x3, .calibration = 0x9C},
-    {.name = "t85", .signature = {0x1E, 0x93, 0x0B}, .flashBytes = 8192, .flashPageBytes = 64,
-     .eepromBytes = 512, .eepromPageBytes = 4, .lowFuse = 0x62, .highFuse = 0xDF, .extendedFuse = 0xFF,
-     .extendedFuseBits = 0x01, .eesaveBit = 6, .slowOscillatorCksel = 0x4, .calibration = 0x8A},
-    {.name = "m2560", .signature = {0x1E, 0x98, 0x01}, .flashBytes = 262144, .flashPageBytes = 256,
-     .eepromBytes = 4096, .eepromPageBytes = 8, .lowFuse = 0x62, .highFuse = 0x99, .extendedFuse = 0xFF,
-     .extendedFuseBits = 0x07, .eesaveBit = 3, .slowOscillatorCksel = 0x3, .calibration = 0xA3},
+    {.Name = "m328p", .Signature = {0x1E, 0x95, 0x0F}, .FlashBytes = 32768, .FlashPageBytes = 128,
+     .EepromBytes = 1024, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xD9, .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .SlowOscillatorCksel = 0x3, .Calibration = 0x9C},
+    {.Name = "t85", .Signature = {0x1E, 0x93, 0x0B}, .FlashBytes = 8192, .FlashPageBytes = 64,
+     .EepromBytes = 512, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xDF, .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x01, .EesaveBit = 6, .SlowOscillatorCksel = 0x4, .Calibration = 0x8A},
+    {.Name = "m2560", .Signature = {0x1E, 0x98, 0x01}, .FlashBytes = 262144, .FlashPageBytes = 256,
+     .EepromBytes = 4096, .EepromPageBytes = 8, .LowFuse = 0x62, .HighFuse = 0x99, .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .SlowOscillatorCksel = 0x3, .Calibration = 0xA3},
 };
 
 double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
@@ -38,7 +38,7 @@ double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
   double hz = kCrystalHz;
   if (cksel == kInternalRcCksel) {
     hz = 8e6;
-  } else if (cksel == part.slowOscillatorCksel) {
+  } else if (cksel == part.SlowOscillatorCksel) {
     hz = 128e3;
   }
   const bool divideBy8 = (lowFuse & 0x80) == 0;  // CKDIV8 programmed
@@ -49,7 +49,7 @@ double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
 
 const AvrPart* FindAvrPart(std::string_view name) {
   for (const AvrPart& part : kParts) {
-    if (part.name == name) {
+    if (part.Name == name) {
       return &part;
     }
   }
@@ -58,15 +58,15 @@ const AvrPart* FindAvrPart(std::string_view name) {
 
 AvrTarget::AvrTarget(const AvrPart& part)
     : part_(part),
-      flash_(part.flashBytes, 0xFF),
-      eeprom_(part.eepromBytes, 0xFF),
-      lowFuse_(part.lowFuse),
-      highFuse_(part.highFuse),
-      extendedFuse_(part.extendedFuse),
-      flashPage_(part.flashPageBytes, 0xFF),
-      eepromPage_(part.eepromPageBytes, 0xFF),
-      eepromLoaded_(part.eepromPageBytes, false),
-      clockHz_(ClockFromLowFuse(part, part.lowFuse)) {}
+      flash_(part.FlashBytes, 0xFF),
+      eeprom_(part.EepromBytes, 0xFF),
+      lowFuse_(part.LowFuse),
+      highFuse_(part.HighFuse),
+      extendedFuse_(part.ExtendedFuse),
+      flashPage_(part.FlashPageBytes, 0xFF),
+      eepromPage_(part.EepromPageBytes, 0xFF),
+      eepromLoaded_(part.EepromPageBytes, false),
+      clockHz_(ClockFromLowFuse(part, part.LowFuse)) {}
 
 void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
   const bool low = !high;
@@ -104,11 +104,11 @@ bool AvrTarget::TooSoonAfterReset(std::uint64_t cycle) const {
 std::uint32_t AvrTarget::FlashWordAddress() const {
   const std::uint32_t word = static_cast<std::uint32_t>(extendedAddress_) << 16 |
                              static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2];
-  return word & (part_.flashBytes / 2 - 1);
+  return word & (part_.FlashBytes / 2 - 1);
 }
 
 std::uint32_t AvrTarget::EepromAddress() const {
-  return (static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.eepromBytes - 1);
+  return (static_cast<std::uint32_t>(frame_[1]) << 8 | frame_[2]) & (part_.EepromBytes - 1);
 }
 
 // The fourth byte of a read instruction, from the first three.
@@ -121,9 +121,9 @@ std::uint8_t AvrTarget::ReadByte() const {
     case kReadEeprom:
       return eeprom_[EepromAddress()];
     case kReadSignature:
-      return (frame_[2] & 0x03) < 3 ? part_.signature[frame_[2] & 0x03] : 0xFF;
+      return (frame_[2] & 0x03) < 3 ? part_.Signature[frame_[2] & 0x03] : 0xFF;
     case kReadCalibration:
-      return part_.calibration;
+      return part_.Calibration;
     case kReadFuseOrExtended:
       return frame_[1] == kFuseSelect ? extendedFuse_ : lowFuse_;
     case kReadLockOrHighFuse:
@@ -159,17 +159,17 @@ void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
   if (!resetLow_) {
     return;
   }
-  if (timing.shortestHalfPeriod != 0 &&
-      (shortestSckPhase_ == 0 || timing.shortestHalfPeriod < shortestSckPhase_)) {
-    shortestSckPhase_ = timing.shortestHalfPeriod;
+  if (timing.ShortestHalfPeriod != 0 &&
+      (shortestSckPhase_ == 0 || timing.ShortestHalfPeriod < shortestSckPhase_)) {
+    shortestSckPhase_ = timing.ShortestHalfPeriod;
   }
   if (frame_.Count() == 0) {
-    frameTooEarly_ = TooSoonAfterReset(timing.startCycle);
+    frameTooEarly_ = TooSoonAfterReset(timing.StartCycle);
   }
   frame_.Add(value, timing, TimingMisfit(timing));
   lastByte_ = value;
   if (frame_.Complete()) {
-    Execute(timing.endCycle);
+    Execute(timing.EndCycle);
     frame_.Clear();
   }
 }
@@ -180,7 +180,7 @@ void AvrTarget::StartBusy(std::uint64_t endCycle, std::uint32_t micros) {
 
 void AvrTarget::ChipErase() {
   std::fill(flash_.begin(), flash_.end(), 0xFF);
-  const bool eesave = (highFuse_ & (1u << part_.eesaveBit)) == 0;  // programmed = 0
+  const bool eesave = (highFuse_ & (1u << part_.EesaveBit)) == 0;  // programmed = 0
   if (!eesave) {
     std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
   }
@@ -260,7 +260,7 @@ void AvrTarget::ExecuteWriteGroup(std::uint64_t endCycle) {
       highFuse_ = data;
       break;
     case kWriteExtendedFuse:
-      extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.extendedFuseBits);
+      extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.ExtendedFuseBits);
       break;
     case kWriteLock:
       lock_ &= static_cast<std::uint8_t>(data | 0xC0);  // lock bits can only be programmed
@@ -277,7 +277,7 @@ void AvrTarget::ExecuteFlash(std::uint64_t endCycle) {
   if (RefusedWhileBusy()) {
     return;
   }
-  const std::uint32_t pageWords = part_.flashPageBytes / 2u;
+  const std::uint32_t pageWords = part_.FlashPageBytes / 2u;
   switch (frame_[0]) {
     case kLoadPageLow:
     case kLoadPageHigh:
@@ -285,7 +285,7 @@ void AvrTarget::ExecuteFlash(std::uint64_t endCycle) {
       return;
     case kWritePage: {
       const std::uint32_t start = (FlashWordAddress() & ~(pageWords - 1)) * 2;
-      for (std::uint32_t i = 0; i < part_.flashPageBytes; ++i) {
+      for (std::uint32_t i = 0; i < part_.FlashPageBytes; ++i) {
         flash_[start + i] &= flashPage_[i];  // programming only clears bits
       }
       std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
@@ -293,7 +293,7 @@ void AvrTarget::ExecuteFlash(std::uint64_t endCycle) {
       return;
     }
     default:  // kLoadExtendedAddress
-      if (part_.flashBytes <= 0x20000) {
+      if (part_.FlashBytes <= 0x20000) {
         Refuse("unknown instruction (no extended addressing on this part)");
         return;
       }
@@ -312,13 +312,13 @@ void AvrTarget::ExecuteEeprom(std::uint64_t endCycle) {
       StartBusy(endCycle, kEepromWriteUs);
       return;
     case kLoadEepromPage: {
-      const std::size_t index = frame_[2] & (part_.eepromPageBytes - 1);
+      const std::size_t index = frame_[2] & (part_.EepromPageBytes - 1);
       eepromPage_[index] = frame_[3];
       eepromLoaded_[index] = true;
       return;
     }
     default: {  // kWriteEepromPage
-      const std::uint32_t start = EepromAddress() & ~(part_.eepromPageBytes - 1u);
+      const std::uint32_t start = EepromAddress() & ~(part_.EepromPageBytes - 1u);
       for (std::size_t i = 0; i < eepromPage_.size(); ++i) {
         if (eepromLoaded_[i]) {
           eeprom_[start + i] = eepromPage_[i];  // only the loaded bytes are written

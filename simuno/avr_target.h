@@ -24,17 +24,17 @@
 namespace simuno {
 
 struct AvrPart {
-  std::string_view name;
-  std::array<std::uint8_t, 3> signature;
-  std::uint32_t flashBytes;
-  std::uint16_t flashPageBytes;
-  std::uint16_t eepromBytes;
-  std::uint8_t eepromPageBytes;
-  std::uint8_t lowFuse, highFuse, extendedFuse;  // factory values
-  std::uint8_t extendedFuseBits;  // bits of the extended fuse that exist; the rest read as 1
-  std::uint8_t eesaveBit;         // bit of the high fuse that keeps EEPROM over a chip erase
-  std::uint8_t slowOscillatorCksel;  // CKSEL value of the 128 kHz oscillator
-  std::uint8_t calibration;          // what Read Calibration Byte returns
+  std::string_view Name;
+  std::array<std::uint8_t, 3> Signature;
+  std::uint32_t FlashBytes;
+  std::uint16_t FlashPageBytes;
+  std::uint16_t EepromBytes;
+  std::uint8_t EepromPageBytes;
+  std::uint8_t LowFuse, HighFuse, ExtendedFuse;  // factory values
+  std::uint8_t ExtendedFuseBits;  // bits of the extended fuse that exist; the rest read as 1
+  std::uint8_t EesaveBit;         // bit of the high fuse that keeps EEPROM over a chip erase
+  std::uint8_t SlowOscillatorCksel;  // CKSEL value of the 128 kHz oscillator
+  std::uint8_t Calibration;          // what Read Calibration Byte returns
 };
 
 // m328p, t85 or m2560 (avrdude's part names), or nullptr.

@@ -36,12 +36,12 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       return std::nullopt;
     }
     if (arg == "--auto-reset") {
-      options.autoReset = true;
+      options.AutoReset = true;
       continue;
     }
     if (arg == "--boot-loader") {
-      options.bootLoader = true;
-      options.autoReset = true;  // the boot loader is reached through the DTR restart
+      options.BootLoader = true;
+      options.AutoReset = true;  // the boot loader is reached through the DTR restart
       continue;
     }
     if (i + 1 >= args.size()) {
@@ -50,37 +50,37 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     }
     const std::string& value = args[++i];
     if (arg == "--fw") {
-      options.firmware = value;
+      options.Firmware = value;
     } else if (arg == "--target") {
-      options.target = value;
+      options.Target = value;
       if (value != "none" && !MakeTargetModel(value)) {
         error = "unknown target: " + value + "\n" + BenchUsage();
         return std::nullopt;
       }
     } else if (arg == "--speed") {
-      if (!ParseNumber(value, options.speed)) {
+      if (!ParseNumber(value, options.Speed)) {
         error = "bad --speed: " + value;
         return std::nullopt;
       }
     } else if (arg == "--max-seconds") {
-      if (!ParseNumber(value, options.maxSeconds) || options.maxSeconds == 0) {
+      if (!ParseNumber(value, options.MaxSeconds) || options.MaxSeconds == 0) {
         error = "bad --max-seconds: " + value;
         return std::nullopt;
       }
     } else if (arg == "--dump") {
-      options.dumpDir = value;
+      options.DumpDir = value;
     } else if (arg == "--socket" && (value == "full" || value == "empty")) {
-      options.socketEmpty = value == "empty";
+      options.SocketEmpty = value == "empty";
     } else if (arg == "--vpp" && (value == "on" || value == "off")) {
-      options.vppSupply = value == "on";
+      options.VppSupply = value == "on";
     } else if (arg == "--clock-file") {
-      options.clockFile = value;
+      options.ClockFile = value;
     } else {
       error = "unknown option: " + arg + "\n" + BenchUsage();
       return std::nullopt;
     }
   }
-  if (options.firmware.empty() && !options.bootLoader) {
+  if (options.Firmware.empty() && !options.BootLoader) {
     error = "--fw is required without --boot-loader\n" + BenchUsage();
     return std::nullopt;
   }

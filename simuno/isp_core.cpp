@@ -15,14 +15,14 @@ std::uint64_t TargetClocksToCycles(double clocks, double targetHz) {
 }
 
 std::string SpiModeMisfit(const SpiByteTiming& timing, int chipMode) {
-  if (timing.spiMode < 0 || timing.spiMode == chipMode) {
+  if (timing.SpiMode < 0 || timing.SpiMode == chipMode) {
     return "";
   }
-  return "SPI mode " + std::to_string(timing.spiMode) + ", the chip needs mode " + std::to_string(chipMode);
+  return "SPI mode " + std::to_string(timing.SpiMode) + ", the chip needs mode " + std::to_string(chipMode);
 }
 
 std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks, PhaseRule rule) {
-  const std::uint64_t phase = timing.shortestHalfPeriod;
+  const std::uint64_t phase = timing.ShortestHalfPeriod;
   const double targetClocks = static_cast<double>(phase) * targetHz / kUnoClockHz;
   const bool fits = rule == PhaseRule::AtLeast ? targetClocks >= clocks : targetClocks > clocks;
   if (phase == 0 || fits) {
@@ -37,7 +37,7 @@ std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double 
 
 void InstructionFrame::Add(std::uint8_t value, const SpiByteTiming& timing, const std::string& misfit) {
   if (count_ == 0) {
-    start_ = timing.startCycle;
+    start_ = timing.StartCycle;
     misfit_.clear();
   }
   if (misfit_.empty()) {

@@ -18,9 +18,9 @@ namespace {
 
 simuno::BenchRequests requests;
 
-void RequestStop(int) { requests.stop = 1; }
+void RequestStop(int) { requests.Stop = 1; }
 
-void RequestPinReport(int) { requests.pinReport = 1; }
+void RequestPinReport(int) { requests.PinReport = 1; }
 
 constexpr int kBadCommandLine = 1;
 constexpr int kCannotStart = 2;

@@ -120,7 +120,7 @@ constexpr PicChip kChips[] = {
 
 const PicChip* FindPicChip(std::string_view name) {
   for (const PicChip& chip : kChips) {
-    if (chip.name == name) {
+    if (chip.Name == name) {
       return &chip;
     }
   }

@@ -18,12 +18,12 @@ enum class WriteEffect : std::uint8_t {
 
 // One of the Begin Programming commands (001000 and 011000).
 struct PicCycle {
-  bool present = false;
-  bool external = false;  // runs until End Programming; the times are then minimums
-  WriteEffect program = WriteEffect::Program;  // program memory (configuration words only ever lose bits)
-  WriteEffect data = WriteEffect::Program;
-  std::uint32_t programUs = 0;
-  std::uint32_t dataUs = 0;
+  bool Present = false;
+  bool External = false;  // runs until End Programming; the times are then minimums
+  WriteEffect Program = WriteEffect::Program;  // program memory (configuration words only ever lose bits)
+  WriteEffect Data = WriteEffect::Program;
+  std::uint32_t ProgramUs = 0;
+  std::uint32_t DataUs = 0;
 };
 
 // The power-up order the family's programming document describes. VPP first is accepted on
@@ -40,48 +40,48 @@ enum class ExitOrder : std::uint8_t { Any, VddFirst, VppFirst };
 enum class BulkErase : std::uint8_t { None, Immediate, OnNextBegin };
 
 struct PicFamily {
-  std::string_view name;
-  EntryOrder entry;
-  ExitOrder exit;
-  std::uint32_t vddToVppMaxUs;  // VDD first: MCLR has to reach VPP within this (0: no limit)
-  std::uint32_t vppToVddMinNs;  // VPP first: VDD at least this long after VPP
-  std::uint32_t entryHoldNs;    // program mode entry to the first clock
-  std::uint32_t commandGapNs;   // last clock of a command to the next command or data phase
-  PicCycle begin08;
-  PicCycle begin18;
-  std::uint8_t endCode;            // End Programming: 0x0A, 0x17 or 0 (none)
-  std::uint32_t endDischargeNs;    // End Programming to the next command
-  BulkErase bulkErase;
-  std::uint32_t bulkEraseUs;       // duration (or minimum when the Begin that runs it is external)
-  bool bulkErasesConfig;           // 001001 erases the configuration words wherever the PC is
-  bool protectionBlocksBulkErase;  // 001001/001011 do nothing while CP/CPD is programmed
-  bool hasSetupErase;              // 000001, 000111, 001000: erase that also clears code protection
-  std::uint32_t chipEraseUs;       // 011111 (0: no such command)
-  std::uint32_t rowEraseUs;        // 010001 (0: no such command)
-  bool beginNeedsLoad;             // a Load command before every Begin Programming
-  bool loadConfigDiscardsData;     // Load Configuration only moves the PC
-  bool configFollowsProgram;       // Increment steps from 1FFF into 2000 (instead of wrapping to 0)
-  bool unimplementedConfigReadsOne;
-  bool intOscBlocksVddFirst;       // VDD first is refused with FOSC internal and MCLRE off
-  std::uint16_t configSpaceWords;  // implemented words from 2000
+  std::string_view Name;
+  EntryOrder Entry;
+  ExitOrder Exit;
+  std::uint32_t VddToVppMaxUs;  // VDD first: MCLR has to reach VPP within this (0: no limit)
+  std::uint32_t VppToVddMinNs;  // VPP first: VDD at least this long after VPP
+  std::uint32_t EntryHoldNs;    // program mode entry to the first clock
+  std::uint32_t CommandGapNs;   // last clock of a command to the next command or data phase
+  PicCycle Begin08;
+  PicCycle Begin18;
+  std::uint8_t EndCode;            // End Programming: 0x0A, 0x17 or 0 (none)
+  std::uint32_t EndDischargeNs;    // End Programming to the next command
+  simuno::BulkErase BulkErase;
+  std::uint32_t BulkEraseUs;       // duration (or minimum when the Begin that runs it is external)
+  bool BulkErasesConfig;           // 001001 erases the configuration words wherever the PC is
+  bool ProtectionBlocksBulkErase;  // 001001/001011 do nothing while CP/CPD is programmed
+  bool HasSetupErase;              // 000001, 000111, 001000: erase that also clears code protection
+  std::uint32_t ChipEraseUs;       // 011111 (0: no such command)
+  std::uint32_t RowEraseUs;        // 010001 (0: no such command)
+  bool BeginNeedsLoad;             // a Load command before every Begin Programming
+  bool LoadConfigDiscardsData;     // Load Configuration only moves the PC
+  bool ConfigFollowsProgram;       // Increment steps from 1FFF into 2000 (instead of wrapping to 0)
+  bool UnimplementedConfigReadsOne;
+  bool IntOscBlocksVddFirst;       // VDD first is refused with FOSC internal and MCLRE off
+  std::uint16_t ConfigSpaceWords;  // implemented words from 2000
 };
 
 struct PicChip {
-  std::string_view name;  // lower case, as the front end lists it
-  const PicFamily* family;
-  std::uint16_t deviceId;  // with the revision bits zero; 0: the part has no ID word
-  std::uint8_t revision;   // revision bits of the modelled chip
-  std::uint16_t programWords;
-  std::uint16_t eepromBytes;
-  std::uint8_t latches;      // write latches of program memory
-  std::uint8_t configWords;  // 1: 2007; 2: 2007 and 2008
-  std::uint16_t configMask[2];  // bits that exist in 2007 and 2008
-  std::uint16_t cpMask;         // code protection bits of 2007 (programmed = 0 = protected)
-  std::uint16_t cpdMask;        // data protection bit of 2007
-  std::uint16_t calibrationAddress;  // factory calibration word in configuration space (0: none)
-  std::uint16_t calibrationValue;
-  std::uint16_t osccal;   // factory RETLW in the last program word (0: none)
-  std::uint16_t bandgap;  // factory bits 13:12 of 2007 (with osccal)
+  std::string_view Name;  // lower case, as the front end lists it
+  const PicFamily* Family;
+  std::uint16_t DeviceId;  // with the revision bits zero; 0: the part has no ID word
+  std::uint8_t Revision;   // revision bits of the modelled chip
+  std::uint16_t ProgramWords;
+  std::uint16_t EepromBytes;
+  std::uint8_t Latches;      // write latches of program memory
+  std::uint8_t ConfigWords;  // 1: 2007; 2: 2007 and 2008
+  std::uint16_t ConfigMask[2];  // bits that exist in 2007 and 2008
+  std::uint16_t CpMask;         // code protection bits of 2007 (programmed = 0 = protected)
+  std::uint16_t CpdMask;        // data protection bit of 2007
+  std::uint16_t CalibrationAddress;  // factory calibration word in configuration space (0: none)
+  std::uint16_t CalibrationValue;
+  std::uint16_t Osccal;   // factory RETLW in the last program word (0: none)
+  std::uint16_t Bandgap;  // factory bits 13:12 of 2007 (with osccal)
 };
 
 // The part named (lower case, e.g. "pic16f628a"), or nullptr.

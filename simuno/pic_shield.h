@@ -21,7 +21,7 @@ namespace simuno {
 
 // The Uno's direction and output registers of ports C and D.
 struct UnoPorts {
-  std::uint8_t ddrC = 0, portC = 0, ddrD = 0, portD = 0;
+  std::uint8_t DdrC = 0, PortC = 0, DdrD = 0, PortD = 0;
 };
 
 class PicShield : public TargetModel {

@@ -43,34 +43,34 @@ void PicShieldWiring::UnoRestarted() {
 }
 
 void PicShieldWiring::ReadRegisters() {
-  ports_.ddrC = avr_->data[kDdrc];
-  ports_.portC = avr_->data[kPortc];
-  ports_.ddrD = avr_->data[kDdrd];
-  ports_.portD = avr_->data[kPortd];
+  ports_.DdrC = avr_->data[kDdrc];
+  ports_.PortC = avr_->data[kPortc];
+  ports_.DdrD = avr_->data[kDdrd];
+  ports_.PortD = avr_->data[kPortd];
 }
 
 // simavr reports a DDR write before it stores it, so the values come from the IRQs.
 void PicShieldWiring::PortCWritten(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.portC = static_cast<std::uint8_t>(value);
+  self->ports_.PortC = static_cast<std::uint8_t>(value);
   self->Update();
 }
 
 void PicShieldWiring::PortDWritten(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.portD = static_cast<std::uint8_t>(value);
+  self->ports_.PortD = static_cast<std::uint8_t>(value);
   self->Update();
 }
 
 void PicShieldWiring::DirectionCWritten(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.ddrC = static_cast<std::uint8_t>(value);
+  self->ports_.DdrC = static_cast<std::uint8_t>(value);
   self->Update();
 }
 
 void PicShieldWiring::DirectionDWritten(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.ddrD = static_cast<std::uint8_t>(value);
+  self->ports_.DdrD = static_cast<std::uint8_t>(value);
   self->Update();
 }
 

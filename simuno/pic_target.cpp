@@ -66,18 +66,18 @@ bool DataLineLevel(DataDrive uno, std::optional<bool> chip, bool held) {
 
 PicTarget::PicTarget(const PicChip& chip)
     : chip_(chip),
-      family_(*chip.family),
-      program_(chip.programWords, kErased),
-      eeprom_(chip.eepromBytes, 0xFF),
-      config_(chip.family->configSpaceWords, kErased),
-      latches_(chip.latches, kErased) {
-  config_[6] = chip_.deviceId ? static_cast<std::uint16_t>(chip_.deviceId | chip_.revision) : kErased;
-  if (chip_.osccal) {
-    program_.back() = chip_.osccal;
-    config_[7] = static_cast<std::uint16_t>((kErased & ~kBandgapBits) | chip_.bandgap);
+      family_(*chip.Family),
+      program_(chip.ProgramWords, kErased),
+      eeprom_(chip.EepromBytes, 0xFF),
+      config_(chip.Family->ConfigSpaceWords, kErased),
+      latches_(chip.Latches, kErased) {
+  config_[6] = chip_.DeviceId ? static_cast<std::uint16_t>(chip_.DeviceId | chip_.Revision) : kErased;
+  if (chip_.Osccal) {
+    program_.back() = chip_.Osccal;
+    config_[7] = static_cast<std::uint16_t>((kErased & ~kBandgapBits) | chip_.Bandgap);
   }
-  if (chip_.calibrationAddress) {
-    config_[chip_.calibrationAddress - kConfigBase] = chip_.calibrationValue;
+  if (chip_.CalibrationAddress) {
+    config_[chip_.CalibrationAddress - kConfigBase] = chip_.CalibrationValue;
   }
 }
 
@@ -94,11 +94,11 @@ std::uint16_t PicTarget::ReadConfigAt(std::uint16_t pc) const {
   const std::uint16_t value = config_[index];
   std::uint16_t mask = kErased;
   if (index == 7) {
-    mask = chip_.configMask[0];
-  } else if (index == 8 && chip_.configWords == 2) {
-    mask = chip_.configMask[1];
+    mask = chip_.ConfigMask[0];
+  } else if (index == 8 && chip_.ConfigWords == 2) {
+    mask = chip_.ConfigMask[1];
   }
-  const std::uint16_t missing = family_.unimplementedConfigReadsOne ? static_cast<std::uint16_t>(~mask & kErased) : 0;
+  const std::uint16_t missing = family_.UnimplementedConfigReadsOne ? static_cast<std::uint16_t>(~mask & kErased) : 0;
   return static_cast<std::uint16_t>((value & mask) | missing);
 }
 
@@ -108,10 +108,10 @@ void PicTarget::SetConfigSpaceWord(std::uint16_t address, std::uint16_t value) {
   config_[static_cast<std::size_t>(address - kConfigBase) % config_.size()] = value & kErased;
 }
 
-bool PicTarget::CodeProtected() const { return (ReadConfigAt(kConfigWord) & chip_.cpMask) != chip_.cpMask; }
+bool PicTarget::CodeProtected() const { return (ReadConfigAt(kConfigWord) & chip_.CpMask) != chip_.CpMask; }
 
 bool PicTarget::DataProtected() const {
-  return chip_.cpdMask != 0 && (ReadConfigAt(kConfigWord) & chip_.cpdMask) != chip_.cpdMask;
+  return chip_.CpdMask != 0 && (ReadConfigAt(kConfigWord) & chip_.CpdMask) != chip_.CpdMask;
 }
 
 std::uint16_t PicTarget::ReadProgramAt(std::uint16_t pc) const {
@@ -120,7 +120,7 @@ std::uint16_t PicTarget::ReadProgramAt(std::uint16_t pc) const {
   }
   const std::size_t index = pc & (program_.size() - 1);
   // Protected program memory reads 0, except the OSCCAL word.
-  if (CodeProtected() && !(chip_.osccal && index == program_.size() - 1)) {
+  if (CodeProtected() && !(chip_.Osccal && index == program_.size() - 1)) {
     return 0;
   }
   return program_[index];
@@ -132,8 +132,8 @@ std::uint16_t PicTarget::ReadDataAt(std::uint16_t pc) const {
 
 void PicTarget::ProgramConfigCell(std::uint16_t pc, std::uint16_t value) {
   const std::size_t index = static_cast<std::size_t>(pc - kConfigBase) % config_.size();
-  const bool writable = index < 4 || index == 7 || (index == 8 && chip_.configWords == 2) ||
-                        (chip_.calibrationAddress && index == static_cast<std::size_t>(chip_.calibrationAddress - kConfigBase));
+  const bool writable = index < 4 || index == 7 || (index == 8 && chip_.ConfigWords == 2) ||
+                        (chip_.CalibrationAddress && index == static_cast<std::size_t>(chip_.CalibrationAddress - kConfigBase));
   if (writable) {
     config_[index] &= value;  // configuration cells only lose bits; erases set them
   }
@@ -151,16 +151,16 @@ void PicTarget::BulkErase(Armed which, std::uint16_t pc) {
     return;
   }
   std::fill(program_.begin(), program_.end(), kErased);
-  if (family_.bulkErasesConfig) {
+  if (family_.BulkErasesConfig) {
     config_[7] = kErased;
-    if (chip_.configWords == 2) {
+    if (chip_.ConfigWords == 2) {
       config_[8] = kErased;
     }
   }
   if (pc >= kConfigBase) {
     std::fill(config_.begin(), config_.begin() + 4, kErased);
-    if (chip_.calibrationAddress && pc == chip_.calibrationAddress) {
-      config_[chip_.calibrationAddress - kConfigBase] = kErased;
+    if (chip_.CalibrationAddress && pc == chip_.CalibrationAddress) {
+      config_[chip_.CalibrationAddress - kConfigBase] = kErased;
     }
   }
 }
@@ -170,7 +170,7 @@ void PicTarget::EraseEverything() {
   std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
   std::fill(config_.begin(), config_.begin() + 4, kErased);
   config_[7] = kErased;
-  if (chip_.configWords == 2) {
+  if (chip_.ConfigWords == 2) {
     config_[8] = kErased;
   }
 }
@@ -201,14 +201,14 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
   // Power-down order of the session that ended last.
   if (sessionEndedByVpp_ && !vdd_) {
     sessionEndedByVpp_ = false;
-    if (family_.exit == ExitOrder::VddFirst && vddFellAt_ - vppFellAt_ > kTogetherCycles) {
+    if (family_.Exit == ExitOrder::VddFirst && vddFellAt_ - vppFellAt_ > kTogetherCycles) {
       Refuse(cycle, "power-down order: MCLR left VPP " + Micros(vddFellAt_ - vppFellAt_) +
                         " before VDD went off; this family wants VDD off first");
     }
   }
   if (sessionEndedByVdd_ && (!vpp_ || vdd_)) {
     sessionEndedByVdd_ = false;
-    if (family_.exit == ExitOrder::VppFirst && cycle - vddFellAt_ > kTogetherCycles) {
+    if (family_.Exit == ExitOrder::VppFirst && cycle - vddFellAt_ > kTogetherCycles) {
       Refuse(cycle, "power-down order: VDD went off " + Micros(cycle - vddFellAt_) +
                         " before MCLR left VPP; this family wants VPP off first or together");
     }
@@ -229,20 +229,20 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
   const bool vppFirst = vddChanged;
   std::string why;
   if (vppFirst) {
-    if (vddRoseAt_ - vppRoseAt_ < NsToCycles(family_.vppToVddMinNs)) {
+    if (vddRoseAt_ - vppRoseAt_ < NsToCycles(family_.VppToVddMinNs)) {
       why = "VDD came up " + Micros(vddRoseAt_ - vppRoseAt_) + " after VPP; it needs at least " +
-            Micros(NsToCycles(family_.vppToVddMinNs));
+            Micros(NsToCycles(family_.VppToVddMinNs));
     }
   } else {
     const std::uint16_t config = ReadConfigAt(kConfigWord);
     const unsigned oscillator = config & 0x7;
     const bool internalOscillatorWithoutMclr = (oscillator == 4 || oscillator == 5) && !(config & 0x20);
-    if (family_.entry == EntryOrder::VppFirst) {
+    if (family_.Entry == EntryOrder::VppFirst) {
       why = "VDD came up before VPP; this family enters program mode only with VPP first";
-    } else if (family_.vddToVppMaxUs && vppRoseAt_ - vddRoseAt_ > family_.vddToVppMaxUs * kCyclesPerUs) {
+    } else if (family_.VddToVppMaxUs && vppRoseAt_ - vddRoseAt_ > family_.VddToVppMaxUs * kCyclesPerUs) {
       why = "MCLR reached VPP " + Micros(vppRoseAt_ - vddRoseAt_) + " after VDD; the limit is " +
-            std::to_string(family_.vddToVppMaxUs) + " us";
-    } else if (family_.intOscBlocksVddFirst && internalOscillatorWithoutMclr) {
+            std::to_string(family_.VddToVppMaxUs) + " us";
+    } else if (family_.IntOscBlocksVddFirst && internalOscillatorWithoutMclr) {
       why = "VDD first while the configuration word selects the internal oscillator with MCLR off "
             "(the program runs first); use VPP first";
     }
@@ -278,11 +278,11 @@ void PicTarget::EnterProgramMode(std::uint64_t cycle) {
 }
 
 void PicTarget::LeaveProgramMode(std::uint64_t cycle, const char* how) {
-  if (busy_ && !busy_->discharge) {
-    if (busy_->external) {
-      Refuse(cycle, busy_->what + " lost: " + how + " before End Programming");
+  if (busy_ && !busy_->Discharge) {
+    if (busy_->External) {
+      Refuse(cycle, busy_->What + " lost: " + how + " before End Programming");
     } else {
-      Refuse(cycle, busy_->what + " lost: " + how + " " + Micros(busy_->end - cycle) + " before it was done");
+      Refuse(cycle, busy_->What + " lost: " + how + " " + Micros(busy_->End - cycle) + " before it was done");
     }
   }
   busy_.reset();
@@ -292,7 +292,7 @@ void PicTarget::LeaveProgramMode(std::uint64_t cycle, const char* how) {
 }
 
 void PicTarget::AdvanceTo(std::uint64_t cycle) {
-  if (busy_ && !busy_->external && cycle >= busy_->end) {
+  if (busy_ && !busy_->External && cycle >= busy_->End) {
     std::function<void()> commit = std::move(busy_->commit);
     busy_.reset();
     if (commit) {
@@ -372,20 +372,20 @@ void PicTarget::ClockRise(std::uint64_t cycle) {
   if (rises_ == 0) {
     const std::uint64_t gap = cycle - phaseEndedAt_;
     if (phase_ == Phase::Command && firstCommand_) {
-      const std::uint64_t need = NsToCycles(family_.entryHoldNs);
+      const std::uint64_t need = NsToCycles(family_.EntryHoldNs);
       if (gap < need) {
         garbled_ = "first clock " + Micros(gap) + " after program mode started; it needs " + Micros(need);
       }
       firstCommand_ = false;
     } else {
-      const std::uint64_t need = NsToCycles(family_.commandGapNs);
+      const std::uint64_t need = NsToCycles(family_.CommandGapNs);
       if (gap < need) {
         garbled_ = std::string(phase_ == Phase::Command ? "first clock " : "data phase's first clock ") + Micros(gap) +
                    " after the last clock before it; it needs " + Micros(need);
       }
     }
-    if (phase_ == Phase::Command && busy_ && !busy_->external) {
-      busyAtStart_ = "the chip is busy with " + busy_->what + " for another " + Micros(busy_->end - cycle);
+    if (phase_ == Phase::Command && busy_ && !busy_->External) {
+      busyAtStart_ = "the chip is busy with " + busy_->What + " for another " + Micros(busy_->End - cycle);
     }
   }
   ++rises_;
@@ -449,11 +449,11 @@ const char* PicTarget::OpName(Op op) {
 
 PicTarget::Op PicTarget::Decode(std::uint8_t code) const {
   // Exact codes first; the rest ignore bit 5.
-  if (code == 0x08 && family_.begin08.present) return Op::Begin08;
-  if (code == 0x18 && family_.begin18.present) return Op::Begin18;
-  if (family_.endCode && code == family_.endCode) return Op::End;
-  if (family_.hasSetupErase && code == 0x01) return Op::Setup1;
-  if (family_.hasSetupErase && code == 0x07) return Op::Setup2;
+  if (code == 0x08 && family_.Begin08.Present) return Op::Begin08;
+  if (code == 0x18 && family_.Begin18.Present) return Op::Begin18;
+  if (family_.EndCode && code == family_.EndCode) return Op::End;
+  if (family_.HasSetupErase && code == 0x01) return Op::Setup1;
+  if (family_.HasSetupErase && code == 0x07) return Op::Setup2;
   switch (code & 0x1F) {
     case 0x00: return Op::LoadConfig;
     case 0x02: return Op::LoadProgram;
@@ -461,10 +461,10 @@ PicTarget::Op PicTarget::Decode(std::uint8_t code) const {
     case 0x04: return Op::ReadProgram;
     case 0x05: return Op::ReadData;
     case 0x06: return Op::Increment;
-    case 0x09: return family_.bulkErase != BulkErase::None ? Op::BulkEraseProgram : Op::Unknown;
-    case 0x0B: return family_.bulkErase != BulkErase::None ? Op::BulkEraseData : Op::Unknown;
-    case 0x11: return family_.rowEraseUs ? Op::RowErase : Op::Unknown;
-    case 0x1F: return family_.chipEraseUs ? Op::ChipErase : Op::Unknown;
+    case 0x09: return family_.BulkErase != BulkErase::None ? Op::BulkEraseProgram : Op::Unknown;
+    case 0x0B: return family_.BulkErase != BulkErase::None ? Op::BulkEraseData : Op::Unknown;
+    case 0x11: return family_.RowEraseUs ? Op::RowErase : Op::Unknown;
+    case 0x1F: return family_.ChipEraseUs ? Op::ChipErase : Op::Unknown;
     default: return Op::Unknown;
   }
 }
@@ -480,13 +480,13 @@ void PicTarget::CommandDone(std::uint64_t cycle) {
   }
   std::string why;
   if (op == Op::Unknown) {
-    why = std::string("no such command on the ") + std::string(family_.name);
+    why = std::string("no such command on the ") + std::string(family_.Name);
   } else if (!garbled_.empty()) {
     why = garbled_;
   } else if (!busyAtStart_.empty()) {
     why = busyAtStart_;
-  } else if (busy_ && busy_->external && op != Op::End) {
-    why = "sent during externally timed " + busy_->what + "; End Programming has to come first";
+  } else if (busy_ && busy_->External && op != Op::End) {
+    why = "sent during externally timed " + busy_->What + "; End Programming has to come first";
   }
   const std::string head = "command " + Hex(code, 2) + " (" + OpName(op) + ")";
   StartPhase(next);
@@ -523,7 +523,7 @@ void PicTarget::DataPhaseDone(std::uint64_t cycle) {
       if (dataOp_ == Op::LoadConfig) {
         pc_ = kConfigBase;
       }
-      if (dataOp_ == Op::LoadProgram || !family_.loadConfigDiscardsData) {
+      if (dataOp_ == Op::LoadProgram || !family_.LoadConfigDiscardsData) {
         latches_[LatchSlot()] = value;
       }
       lastLoad_ = LastLoad::Program;
@@ -541,7 +541,7 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
       if (pc_ >= kConfigBase) {
         pc_ = pc_ == 0x3FFF ? kConfigBase : static_cast<std::uint16_t>(pc_ + 1);
       } else if (pc_ == 0x1FFF) {
-        pc_ = family_.configFollowsProgram ? kConfigBase : 0;
+        pc_ = family_.ConfigFollowsProgram ? kConfigBase : 0;
       } else {
         ++pc_;
       }
@@ -566,7 +566,7 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
           commit = [this] { std::fill(eeprom_.begin(), eeprom_.end(), 0xFF); };
         }
         loadedSinceBegin_ = false;
-        StartBusy(cycle, family_.begin08.programUs * kCyclesPerUs, family_.begin08.external, false, what, commit);
+        StartBusy(cycle, family_.Begin08.ProgramUs * kCyclesPerUs, family_.Begin08.External, false, what, commit);
         return;
       }
       Begin(op, cycle);
@@ -577,30 +577,30 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
     case Op::BulkEraseProgram:
     case Op::BulkEraseData: {
       const bool program = op == Op::BulkEraseProgram;
-      if (family_.protectionBlocksBulkErase && (program ? CodeProtected() : DataProtected())) {
+      if (family_.ProtectionBlocksBulkErase && (program ? CodeProtected() : DataProtected())) {
         Refuse(cycle, std::string(OpName(op)) + " has no effect: the chip is code protected (this family needs " +
-                          (family_.hasSetupErase ? "the 01 07 08 sequence" : "Chip Erase") + ")");
+                          (family_.HasSetupErase ? "the 01 07 08 sequence" : "Chip Erase") + ")");
         return;
       }
       const Armed which = program ? Armed::Program : Armed::Data;
-      if (family_.bulkErase == BulkErase::OnNextBegin) {
+      if (family_.BulkErase == BulkErase::OnNextBegin) {
         armedErase_ = which;
         return;
       }
       const std::uint16_t pc = pc_;
-      StartBusy(cycle, family_.bulkEraseUs * kCyclesPerUs, false, false,
+      StartBusy(cycle, family_.BulkEraseUs * kCyclesPerUs, false, false,
                 program ? "bulk erase of program memory" : "bulk erase of data memory", [this, which, pc] { BulkErase(which, pc); });
       return;
     }
     case Op::ChipErase:
-      StartBusy(cycle, family_.chipEraseUs * kCyclesPerUs, false, false, "chip erase", [this] { EraseEverything(); });
+      StartBusy(cycle, family_.ChipEraseUs * kCyclesPerUs, false, false, "chip erase", [this] { EraseEverything(); });
       return;
     case Op::RowErase: {
       if (pc_ >= kConfigBase) {
         return;
       }
       const std::size_t row = (pc_ & (program_.size() - 1)) & ~std::size_t{15};
-      StartBusy(cycle, family_.rowEraseUs * kCyclesPerUs, false, false, "row erase at " + Hex(static_cast<unsigned>(row)),
+      StartBusy(cycle, family_.RowEraseUs * kCyclesPerUs, false, false, "row erase at " + Hex(static_cast<unsigned>(row)),
                 [this, row] {
                   if (!CodeProtected()) {
                     std::fill_n(program_.begin() + static_cast<std::ptrdiff_t>(row), 16, kErased);
@@ -614,27 +614,27 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
 }
 
 void PicTarget::Begin(Op op, std::uint64_t cycle) {
-  const PicCycle& rule = op == Op::Begin08 ? family_.begin08 : family_.begin18;
+  const PicCycle& rule = op == Op::Begin08 ? family_.Begin08 : family_.Begin18;
   const bool loaded = loadedSinceBegin_;
   loadedSinceBegin_ = false;
   if (armedErase_ != Armed::None) {
     const Armed which = armedErase_;
     armedErase_ = Armed::None;
     const std::uint16_t pc = pc_;
-    StartBusy(cycle, family_.bulkEraseUs * kCyclesPerUs, rule.external, false,
+    StartBusy(cycle, family_.BulkEraseUs * kCyclesPerUs, rule.External, false,
               which == Armed::Program ? "bulk erase of program memory" : "bulk erase of data memory",
               [this, which, pc] { BulkErase(which, pc); });
     return;
   }
-  if (family_.beginNeedsLoad && !loaded) {
+  if (family_.BeginNeedsLoad && !loaded) {
     Refuse(cycle, std::string(OpName(op)) + " refused: no Load command since the last Begin Programming");
     return;
   }
   if (lastLoad_ == LastLoad::Data) {
     const std::size_t index = pc_ & (eeprom_.size() - 1);
     const std::uint8_t value = dataLatch_;
-    const WriteEffect effect = rule.data;
-    StartBusy(cycle, rule.dataUs * kCyclesPerUs, rule.external, false,
+    const WriteEffect effect = rule.Data;
+    StartBusy(cycle, rule.DataUs * kCyclesPerUs, rule.External, false,
               (effect == WriteEffect::EraseRow ? "erase of data byte " : "write of data byte ") +
                   Hex(static_cast<unsigned>(index), 2),
               [this, index, value, effect] {
@@ -650,21 +650,21 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
     return;
   }
   if (pc_ >= kConfigBase) {
-    if (rule.program == WriteEffect::EraseRow) {
+    if (rule.Program == WriteEffect::EraseRow) {
       Refuse(cycle, std::string(OpName(op)) + " refused: erasing does not work in configuration memory");
       return;
     }
     const std::uint16_t pc = pc_;
     const std::uint16_t value = latches_[LatchSlot()];
-    StartBusy(cycle, rule.programUs * kCyclesPerUs, rule.external, false, "write of configuration word " + Hex(pc),
+    StartBusy(cycle, rule.ProgramUs * kCyclesPerUs, rule.External, false, "write of configuration word " + Hex(pc),
               [this, pc, value] { ProgramConfigCell(pc, value); });
     return;
   }
   const std::size_t index = pc_ & (program_.size() - 1);
-  const WriteEffect effect = rule.program;
+  const WriteEffect effect = rule.Program;
   if (effect == WriteEffect::EraseRow) {
     const std::size_t row = index & ~std::size_t{31};
-    StartBusy(cycle, rule.programUs * kCyclesPerUs, rule.external, false, "erase of the row at " + Hex(static_cast<unsigned>(row)),
+    StartBusy(cycle, rule.ProgramUs * kCyclesPerUs, rule.External, false, "erase of the row at " + Hex(static_cast<unsigned>(row)),
               [this, row] {
                 if (!CodeProtected()) {
                   std::fill_n(program_.begin() + static_cast<std::ptrdiff_t>(row), 32, kErased);
@@ -675,7 +675,7 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
   const std::size_t base = index & ~(latches_.size() - 1);
   const std::vector<std::uint16_t> values = latches_;
   ResetLatches();
-  StartBusy(cycle, rule.programUs * kCyclesPerUs, rule.external, false,
+  StartBusy(cycle, rule.ProgramUs * kCyclesPerUs, rule.External, false,
             "write of program memory at " + Hex(static_cast<unsigned>(base)) +
                 (values.size() > 1 ? "-" + Hex(static_cast<unsigned>(base + values.size() - 1)) : ""),
             [this, base, values, effect] {
@@ -690,20 +690,20 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
 }
 
 void PicTarget::EndProgramming(std::uint64_t cycle) {
-  if (family_.endCode == 0x17) {
+  if (family_.EndCode == 0x17) {
     ResetLatches();  // this End Programming also sets the write latches to all ones
   }
-  if (busy_ && busy_->external) {
-    if (cycle < busy_->end) {
-      Refuse(cycle, "End Programming " + Micros(cycle - busy_->start) + " after the start of " + busy_->what +
-                        "; it needs " + Micros(busy_->end - busy_->start) + " (nothing written)");
+  if (busy_ && busy_->External) {
+    if (cycle < busy_->End) {
+      Refuse(cycle, "End Programming " + Micros(cycle - busy_->Start) + " after the start of " + busy_->What +
+                        "; it needs " + Micros(busy_->End - busy_->Start) + " (nothing written)");
     } else if (busy_->commit) {
       busy_->commit();
     }
     busy_.reset();
   }
-  if (family_.endDischargeNs) {
-    StartBusy(cycle, NsToCycles(family_.endDischargeNs), false, true, "the pause after End Programming", nullptr);
+  if (family_.EndDischargeNs) {
+    StartBusy(cycle, NsToCycles(family_.EndDischargeNs), false, true, "the pause after End Programming", nullptr);
   }
 }
 
@@ -715,9 +715,9 @@ void PicTarget::StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool extern
 // ---- dump -----------------------------------------------------------------------------------
 
 bool PicTarget::DumpMemories(const std::string& dir) const {
-  std::uint16_t lastConfig = kConfigWord + (chip_.configWords == 2 ? 1 : 0);
-  if (chip_.calibrationAddress) {
-    lastConfig = std::max(lastConfig, chip_.calibrationAddress);
+  std::uint16_t lastConfig = kConfigWord + (chip_.ConfigWords == 2 ? 1 : 0);
+  if (chip_.CalibrationAddress) {
+    lastConfig = std::max(lastConfig, chip_.CalibrationAddress);
   }
   std::vector<std::uint16_t> config;
   for (std::uint16_t address = kConfigBase; address <= lastConfig; ++address) {
@@ -742,15 +742,15 @@ bool PicTarget::DumpMemories(const std::string& dir) const {
   hex << ":00000001FF\n";
 
   std::ofstream state(dir + "/state.txt");
-  state << "chip " << chip_.name << '\n';
+  state << "chip " << chip_.Name << '\n';
   state << "device-id " << Hex(ReadConfigAt(0x2006)) << '\n';
-  if (chip_.osccal) {
-    state << "osccal " << Hex(program_.back()) << " factory " << Hex(chip_.osccal) << '\n';
-    state << "bandgap " << Hex(config_[7] & kBandgapBits) << " factory " << Hex(chip_.bandgap) << '\n';
+  if (chip_.Osccal) {
+    state << "osccal " << Hex(program_.back()) << " factory " << Hex(chip_.Osccal) << '\n';
+    state << "bandgap " << Hex(config_[7] & kBandgapBits) << " factory " << Hex(chip_.Bandgap) << '\n';
   }
-  if (chip_.calibrationAddress) {
-    state << "calibration " << Hex(chip_.calibrationAddress) << ' '
-          << Hex(config_[chip_.calibrationAddress - kConfigBase]) << " factory " << Hex(chip_.calibrationValue) << '\n';
+  if (chip_.CalibrationAddress) {
+    state << "calibration " << Hex(chip_.CalibrationAddress) << ' '
+          << Hex(config_[chip_.CalibrationAddress - kConfigBase]) << " factory " << Hex(chip_.CalibrationValue) << '\n';
   }
   state << "code-protect " << (CodeProtected() ? "on" : "off") << '\n';
   state << "data-protect " << (DataProtected() ? "on" : "off") << '\n';

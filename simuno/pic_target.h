@@ -76,11 +76,11 @@ class PicTarget {
   enum class Armed : std::uint8_t { None, Program, Data };
 
   struct BusyCycle {
-    std::uint64_t start;
-    std::uint64_t end;  // internally timed: when it finishes; external: earliest End Programming
-    bool external;
-    bool discharge;  // only the pause after End Programming
-    std::string what;
+    std::uint64_t Start;
+    std::uint64_t End;  // internally timed: when it finishes; external: earliest End Programming
+    bool External;
+    bool Discharge;  // only the pause after End Programming
+    std::string What;
     std::function<void()> commit;
   };
 

@@ -159,9 +159,9 @@ void SimUno::Reset() {
 
 std::string SimUno::PinReport() const {
   struct Line {
-    const char* name;
-    unsigned pinRegister;
-    int bit;
+    const char* Name;
+    unsigned PinRegister;
+    int Bit;
   };
   static constexpr Line kLines[] = {{"D10", kPinb, 2}, {"D11", kPinb, 3}, {"D12", kPinb, 4}, {"D13", kPinb, 5},
                                     {"D2", kPind, 2},  {"D4", kPind, 4},  {"D7", kPind, 7},  {"A1", kPinc, 1}};
@@ -171,15 +171,15 @@ std::string SimUno::PinReport() const {
   const bool pullUpsOff = avr_->data[kMcucr] & kPud;
   std::string report;
   for (const Line& line : kLines) {
-    const std::uint8_t mask = static_cast<std::uint8_t>(1u << line.bit);
-    bool output = avr_->data[line.pinRegister + 1] & mask;
-    const bool high = avr_->data[line.pinRegister + 2] & mask;
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << line.Bit);
+    bool output = avr_->data[line.PinRegister + 1] & mask;
+    const bool high = avr_->data[line.PinRegister + 2] & mask;
     // The SPI unit takes some of port B's directions over (datasheet, "SPI Pin Overrides").
-    if (line.pinRegister == kPinb && ((master && line.bit == 4) || (slave && line.bit != 4))) {
+    if (line.PinRegister == kPinb && ((master && line.Bit == 4) || (slave && line.Bit != 4))) {
       output = false;
     }
     const char* state = output ? (high ? "high" : "low") : (high && !pullUpsOff ? "pullup" : "input");
-    report += std::string(report.empty() ? "" : " ") + line.name + "=" + state;
+    report += std::string(report.empty() ? "" : " ") + line.Name + "=" + state;
   }
   return report;
 }

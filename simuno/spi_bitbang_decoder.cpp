@@ -4,8 +4,8 @@ namespace simuno {
 
 void SpiBitbangDecoder::NoteEdge(std::uint64_t cycle) {
   const std::uint64_t phase = cycle - lastEdge_;
-  if (timing_.shortestHalfPeriod == 0 || phase < timing_.shortestHalfPeriod) {
-    timing_.shortestHalfPeriod = phase;
+  if (timing_.ShortestHalfPeriod == 0 || phase < timing_.ShortestHalfPeriod) {
+    timing_.ShortestHalfPeriod = phase;
   }
   lastEdge_ = cycle;
 }
@@ -13,7 +13,7 @@ void SpiBitbangDecoder::NoteEdge(std::uint64_t cycle) {
 std::optional<SpiBitbangDecoder::Byte> SpiBitbangDecoder::Rise(std::uint64_t cycle, bool mosi) {
   if (bits_ == 0) {
     timing_ = SpiByteTiming{};
-    timing_.startCycle = cycle;
+    timing_.StartCycle = cycle;
     lastEdge_ = cycle;
   } else {
     NoteEdge(cycle);
@@ -23,7 +23,7 @@ std::optional<SpiBitbangDecoder::Byte> SpiBitbangDecoder::Rise(std::uint64_t cyc
     return std::nullopt;
   }
   bits_ = 0;
-  timing_.endCycle = cycle;
+  timing_.EndCycle = cycle;
   return Byte{shiftIn_, timing_};
 }
 

@@ -13,8 +13,8 @@ namespace simuno {
 class SpiBitbangDecoder {
  public:
   struct Byte {
-    std::uint8_t value;
-    SpiByteTiming timing;
+    std::uint8_t Value;
+    SpiByteTiming Timing;
   };
 
   // A rising SCK edge with the MOSI level at that moment; the eighth gives the byte.

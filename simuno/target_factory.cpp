@@ -15,7 +15,7 @@ using Model = std::unique_ptr<TargetModel>;
 Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindAt89sChip(chip)); }
 
 struct Entry {
-  std::string_view name;
+  std::string_view Name;
   Model (*make)();
 };
 
@@ -35,11 +35,11 @@ const Entry kRegistry[] = {
 std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const ShieldSetup& setup) {
   // Every PIC of the chip table, by its lower-case name.
   if (const PicChip* chip = FindPicChip(name)) {
-    return std::make_unique<PicShield>(setup.socketEmpty ? nullptr : chip, setup.vppSupply);
+    return std::make_unique<PicShield>(setup.SocketEmpty ? nullptr : chip, setup.VppSupply);
   }
   for (const Entry& entry : kRegistry) {
-    if (entry.name == name) {
-      return setup.socketEmpty ? nullptr : entry.make();
+    if (entry.Name == name) {
+      return setup.SocketEmpty ? nullptr : entry.make();
     }
   }
   return nullptr;
@@ -48,10 +48,10 @@ std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const Shield
 std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};
   for (const Entry& entry : kRegistry) {
-    names.emplace_back(entry.name);
+    names.emplace_back(entry.Name);
   }
   for (const PicChip& chip : PicChips()) {
-    names.emplace_back(chip.name);
+    names.emplace_back(chip.Name);
   }
   return names;
 }

@@ -12,8 +12,8 @@ namespace simuno {
 
 // What the bench puts around the chip.
 struct ShieldSetup {
-  bool vppSupply = true;     // the PIC shield's 13 V supply is there
-  bool socketEmpty = false;  // the shield is set up for the chip, but the socket holds none
+  bool VppSupply = true;     // the PIC shield's 13 V supply is there
+  bool SocketEmpty = false;  // the shield is set up for the chip, but the socket holds none
 };
 
 // The model for name, or nullptr for "none" and for unknown names (see KnownTargetNames).

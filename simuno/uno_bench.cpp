@@ -23,11 +23,11 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
-      uno_(options.firmware, options.bootLoader),
-      model_(MakeTargetModel(options.target, {options.vppSupply, options.socketEmpty})),
-      throttle_(SimUno::kClockHz, options.speed) {
-  if (!options.clockFile.empty()) {
-    clock_.emplace(options.clockFile);
+      uno_(options.Firmware, options.BootLoader),
+      model_(MakeTargetModel(options.Target, {options.VppSupply, options.SocketEmpty})),
+      throttle_(SimUno::kClockHz, options.Speed) {
+  if (!options.ClockFile.empty()) {
+    clock_.emplace(options.ClockFile);
   }
   uno_.AttachTarget(model_.get());
   picWiring_ = WirePicShield(uno_, model_.get());
@@ -53,22 +53,22 @@ BenchEnd UnoBench::Run(BenchRequests& requests) {
       continue;
     }
     nextService = now + kServiceCycles;
-    if (requests.stop) {
+    if (requests.Stop) {
       return BenchEnd::Stopped;
     }
     if (now >= nextHostService) {
       nextHostService = now + kHostServiceCycles;
       ServeHost();
-      if (requests.pinReport) {
-        requests.pinReport = 0;
+      if (requests.PinReport) {
+        requests.PinReport = 0;
         PrintPinReport();
       }
       if (clock_) {
         clock_->Publish(now);
       }
       throttle_.Pace(now);
-      if (throttle_.WallSeconds() > options_.maxSeconds) {
-        std::cerr << "simuno: time limit of " << options_.maxSeconds << " s reached\n";
+      if (throttle_.WallSeconds() > options_.MaxSeconds) {
+        std::cerr << "simuno: time limit of " << options_.MaxSeconds << " s reached\n";
         return BenchEnd::TimeLimit;
       }
     }
@@ -82,14 +82,14 @@ BenchEnd UnoBench::Run(BenchRequests& requests) {
 
 void UnoBench::Finish() {
   throttle_.NoteLag(uno_.Cycle());
-  if (!options_.dumpDir.empty()) {
+  if (!options_.DumpDir.empty()) {
     std::error_code error;
-    std::filesystem::create_directories(options_.dumpDir, error);
-    if (!WriteIntelHex(options_.dumpDir + "/uno-flash.hex", uno_.Flash())) {
-      std::cerr << "simuno: cannot write the Uno's flash to " << options_.dumpDir << '\n';
+    std::filesystem::create_directories(options_.DumpDir, error);
+    if (!WriteIntelHex(options_.DumpDir + "/uno-flash.hex", uno_.Flash())) {
+      std::cerr << "simuno: cannot write the Uno's flash to " << options_.DumpDir << '\n';
     }
-    if (model_ && !model_->DumpMemories(options_.dumpDir)) {
-      std::cerr << "simuno: cannot write the target's memories to " << options_.dumpDir << '\n';
+    if (model_ && !model_->DumpMemories(options_.DumpDir)) {
+      std::cerr << "simuno: cannot write the target's memories to " << options_.DumpDir << '\n';
     }
   }
   PrintPinReport();
@@ -115,7 +115,7 @@ void UnoBench::ServeHost() {
   if (pty_.TakeFirstOpens()) {
     pty_.DiscardUnreadOutput();
     toHost_.clear();
-    if (options_.autoReset) {
+    if (options_.AutoReset) {
       uno_.Reset();
       if (picWiring_) {
         picWiring_->UnoRestarted();

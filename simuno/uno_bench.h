@@ -23,8 +23,8 @@ enum class BenchEnd { Stopped = 0, TimeLimit = 3, FirmwareCrashed = 4 };
 
 // Requests from signal handlers, looked at every simulated millisecond.
 struct BenchRequests {
-  volatile std::sig_atomic_t stop = 0;
-  volatile std::sig_atomic_t pinReport = 0;
+  volatile std::sig_atomic_t Stop = 0;
+  volatile std::sig_atomic_t PinReport = 0;
 };
 
 class UnoBench {

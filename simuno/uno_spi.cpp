@@ -30,11 +30,11 @@ UnoSpi::UnoSpi(avr_t* avr) : avr_(avr) {
   spi_ = static_cast<avr_spi_t*>(spdr.param);
   spdr.c = SpdrWritten;
   spdr.param = this;
-  chained_[0].address = kSpcr;
-  chained_[1].address = kDdrb;
-  chained_[2].address = kPortb;
+  chained_[0].Address = kSpcr;
+  chained_[1].Address = kDdrb;
+  chained_[2].Address = kPortb;
   for (const ChainedWrite& chained : chained_) {
-    Chain(chained.address);
+    Chain(chained.Address);
   }
   avr_irq_t* portB = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), 0);
   misoPin_ = portB + IOPORT_IRQ_PIN4;
@@ -46,10 +46,10 @@ UnoSpi::UnoSpi(avr_t* avr) : avr_(avr) {
 // The bench's hook runs after simavr's own handler (when there is one) has taken the value.
 void UnoSpi::Chain(unsigned address) {
   for (ChainedWrite& chained : chained_) {
-    if (chained.address == address) {
+    if (chained.Address == address) {
       auto& slot = avr_->io[AVR_DATA_TO_IO(address)].w;
       chained.write = slot.c;
-      chained.param = slot.param;
+      chained.Param = slot.param;
       slot.c = RegisterWritten;
       slot.param = this;
     }
@@ -59,9 +59,9 @@ void UnoSpi::Chain(unsigned address) {
 void UnoSpi::RegisterWritten(avr_t* avr, std::uint16_t address, std::uint8_t value, void* param) {
   auto* self = static_cast<UnoSpi*>(param);
   for (const ChainedWrite& chained : self->chained_) {
-    if (chained.address == address) {
+    if (chained.Address == address) {
       if (chained.write) {
-        chained.write(avr, address, value, chained.param);
+        chained.write(avr, address, value, chained.Param);
       } else {
         avr->data[address] = value;
       }
@@ -142,13 +142,13 @@ void UnoSpi::FinishTransfer() {
     return;  // switched off or turned slave on the way: the byte never completes
   }
   SpiByteTiming timing;
-  timing.startCycle = transferStart_;
-  timing.endCycle = avr_->cycle;
-  timing.shortestHalfPeriod = transferDivider_ / 2;
-  timing.spiMode = (avr_->data[kSpcr] >> 2) & 0x03;
+  timing.StartCycle = transferStart_;
+  timing.EndCycle = avr_->cycle;
+  timing.ShortestHalfPeriod = transferDivider_ / 2;
+  timing.SpiMode = (avr_->data[kSpcr] >> 2) & 0x03;
   std::uint8_t miso = 0;
   if (MisoDriven()) {
-    miso = target_->NextMisoByte(timing.startCycle);
+    miso = target_->NextMisoByte(timing.StartCycle);
   } else {
     for (int bit = 0; bit < 8; ++bit) {
       miso = static_cast<std::uint8_t>(miso << 1 | (MisoFloatLevel() ? 1 : 0));
@@ -246,7 +246,7 @@ void UnoSpi::BitbangEdge(bool high) {
   }
   if (high) {
     if (auto byte = bitbang_.Rise(avr_->cycle, mosi_)) {
-      target_->MosiByte(byte->value, byte->timing);
+      target_->MosiByte(byte->Value, byte->Timing);
       bitbang_.LoadMiso(target_->NextMisoByte(avr_->cycle), false);
     }
   } else {

@@ -40,9 +40,9 @@ class UnoSpi {
 
  private:
   struct ChainedWrite {
-    unsigned address = 0;
+    unsigned Address = 0;
     void (*write)(avr_t*, std::uint16_t, std::uint8_t, void*) = nullptr;
-    void* param = nullptr;
+    void* Param = nullptr;
   };
 
   static void RegisterWritten(avr_t* avr, std::uint16_t address, std::uint8_t value, void* param);

@@ -17,7 +17,7 @@
 namespace qf {
 namespace {
 
-using Kind = FileProblem::Kind;
+using Kind = FileProblemKind;
 
 struct ReadCase {
   const char* Name;
@@ -59,11 +59,11 @@ TEST(ReadRegularFile, RefusesWhatIsNoPlainFileOrTooLarge) {
     TempFolder folder("regular-file-test");
     std::string text;
     const auto problem = ReadRegularFile(c.MakePath(folder), c.MaxBytes, text);
-    EXPECT_EQ(problem ? std::optional(problem->kind) : std::nullopt, c.Problem) << c.Name;
+    EXPECT_EQ(problem ? std::optional(problem->Kind) : std::nullopt, c.Problem) << c.Name;
     if (!c.Problem) {
       EXPECT_EQ(text, ":00000001FF\n") << c.Name;
     } else if (problem) {
-      EXPECT_FALSE(problem->reason.empty()) << c.Name;
+      EXPECT_FALSE(problem->Reason.empty()) << c.Name;
     }
     EXPECT_LE(text.size(), c.MaxBytes) << c.Name;
   }

@@ -82,38 +82,38 @@ std::string Hex(unsigned value, int digits) {
 }
 
 struct Options {
-  std::string signature = "52";
-  bool silent = false;
-  bool oneChar = false;
-  bool muteAfterIdentify = false;
-  int answerDelayMs = 0;
-  long hangupAfter = -1;
-  long freezeAfter = -1;
-  long size = -1;
-  std::string imageFile, saveFile, logFile;
-  double timeLimitS = 60;
+  std::string Signature = "52";
+  bool Silent = false;
+  bool OneChar = false;
+  bool MuteAfterIdentify = false;
+  int AnswerDelayMs = 0;
+  long HangupAfter = -1;
+  long FreezeAfter = -1;
+  long Size = -1;
+  std::string ImageFile, SaveFile, LogFile;
+  double TimeLimitS = 60;
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
   qf::test::StandInOptions line(kName);
-  line.Text("--signature", options.signature);
-  line.Flag("--silent", options.silent);
-  line.Flag("--one-char", options.oneChar);
-  line.Flag("--mute-after-identify", options.muteAfterIdentify);
-  line.Value("--answer-delay-ms", options.answerDelayMs);
-  line.Value("--hangup-after", options.hangupAfter);
-  line.Value("--freeze-after", options.freezeAfter);
-  line.Value("--size", options.size, 16);
-  line.Text("--image", options.imageFile);
-  line.Text("--save", options.saveFile);
-  line.Text("--log", options.logFile);
-  line.Value("--time-limit", options.timeLimitS);
+  line.Text("--signature", options.Signature);
+  line.Flag("--silent", options.Silent);
+  line.Flag("--one-char", options.OneChar);
+  line.Flag("--mute-after-identify", options.MuteAfterIdentify);
+  line.Value("--answer-delay-ms", options.AnswerDelayMs);
+  line.Value("--hangup-after", options.HangupAfter);
+  line.Value("--freeze-after", options.FreezeAfter);
+  line.Value("--size", options.Size, 16);
+  line.Text("--image", options.ImageFile);
+  line.Text("--save", options.SaveFile);
+  line.Text("--log", options.LogFile);
+  line.Value("--time-limit", options.TimeLimitS);
   line.Parse(argc, argv);
-  if (options.signature.size() != 2) Die("--signature takes two characters");
-  if (options.size < 0) {
-    const std::string& s = options.signature;
-    options.size = s == "23" ? 0x800 : (s == "43" || s == "51") ? 0x1000 : s == "73" ? 0x3000 : 0x2000;
+  if (options.Signature.size() != 2) Die("--signature takes two characters");
+  if (options.Size < 0) {
+    const std::string& s = options.Signature;
+    options.Size = s == "23" ? 0x800 : (s == "43" || s == "51") ? 0x1000 : s == "73" ? 0x3000 : 0x2000;
   }
   return options;
 }
@@ -121,9 +121,9 @@ Options ParseOptions(int argc, char** argv) {
 class Adapter {
  public:
   explicit Adapter(const Options& options) : options_(options), memory_(0x10000, 0xFF) {
-    if (!options.imageFile.empty()) {
-      std::ifstream in(options.imageFile, std::ios::binary);
-      if (!in) Die("cannot read " + options.imageFile);
+    if (!options.ImageFile.empty()) {
+      std::ifstream in(options.ImageFile, std::ios::binary);
+      if (!in) Die("cannot read " + options.ImageFile);
       std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), memory_.size()), memory_.begin());
     }
@@ -156,8 +156,8 @@ class Adapter {
         highestWritten_ = std::max<long>(highestWritten_, address_);
         digits_.clear();
         ++dataBytes_;
-        if (options_.hangupAfter >= 0 && dataBytes_ >= options_.hangupAfter) return false;
-        if (options_.freezeAfter >= 0 && dataBytes_ >= options_.freezeAfter) frozen_ = true;
+        if (options_.HangupAfter >= 0 && dataBytes_ >= options_.HangupAfter) return false;
+        if (options_.FreezeAfter >= 0 && dataBytes_ >= options_.FreezeAfter) frozen_ = true;
         if (address_ >= endAddress_) {
           state_ = State::Idle;
         } else {
@@ -171,24 +171,24 @@ class Adapter {
   // Answers due by now, in order.
   std::string DueOutput(std::int64_t now) {
     std::string due;
-    while (!outbox_.empty() && outbox_.front().dueNs <= now) {
-      due += outbox_.front().text;
+    while (!outbox_.empty() && outbox_.front().DueNs <= now) {
+      due += outbox_.front().Text;
       outbox_.pop_front();
     }
     return due;
   }
   // Nanoseconds until the next answer is due, or -1.
-  std::int64_t NextDueNs() const { return outbox_.empty() ? -1 : outbox_.front().dueNs; }
+  std::int64_t NextDueNs() const { return outbox_.empty() ? -1 : outbox_.front().DueNs; }
 
   void WriteFiles() const {
-    if (!options_.saveFile.empty()) {
-      std::ofstream out(options_.saveFile, std::ios::binary | std::ios::trunc);
+    if (!options_.SaveFile.empty()) {
+      std::ofstream out(options_.SaveFile, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(memory_.data()), highestWritten_ + 1);
     }
-    if (!options_.logFile.empty()) {
-      std::FILE* out = std::fopen(options_.logFile.c_str(), "w");
+    if (!options_.LogFile.empty()) {
+      std::FILE* out = std::fopen(options_.LogFile.c_str(), "w");
       if (!out) return;
-      for (const auto& entry : log_) std::fprintf(out, "%" PRId64 " %02X\n", entry.ns, entry.byte);
+      for (const auto& entry : log_) std::fprintf(out, "%" PRId64 " %02X\n", entry.Ns, entry.Byte);
       std::fclose(out);
     }
   }
@@ -196,19 +196,19 @@ class Adapter {
  private:
   enum class State { Idle, EndAddress, Data };
   struct LogEntry {
-    std::int64_t ns;
-    std::uint8_t byte;
+    std::int64_t Ns;
+    std::uint8_t Byte;
   };
   struct Pending {
-    std::int64_t dueNs;
-    std::string text;
+    std::int64_t DueNs;
+    std::string Text;
   };
 
   bool TakeCommand(std::uint8_t byte, std::int64_t now) {
     switch (byte) {
       case '8':
-        Answer(options_.oneChar ? options_.signature.substr(0, 1) : options_.signature, now);
-        if (options_.muteAfterIdentify) muted_ = true;
+        Answer(options_.OneChar ? options_.Signature.substr(0, 1) : options_.Signature, now);
+        if (options_.MuteAfterIdentify) muted_ = true;
         break;
       case '1':
         Answer("E", now);
@@ -227,8 +227,8 @@ class Adapter {
         digits_.clear();
         break;
       case '7': {
-        std::string answer = Hex(static_cast<unsigned>(options_.size), 4);
-        for (long i = 0; i < options_.size; ++i) answer += Hex(memory_[static_cast<std::size_t>(i)], 2);
+        std::string answer = Hex(static_cast<unsigned>(options_.Size), 4);
+        for (long i = 0; i < options_.Size; ++i) answer += Hex(memory_[static_cast<std::size_t>(i)], 2);
         Answer(answer, now);
         break;
       }
@@ -239,8 +239,8 @@ class Adapter {
   }
 
   void Answer(const std::string& text, std::int64_t now) {
-    if (options_.silent || muted_ || frozen_ || text.empty()) return;
-    outbox_.push_back({now + std::int64_t{options_.answerDelayMs} * 1000000, text});
+    if (options_.Silent || muted_ || frozen_ || text.empty()) return;
+    outbox_.push_back({now + std::int64_t{options_.AnswerDelayMs} * 1000000, text});
   }
 
   const Options& options_;
@@ -268,7 +268,7 @@ int main(int argc, char** argv) {
   const int master = terminal.Master();
   terminal.Announce();
 
-  const std::int64_t endNs = MonotonicNs() + static_cast<std::int64_t>(options.timeLimitS * 1e9);
+  const std::int64_t endNs = MonotonicNs() + static_cast<std::int64_t>(options.TimeLimitS * 1e9);
   std::string unsent;
   bool running = true;
   while (running && !stopRequested) {

@@ -9,11 +9,11 @@ namespace {
 
 DeviceInfo Pic12f675() {
   DeviceInfo d;
-  d.name = "pic12f675";
-  d.program = AddressRange{0, 0x3FF};
-  d.config = AddressRange{0x2000, 0x2007};
-  d.data = AddressRange{0x2100, 0x217F};
-  d.reserved = AddressRange{0x3FF, 0x3FF};
+  d.Name = "pic12f675";
+  d.Program = AddressRange{0, 0x3FF};
+  d.Config = AddressRange{0x2000, 0x2007};
+  d.Data = AddressRange{0x2100, 0x217F};
+  d.Reserved = AddressRange{0x3FF, 0x3FF};
   return d;
 }
 
@@ -25,7 +25,7 @@ WordImage Consecutive(std::uint32_t first, std::uint32_t count, std::uint16_t ba
 
 std::vector<std::pair<std::uint32_t, std::size_t>> Shape(const std::vector<WriteBlock>& blocks) {
   std::vector<std::pair<std::uint32_t, std::size_t>> shape;
-  for (const WriteBlock& b : blocks) shape.emplace_back(b.address, b.words.size());
+  for (const WriteBlock& b : blocks) shape.emplace_back(b.Address, b.Words.size());
   return shape;
 }
 
@@ -37,27 +37,27 @@ TEST(BurnPlan, SplitsIntoRunsClippedToEachMemory) {
   image.merge(Consecutive(0x2100, 3, 0x00));
   image.merge(Consecutive(0x2180, 2, 0x00));  // past the EEPROM
   DeviceInfo device = Pic12f675();
-  device.reserved.reset();
+  device.Reserved.reset();
   const BurnPlan plan = PlanBurn(image, device, false);
-  EXPECT_EQ(Shape(plan.program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x000, 5}, {0x3F0, 16}}));
-  EXPECT_EQ(Shape(plan.config), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2000, 4}, {0x2007, 1}}));
-  EXPECT_EQ(Shape(plan.data), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2100, 3}}));
-  EXPECT_EQ(plan.wordsOutside, 16u + 2u);
-  EXPECT_EQ(plan.program[1].words.front(), 0x1000);
-  EXPECT_EQ(plan.config[1].words, std::vector<std::uint16_t>{0x3F84});
+  EXPECT_EQ(Shape(plan.Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x000, 5}, {0x3F0, 16}}));
+  EXPECT_EQ(Shape(plan.Config), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2000, 4}, {0x2007, 1}}));
+  EXPECT_EQ(Shape(plan.Data), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2100, 3}}));
+  EXPECT_EQ(plan.WordsOutside, 16u + 2u);
+  EXPECT_EQ(plan.Program[1].Words.front(), 0x1000);
+  EXPECT_EQ(plan.Config[1].Words, std::vector<std::uint16_t>{0x3F84});
 }
 
 TEST(BurnPlan, CalibrationWordsOnlyWhenForced) {
   const WordImage image = Consecutive(0x3F8, 8);  // the last eight program words, OSCCAL among them
-  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), false).program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 7}}));
-  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), true).program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 8}}));
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), false).Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 7}}));
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), true).Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 8}}));
   // Words only inside the reserved range: nothing to write at all.
-  EXPECT_TRUE(PlanBurn(Consecutive(0x3FF, 1), Pic12f675(), false).program.empty());
+  EXPECT_TRUE(PlanBurn(Consecutive(0x3FF, 1), Pic12f675(), false).Program.empty());
 }
 
 TEST(BurnPlan, CalibrationDataInTheFile) {
   DeviceInfo noReserved = Pic12f675();
-  noReserved.reserved.reset();
+  noReserved.Reserved.reset();
   const struct {
     WordImage Image;
     const DeviceInfo Device;

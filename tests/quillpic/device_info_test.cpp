@@ -6,7 +6,7 @@
 namespace quillpic {
 namespace {
 
-using Action = DeviceChoice::Action;
+using Action = DeviceAction;
 
 const std::vector<std::string> k628a = {"DeviceID: 1066",         "DeviceName: pic16f628a", "ProgramRange: 0000-07FF",
                                         "ConfigRange: 2000-2007", "DataRange: 2100-217F",   "ConfigWord: 3FFF"};
@@ -47,14 +47,14 @@ TEST(DeviceChoice, FollowsTheDetectionRules) {
   };
   for (const Case& c : cases) {
     const DeviceChoice choice = ChooseDevice(c.DeviceOk, ParseDeviceFields(*c.Lines), c.Wanted);
-    EXPECT_EQ(choice.action, c.Outcome) << c.Wanted << " / " << (c.Lines->empty() ? "none" : c.Lines->front());
-    EXPECT_EQ(choice.message, c.Message) << c.Wanted;
+    EXPECT_EQ(choice.Action, c.Outcome) << c.Wanted << " / " << (c.Lines->empty() ? "none" : c.Lines->front());
+    EXPECT_EQ(choice.Message, c.Message) << c.Wanted;
   }
 }
 
 TEST(DeviceChoice, DeviceTextIsMadePrintable) {
   const DeviceChoice choice = ChooseDevice(true, ParseDeviceFields({"DeviceID: 1066", "DeviceName: pic\x1b[31m"}), "pic16f84a");
-  EXPECT_EQ(choice.message, "Expecting pic16f84a but found pic\\x1B[31m.");
+  EXPECT_EQ(choice.Message, "Expecting pic16f84a but found pic\\x1B[31m.");
 }
 
 TEST(DeviceInfo, ParsesRangesAndBits) {
@@ -63,11 +63,11 @@ TEST(DeviceInfo, ParsesRangesAndBits) {
                          "DataRange: 2100-217F", "ReservedRange: 03FF-03FF", "ProgramBits: 14", "DataBits: 8", "no colon here"}),
       "unused");
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->name, "pic12f675");
-  EXPECT_EQ(info->program, (AddressRange{0, 0x3FF}));
-  EXPECT_EQ(info->config, (AddressRange{0x2000, 0x2007}));
-  EXPECT_EQ(info->data, (AddressRange{0x2100, 0x217F}));
-  EXPECT_EQ(info->reserved, (AddressRange{0x3FF, 0x3FF}));
+  EXPECT_EQ(info->Name, "pic12f675");
+  EXPECT_EQ(info->Program, (AddressRange{0, 0x3FF}));
+  EXPECT_EQ(info->Config, (AddressRange{0x2000, 0x2007}));
+  EXPECT_EQ(info->Data, (AddressRange{0x2100, 0x217F}));
+  EXPECT_EQ(info->Reserved, (AddressRange{0x3FF, 0x3FF}));
   EXPECT_EQ(info->ProgramWords(), 1024u);
   EXPECT_EQ(info->DataBytes(), 128u);
   EXPECT_EQ(info->ProgramOnes(), 0x3FFF);
@@ -76,8 +76,8 @@ TEST(DeviceInfo, ParsesRangesAndBits) {
   // No name in a SETDEVICE-less reply: the -d name; absent memories are simply absent.
   const auto bare = DeviceFromFields(ParseDeviceFields({"ProgramRange: 0000-03FF", "DataBits: 16"}), "pic16f84");
   ASSERT_TRUE(bare);
-  EXPECT_EQ(bare->name, "pic16f84");
-  EXPECT_FALSE(bare->data);
+  EXPECT_EQ(bare->Name, "pic16f84");
+  EXPECT_FALSE(bare->Data);
   EXPECT_EQ(bare->DataBytes(), 0u);
   EXPECT_EQ(bare->DataOnes(), 0xFFFF);
 }

@@ -62,19 +62,19 @@ std::string Hex4(unsigned value) {
 }
 
 struct Range {
-  std::uint32_t first = 0, last = 0;
-  bool Contains(std::uint32_t a) const { return a >= first && a <= last; }
+  std::uint32_t First = 0, Last = 0;
+  bool Contains(std::uint32_t a) const { return a >= First && a <= Last; }
 };
 
 struct Device {
-  std::string name;
-  std::uint16_t id;       // 0 for a chip without one
-  bool named;             // DEVICE names it
-  Range program;
-  Range config;
-  Range data;
-  std::optional<Range> reserved;
-  std::uint16_t configSave;
+  std::string Name;
+  std::uint16_t Id;       // 0 for a chip without one
+  bool Named;             // DEVICE names it
+  Range Program;
+  Range Config;
+  Range Data;
+  std::optional<Range> Reserved;
+  std::uint16_t ConfigSave;
 };
 
 const std::vector<Device> kDevices = {
@@ -88,37 +88,37 @@ const std::vector<Device> kDevices = {
 
 const Device* FindDevice(const std::string& name) {
   for (const Device& d : kDevices) {
-    if (d.name == name) return &d;
+    if (d.Name == name) return &d;
   }
   return nullptr;
 }
 
 struct Options {
-  std::string device = "pic16f628a";
-  bool empty = false;
-  std::string versionReply = "ProgramPIC 1.0";
-  int ignoreQueries = 0;
-  int eraseMs = 0;
-  long baud = 0;
-  long wordUs = 0;
-  std::string logFile;
-  double timeLimitS = 120;
+  std::string Device = "pic16f628a";
+  bool Empty = false;
+  std::string VersionReply = "ProgramPIC 1.0";
+  int IgnoreQueries = 0;
+  int EraseMs = 0;
+  long Baud = 0;
+  long WordUs = 0;
+  std::string LogFile;
+  double TimeLimitS = 120;
 };
 
 Options ParseOptions(int argc, char** argv) {
   Options options;
   qf::test::StandInOptions line(kName);
-  line.Text("--device", options.device);
-  line.Flag("--empty", options.empty);
-  line.Text("--version-reply", options.versionReply);
-  line.Value("--ignore-queries", options.ignoreQueries);
-  line.Value("--erase-ms", options.eraseMs);
-  line.Value("--baud", options.baud);
-  line.Value("--word-us", options.wordUs);
-  line.Text("--log", options.logFile);
-  line.Value("--time-limit", options.timeLimitS);
+  line.Text("--device", options.Device);
+  line.Flag("--empty", options.Empty);
+  line.Text("--version-reply", options.VersionReply);
+  line.Value("--ignore-queries", options.IgnoreQueries);
+  line.Value("--erase-ms", options.EraseMs);
+  line.Value("--baud", options.Baud);
+  line.Value("--word-us", options.WordUs);
+  line.Text("--log", options.LogFile);
+  line.Value("--time-limit", options.TimeLimitS);
   line.Parse(argc, argv);
-  if (!FindDevice(options.device)) Die("unknown device " + options.device);
+  if (!FindDevice(options.Device)) Die("unknown device " + options.Device);
   return options;
 }
 
@@ -126,27 +126,27 @@ Options ParseOptions(int argc, char** argv) {
 class Chip {
  public:
   explicit Chip(const Device& device) : device_(device) {
-    if (device.reserved) words_[device.reserved->first] = 0x3480;  // factory OSCCAL: RETLW 0x80
-    if (device.configSave != 0) words_[0x2007] = 0x1000 | 0x01FF;  // factory bandgap bits
+    if (device.Reserved) words_[device.Reserved->First] = 0x3480;  // factory OSCCAL: RETLW 0x80
+    if (device.ConfigSave != 0) words_[0x2007] = 0x1000 | 0x01FF;  // factory bandgap bits
   }
 
   const Device& Socket() const { return device_; }
 
   std::uint16_t Read(std::uint32_t address) const {
-    if (device_.id != 0 && address == 0x2006) return device_.id;
+    if (device_.Id != 0 && address == 0x2006) return device_.Id;
     const auto it = words_.find(address);
     if (it != words_.end()) return it->second;
-    return device_.data.Contains(address) ? 0x00FF : 0x3FFF;
+    return device_.Data.Contains(address) ? 0x00FF : 0x3FFF;
   }
 
   void Write(std::uint32_t address, std::uint16_t word, bool force) {
     // Reserved and ID words: accepted and left alone.
     if (address >= 0x2004 && address <= 0x2006) return;
-    if (device_.data.Contains(address)) {
+    if (device_.Data.Contains(address)) {
       word &= 0xFF;
     } else {
       word &= 0x3FFF;
-      if (address == 0x2007 && !force) word = static_cast<std::uint16_t>((word & ~device_.configSave) | (Read(0x2007) & device_.configSave));
+      if (address == 0x2007 && !force) word = static_cast<std::uint16_t>((word & ~device_.ConfigSave) | (Read(0x2007) & device_.ConfigSave));
     }
     words_[address] = word;
   }
@@ -154,10 +154,10 @@ class Chip {
   void Erase(bool preserve) {
     const std::uint16_t config = Read(0x2007);
     std::optional<std::uint16_t> calibration;
-    if (device_.reserved) calibration = Read(device_.reserved->first);
+    if (device_.Reserved) calibration = Read(device_.Reserved->First);
     words_.clear();
-    if (preserve && calibration) words_[device_.reserved->first] = *calibration;
-    if (preserve && device_.configSave != 0) words_[0x2007] = static_cast<std::uint16_t>(0x3FFF & ~device_.configSave) | (config & device_.configSave);
+    if (preserve && calibration) words_[device_.Reserved->First] = *calibration;
+    if (preserve && device_.ConfigSave != 0) words_[0x2007] = static_cast<std::uint16_t>(0x3FFF & ~device_.ConfigSave) | (config & device_.ConfigSave);
   }
 
  private:
@@ -168,8 +168,8 @@ class Chip {
 class Programmer {
  public:
   Programmer(const Options& options, int fd, FILE* log)
-      : options_(options), fd_(fd), log_(log), chip_(*FindDevice(options.device)) {
-    if (options.baud > 0) byteTime_ = std::chrono::microseconds(10'000'000 / options.baud);
+      : options_(options), fd_(fd), log_(log), chip_(*FindDevice(options.Device)) {
+    if (options.Baud > 0) byteTime_ = std::chrono::microseconds(10'000'000 / options.Baud);
   }
 
   void Receive(const std::uint8_t* bytes, std::size_t count) {
@@ -274,7 +274,7 @@ class Programmer {
   // The area of the selected device that holds address.
   std::optional<Range> AreaOf(std::uint32_t address) const {
     if (!selected_) return std::nullopt;
-    for (const Range& r : {selected_->program, selected_->config, selected_->data}) {
+    for (const Range& r : {selected_->Program, selected_->Config, selected_->Data}) {
       if (r.Contains(address)) return r;
     }
     return std::nullopt;
@@ -302,7 +302,7 @@ class Programmer {
   bool WriteWords(std::uint32_t address, const std::vector<std::uint16_t>& words, bool force) {
     const auto area = AreaOf(address);
     if (!area) return false;
-    if (options_.wordUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(options_.wordUs * static_cast<long>(words.size())));
+    if (options_.WordUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(options_.WordUs * static_cast<long>(words.size())));
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::uint32_t at = address + static_cast<std::uint32_t>(i);
       if (!area->Contains(at)) return false;  // words up to the end are written
@@ -312,13 +312,13 @@ class Programmer {
   }
 
   void DeviceFields(const Device& d, bool withId) {
-    if (withId) Line("DeviceID: " + Hex4(d.id));
-    if (!withId || d.named) Line("DeviceName: " + d.name);
-    Line("ProgramRange: " + Hex4(d.program.first) + "-" + Hex4(d.program.last));
-    Line("ConfigRange: " + Hex4(d.config.first) + "-" + Hex4(d.config.last));
-    if (d.configSave != 0) Line("ConfigSave: " + Hex4(d.configSave));
-    Line("DataRange: " + Hex4(d.data.first) + "-" + Hex4(d.data.last));
-    if (d.reserved) Line("ReservedRange: " + Hex4(d.reserved->first) + "-" + Hex4(d.reserved->last));
+    if (withId) Line("DeviceID: " + Hex4(d.Id));
+    if (!withId || d.Named) Line("DeviceName: " + d.Name);
+    Line("ProgramRange: " + Hex4(d.Program.First) + "-" + Hex4(d.Program.Last));
+    Line("ConfigRange: " + Hex4(d.Config.First) + "-" + Hex4(d.Config.Last));
+    if (d.ConfigSave != 0) Line("ConfigSave: " + Hex4(d.ConfigSave));
+    Line("DataRange: " + Hex4(d.Data.First) + "-" + Hex4(d.Data.Last));
+    if (d.Reserved) Line("ReservedRange: " + Hex4(d.Reserved->First) + "-" + Hex4(d.Reserved->Last));
     if (withId) Line("ConfigWord: " + Hex4(chip_.Read(0x2007)));
     Line(".");
   }
@@ -326,18 +326,18 @@ class Programmer {
   void Dispatch(const std::vector<std::string>& f) {
     const std::string& command = f[0];
     if (command == "PROGRAM_PIC_VERSION") {
-      if (ignored_ < options_.ignoreQueries) {
+      if (ignored_ < options_.IgnoreQueries) {
         ++ignored_;
         return;
       }
-      Line(options_.versionReply);
+      Line(options_.VersionReply);
     } else if (command == "HELP") {
       Line("PROGRAM_PIC_VERSION, DEVICE, SETDEVICE, DEVICES, READ, READBIN, WRITE, WRITEBIN, ERASE, PWROFF");
       Line(".");
     } else if (command == "DEVICE") {
-      if (options_.empty) return Line("ERROR");
+      if (options_.Empty) return Line("ERROR");
       const Device& d = chip_.Socket();
-      selected_ = d.named ? &d : nullptr;
+      selected_ = d.Named ? &d : nullptr;
       Line("OK");
       DeviceFields(d, true);
     } else if (command == "SETDEVICE" && f.size() == 2) {
@@ -351,7 +351,7 @@ class Programmer {
     } else if (command == "DEVICES") {
       Line("OK");
       std::string list;
-      for (const Device& d : kDevices) list += d.name + (d.named ? "*" : "") + ", ";
+      for (const Device& d : kDevices) list += d.Name + (d.Named ? "*" : "") + ", ";
       Line(list.substr(0, list.size() - 2));
       Line(".");
     } else if ((command == "READ" || command == "READBIN") && f.size() == 2) {
@@ -359,19 +359,19 @@ class Programmer {
       if (!range) return Line("ERROR");
       Line("OK");
       if (command == "READ") {
-        for (std::uint32_t a = range->first; a <= range->last; ++a) Line(Hex4(chip_.Read(a)));
+        for (std::uint32_t a = range->First; a <= range->Last; ++a) Line(Hex4(chip_.Read(a)));
         return Line(".");
       }
       std::string packet;
-      for (std::uint32_t a = range->first;; ++a) {
+      for (std::uint32_t a = range->First;; ++a) {
         const std::uint16_t w = chip_.Read(a);
         packet += static_cast<char>(w & 0xFF);
         packet += static_cast<char>(w >> 8);
-        if (packet.size() == 64 || a == range->last) {
+        if (packet.size() == 64 || a == range->Last) {
           Send(std::string(1, static_cast<char>(packet.size())) + packet);
           packet.clear();
         }
-        if (a == range->last) break;
+        if (a == range->Last) break;
       }
       Send(std::string(1, '\0'));
     } else if (command == "WRITE" && f.size() >= 3) {
@@ -394,9 +394,9 @@ class Programmer {
       mode_ = Mode::kFirstPacket;
       Line("OK");
     } else if (command == "ERASE" && (f.size() == 1 || (f.size() == 2 && f[1] == "NOPRESERVE"))) {
-      if (options_.empty) return Line("ERROR");
-      for (int waited = 0; waited < options_.eraseMs; waited += 500) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(500, options_.eraseMs - waited)));
+      if (options_.Empty) return Line("ERROR");
+      for (int waited = 0; waited < options_.EraseMs; waited += 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(500, options_.EraseMs - waited)));
         Line("PENDING");
       }
       chip_.Erase(f.size() == 1);
@@ -434,14 +434,14 @@ int main(int argc, char** argv) {
   const int master = terminal.Master();
 
   FILE* log = nullptr;
-  if (!options.logFile.empty()) {
-    log = std::fopen(options.logFile.c_str(), "w");
-    if (!log) Die("cannot write " + options.logFile);
+  if (!options.LogFile.empty()) {
+    log = std::fopen(options.LogFile.c_str(), "w");
+    if (!log) Die("cannot write " + options.LogFile);
   }
   terminal.Announce();
 
   Programmer programmer(options, master, log);
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeLimitS));
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.TimeLimitS));
   while (!stopRequested && Clock::now() < end) {
     struct pollfd pfd{master, POLLIN, 0};
     if (::poll(&pfd, 1, 100) <= 0) continue;

@@ -29,9 +29,9 @@ struct ParseCase {
 };
 
 std::string Describe(const Options& o) {
-  return std::string(o.erase ? "E" : "-") + (o.burn ? "B" : "-") + (o.forceCalibration ? "F" : "-") +
-         (o.skipOnes ? "S" : "-") + (o.listDevices ? "L" : "-") + " " + std::to_string(o.speed) + " [" + o.device +
-         "] [" + o.port + "] [" + o.input + "] [" + o.output + "]";
+  return std::string(o.Erase ? "E" : "-") + (o.Burn ? "B" : "-") + (o.ForceCalibration ? "F" : "-") +
+         (o.SkipOnes ? "S" : "-") + (o.ListDevices ? "L" : "-") + " " + std::to_string(o.Speed) + " [" + o.Device +
+         "] [" + o.Port + "] [" + o.Input + "] [" + o.Output + "]";
 }
 
 TEST(Options, AcceptedLines) {
@@ -56,7 +56,7 @@ TEST(Options, AcceptedLines) {
   };
   for (const ParseCase& c : cases) {
     const auto parsed = ParseArguments(Words(c.Line), c.Env);
-    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.Line << ": " << std::get<UsageError>(parsed).message;
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.Line << ": " << std::get<UsageError>(parsed).Message;
     EXPECT_EQ(Describe(std::get<Options>(parsed)), c.Expected) << c.Line;
   }
 }
@@ -77,7 +77,7 @@ TEST(Options, UsageErrors) {
   for (const auto& [args, message] : cases) {
     const auto parsed = ParseArguments(args, {});
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << message;
-    EXPECT_EQ(std::get<UsageError>(parsed).message, message);
+    EXPECT_EQ(std::get<UsageError>(parsed).Message, message);
   }
 }
 

@@ -10,7 +10,7 @@ namespace {
 WordImage Parsed(const std::string& text) {
   auto parsed = ParsePicHex(text);
   if (const auto* error = std::get_if<HexError>(&parsed)) {
-    ADD_FAILURE() << "line " << error->line << ": " << error->reason;
+    ADD_FAILURE() << "line " << error->Line << ": " << error->Reason;
     return {};
   }
   return std::get<WordImage>(parsed);
@@ -61,8 +61,8 @@ TEST(PicHex, ErrorsNameTheLine) {
   for (const auto& [text, expected] : cases) {
     const auto parsed = ParsePicHex(text);
     ASSERT_TRUE(std::holds_alternative<HexError>(parsed)) << text;
-    EXPECT_EQ(std::get<HexError>(parsed).line, expected.line) << text;
-    EXPECT_EQ(std::get<HexError>(parsed).reason, expected.reason) << text;
+    EXPECT_EQ(std::get<HexError>(parsed).Line, expected.Line) << text;
+    EXPECT_EQ(std::get<HexError>(parsed).Reason, expected.Reason) << text;
   }
 }
 
@@ -90,9 +90,9 @@ TEST(PicHex, ExtendedAddressOnlyAbove64KiB) {
 
 TEST(PicHex, SavedLayoutDropsTheIdWordAndWithSkipOnesTheErasedWords) {
   DeviceInfo device;
-  device.program = AddressRange{0, 3};
-  device.config = AddressRange{0x2000, 0x2007};
-  device.data = AddressRange{0x2100, 0x2101};
+  device.Program = AddressRange{0, 3};
+  device.Config = AddressRange{0x2000, 0x2007};
+  device.Data = AddressRange{0x2100, 0x2101};
   const WordImage read{{0, 0x3FFF},      {1, 0x2801},      {2, 0x00FF},      {3, 0x3FFF},      {0x2000, 0x3FFF},
                        {0x2005, 0x3FFF}, {0x2006, 0x1066}, {0x2007, 0x3F10}, {0x2100, 0x00FF}, {0x2101, 0x0012}};
   WordImage all = read;
@@ -102,7 +102,7 @@ TEST(PicHex, SavedLayoutDropsTheIdWordAndWithSkipOnesTheErasedWords) {
   EXPECT_EQ(LayoutForSaving(device, read, true), (WordImage{{1, 0x2801}, {2, 0x00FF}, {0x2007, 0x3F10}, {0x2101, 0x0012}}));
 
   // A config range too short to hold an ID word keeps all it has.
-  device.config = AddressRange{0x2000, 0x2006};
+  device.Config = AddressRange{0x2000, 0x2006};
   EXPECT_EQ(LayoutForSaving(device, {{0x2006, 0x1234}}, false), (WordImage{{0x2006, 0x1234}}));
 }
 

@@ -24,7 +24,7 @@ class At89sWire : public qf::test::SpiWire {
  public:
   explicit At89sWire(At89sTarget& target) : SpiWire(target), target_(target) {
     SetHalfPeriod(64);
-    SetSpiMode(target.Chip().spiMode);
+    SetSpiMode(target.Chip().SpiMode);
   }
 
   // A four-byte instruction; the fourth byte's answer.
@@ -40,14 +40,14 @@ class At89sWire : public qf::test::SpiWire {
   void PageHeader(std::uint8_t opcode, std::uint16_t address) {
     Transfer(opcode);
     Transfer(static_cast<std::uint8_t>(address >> 8));
-    if (target_.Chip().pageHeaderBytes == 3) {
+    if (target_.Chip().PageHeaderBytes == 3) {
       Transfer(static_cast<std::uint8_t>(address));
     }
   }
 
   void WritePage(std::uint16_t address, std::uint8_t fill) {
     PageHeader(kWritePage, address);
-    for (unsigned i = 0; i < target_.Chip().pageSize; ++i) {
+    for (unsigned i = 0; i < target_.Chip().PageSize; ++i) {
       Transfer(static_cast<std::uint8_t>(fill + i));
     }
   }
@@ -240,7 +240,7 @@ TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
     At89sTarget target = MakeTarget(chip);
     At89sWire wire(target);
     wire.EnterProgramming();
-    const std::uint16_t page = target.Chip().pageSize;
+    const std::uint16_t page = target.Chip().PageSize;
     wire.WritePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
     wire.WaitUs(4600);
     wire.PageHeader(0x30, page);

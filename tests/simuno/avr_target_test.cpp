@@ -39,7 +39,7 @@ class AvrWire : public qf::test::SpiWire {
   void WriteFlashPage(std::uint32_t byteAddress, std::uint8_t fill) {
     const std::uint32_t word = byteAddress / 2;
     LoadExtendedAddress(word);
-    for (std::uint32_t i = 0; i < target_.Part().flashPageBytes; ++i)
+    for (std::uint32_t i = 0; i < target_.Part().FlashPageBytes; ++i)
       Send(i & 1 ? kLoadPageHigh : kLoadPageLow, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
     Send(kWritePage, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
   }
@@ -53,7 +53,7 @@ class AvrWire : public qf::test::SpiWire {
 
  private:
   void LoadExtendedAddress(std::uint32_t word) {
-    if (target_.Part().flashBytes > 0x20000) Send(kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+    if (target_.Part().FlashBytes > 0x20000) Send(kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
   }
 
   simuno::AvrTarget& target_;
@@ -79,7 +79,7 @@ TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
   EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), id.Hfuse);
   EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), id.Efuse);
   EXPECT_EQ(wire.Read(0x58, 0x00, 0x00), 0xFF);
-  EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), target.Part().calibration);
+  EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), target.Part().Calibration);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, Identities,
@@ -170,8 +170,8 @@ TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   AvrWire wire(target);
   wire.SetHalfPeriod(64);  // hardware SPI at 125 kHz, within the 1 MHz chip's limit
   ASSERT_TRUE(wire.Enter());
-  const std::uint32_t page = target.Part().flashPageBytes;
-  const std::uint32_t at = target.Part().flashBytes - 2 * page;  // above 128 KiB on the 2560
+  const std::uint32_t page = target.Part().FlashPageBytes;
+  const std::uint32_t at = target.Part().FlashBytes - 2 * page;  // above 128 KiB on the 2560
   wire.WriteFlashPage(at, 0x10);
   EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 1);
   const std::uint32_t word = at / 2;  // the extended address is still loaded

@@ -69,7 +69,7 @@ Step SetupErase(double micros) {
   };
 }
 
-bool VppFirst(const PicTarget& pic) { return pic.Chip().family->entry != simuno::EntryOrder::VddFirst; }
+bool VppFirst(const PicTarget& pic) { return pic.Chip().Family->Entry != simuno::EntryOrder::VddFirst; }
 
 TEST(PicTarget, EveryPartAnswersItsDeviceIdAndBlankConfiguration) {
   for (const simuno::PicChip& chip : simuno::PicChips()) {
@@ -78,15 +78,15 @@ TEST(PicTarget, EveryPartAnswersItsDeviceIdAndBlankConfiguration) {
     w.PowerUp(VppFirst(pic));
     w.LoadConfig(0x3FFF);
     w.Increment(6);
-    const std::uint16_t id = chip.deviceId ? chip.deviceId | chip.revision : 0x3FFF;
-    EXPECT_EQ(w.ReadProgram(), id) << chip.name;
+    const std::uint16_t id = chip.DeviceId ? chip.DeviceId | chip.Revision : 0x3FFF;
+    EXPECT_EQ(w.ReadProgram(), id) << chip.Name;
     w.Increment();
-    EXPECT_EQ(w.ReadProgram(), chip.osccal ? chip.bandgap | 0x01FF : 0x3FFF) << chip.name;
+    EXPECT_EQ(w.ReadProgram(), chip.Osccal ? chip.Bandgap | 0x01FF : 0x3FFF) << chip.Name;
     w.PowerDown();
     w.PowerUp(VppFirst(pic));
-    EXPECT_EQ(w.ReadProgram(), 0x3FFF) << chip.name;
-    EXPECT_EQ(w.ReadData(), 0xFF) << chip.name;
-    EXPECT_EQ(Log(pic), "") << chip.name;
+    EXPECT_EQ(w.ReadProgram(), 0x3FFF) << chip.Name;
+    EXPECT_EQ(w.ReadData(), 0xFF) << chip.Name;
+    EXPECT_EQ(Log(pic), "") << chip.Name;
   }
 }
 
@@ -109,7 +109,7 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   const bool vppFirst = VppFirst(pic);
   const std::vector<std::uint16_t> words = {0x2801, 0x0000, 0x1234, 0x3FFE, 0x0ABC, 0x1555, 0x2AAA, 0x0F0F};
   const std::vector<std::uint8_t> bytes = {0x00, 0xA5, 0x5A, 0xFE};
-  const unsigned latches = pic.Chip().latches;
+  const unsigned latches = pic.Chip().Latches;
 
   w.PowerUp(vppFirst);
   c.Erase(w);
@@ -210,7 +210,7 @@ TEST(PicTarget, EachFamilyRefusesTheCommandsItLacks) {
     w.PowerUp(VppFirst(pic));
     w.LoadConfig(0x3FFF);
     w.Increment(6);
-    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().deviceId ? pic.Chip().deviceId : 0x3FE0) << c.Chip;
+    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().DeviceId ? pic.Chip().DeviceId : 0x3FE0) << c.Chip;
   }
 }
 
@@ -467,11 +467,11 @@ TEST(PicTarget, BulkEraseDestroysOsccalAndBandgapUnlessTheProgrammerRestoresThem
       w.LoadProgram(bandgap | 0x01FF);
       w.CommandWait(0x08, 2500);
       w.PowerDown();
-      EXPECT_EQ(pic.Program()[0x3FF], chip.osccal);
-      EXPECT_EQ(pic.ConfigSpaceWord(0x2007), chip.bandgap | 0x01FF);
+      EXPECT_EQ(pic.Program()[0x3FF], chip.Osccal);
+      EXPECT_EQ(pic.ConfigSpaceWord(0x2007), chip.Bandgap | 0x01FF);
     }
-    EXPECT_EQ(osccal, chip.osccal);
-    EXPECT_EQ(bandgap, chip.bandgap);
+    EXPECT_EQ(osccal, chip.Osccal);
+    EXPECT_EQ(bandgap, chip.Bandgap);
     EXPECT_EQ(Log(pic), "");
   }
 }
@@ -486,10 +486,10 @@ TEST(PicTarget, BulkEraseTakesACalibrationWordOnlyWithThePcOnIt) {
       w.PowerUp(true);
       w.LoadConfig(0x3FFF);
       if (onIt) {
-        w.Increment(chip.calibrationAddress - 0x2000);
+        w.Increment(chip.CalibrationAddress - 0x2000);
       }
       w.CommandWait(0x09, 6000);
-      EXPECT_EQ(pic.ConfigSpaceWord(chip.calibrationAddress), onIt ? 0x3FFF : chip.calibrationValue) << name;
+      EXPECT_EQ(pic.ConfigSpaceWord(chip.CalibrationAddress), onIt ? 0x3FFF : chip.CalibrationValue) << name;
       EXPECT_EQ(pic.ConfigSpaceWord(0x2000), 0x3FFF) << name;
       EXPECT_EQ(Log(pic), "");
     }
@@ -526,9 +526,9 @@ TEST(PicTarget, CodeProtectionReadsZeroAndGoesOnlyWithItsFamilysErase) {
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
     EXPECT_EQ(w.ReadProgram(), 0);
-    if (pic.Chip().osccal) {
+    if (pic.Chip().Osccal) {
       w.Increment(0x3FF);
-      EXPECT_EQ(w.ReadProgram(), pic.Chip().osccal);  // the OSCCAL word stays readable
+      EXPECT_EQ(w.ReadProgram(), pic.Chip().Osccal);  // the OSCCAL word stays readable
     }
     w.PowerDown();
     w.PowerUp(VppFirst(pic));
@@ -608,17 +608,17 @@ TEST(PicShield, ReadsTheDeviceIdThroughThePortRegisters) {
     cycle += wait;
   };
   apply(160);
-  ports.portD |= 0x04;  // VDD
+  ports.PortD |= 0x04;  // VDD
   apply(160);
-  ports.portC = 0;  // VPP
+  ports.PortC = 0;  // VPP
   apply(160);
   ASSERT_TRUE(shield.Chip()->InProgramMode());
   auto bit = [&](bool high) {
-    ports.portD = static_cast<std::uint8_t>(high ? ports.portD | 0x80 : ports.portD & ~0x80);
+    ports.PortD = static_cast<std::uint8_t>(high ? ports.PortD | 0x80 : ports.PortD & ~0x80);
     apply(0);
-    ports.portD |= 0x10;
+    ports.PortD |= 0x10;
     apply(8);
-    ports.portD &= ~0x10;
+    ports.PortD &= ~0x10;
     apply(8);
   };
   auto command = [&](std::uint8_t code) {
@@ -636,17 +636,17 @@ TEST(PicShield, ReadsTheDeviceIdThroughThePortRegisters) {
     command(0x06);
   }
   command(0x04);
-  ports.ddrD &= ~0x80;  // D7 an input, no pull-up
-  ports.portD &= ~0x80;
+  ports.DdrD &= ~0x80;  // D7 an input, no pull-up
+  ports.PortD &= ~0x80;
   apply(8);
   std::uint16_t id = 0;
   for (int clock = 1; clock <= 16; ++clock) {
-    ports.portD |= 0x10;
+    ports.PortD |= 0x10;
     apply(8);
     if (clock >= 2 && clock <= 15 && shield.DataPinLevel()) {
       id |= static_cast<std::uint16_t>(1u << (clock - 2));
     }
-    ports.portD &= ~0x10;
+    ports.PortD &= ~0x10;
     apply(8);
   }
   EXPECT_EQ(id, 0x0562);

@@ -19,10 +19,10 @@ TEST(SpiBitbangDecoder, ShiftsBothWaysInMode0) {
     cycle += bit == 4 ? 20 : 50;  // one short high phase
     if (bit == 0) {
       ASSERT_TRUE(byte.has_value());
-      EXPECT_EQ(byte->value, sent);
-      EXPECT_EQ(byte->timing.startCycle, 100u);
-      EXPECT_EQ(byte->timing.shortestHalfPeriod, 20u);
-      EXPECT_EQ(byte->timing.spiMode, -1);
+      EXPECT_EQ(byte->Value, sent);
+      EXPECT_EQ(byte->Timing.StartCycle, 100u);
+      EXPECT_EQ(byte->Timing.ShortestHalfPeriod, 20u);
+      EXPECT_EQ(byte->Timing.SpiMode, -1);
       decoder.LoadMiso(0x80, false);
       EXPECT_EQ(decoder.Miso(), true);  // still bit 0 of A5 until SCK falls
     } else {
@@ -49,7 +49,7 @@ TEST(SpiBitbangDecoder, ResyncDropsHalfAByte) {
     decoder.Fall(cycle += 10);
   }
   ASSERT_TRUE(byte.has_value());
-  EXPECT_EQ(byte->value, 0x01);
+  EXPECT_EQ(byte->Value, 0x01);
 }
 
 }  // namespace

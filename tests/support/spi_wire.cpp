@@ -10,10 +10,10 @@ constexpr double kUnoCyclesPerUs = 16;
 std::uint8_t SpiWire::Transfer(std::uint8_t value) {
   const std::uint8_t answer = target_.NextMisoByte(cycle_);
   simuno::SpiByteTiming timing;
-  timing.startCycle = cycle_;
-  timing.endCycle = cycle_ + 15 * halfPeriod_;
-  timing.shortestHalfPeriod = halfPeriod_;
-  timing.spiMode = spiMode_;
+  timing.StartCycle = cycle_;
+  timing.EndCycle = cycle_ + 15 * halfPeriod_;
+  timing.ShortestHalfPeriod = halfPeriod_;
+  timing.SpiMode = spiMode_;
   target_.MosiByte(value, timing);
   cycle_ += 16 * halfPeriod_ + byteGap_;
   return answer;
