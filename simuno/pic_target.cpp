@@ -293,7 +293,7 @@ void PicTarget::LeaveProgramMode(std::uint64_t cycle, const char* how) {
 
 void PicTarget::AdvanceTo(std::uint64_t cycle) {
   if (busy_ && !busy_->External && cycle >= busy_->End) {
-    std::function<void()> commit = std::move(busy_->commit);
+    std::function<void()> commit = std::move(busy_->Commit);
     busy_.reset();
     if (commit) {
       commit();
@@ -697,8 +697,8 @@ void PicTarget::EndProgramming(std::uint64_t cycle) {
     if (cycle < busy_->End) {
       Refuse(cycle, "End Programming " + Micros(cycle - busy_->Start) + " after the start of " + busy_->What +
                         "; it needs " + Micros(busy_->End - busy_->Start) + " (nothing written)");
-    } else if (busy_->commit) {
-      busy_->commit();
+    } else if (busy_->Commit) {
+      busy_->Commit();
     }
     busy_.reset();
   }

@@ -81,7 +81,7 @@ class PicTarget {
     bool External;
     bool Discharge;  // only the pause after End Programming
     std::string What;
-    std::function<void()> commit;
+    std::function<void()> Commit;
   };
 
   static const char* OpName(Op op);

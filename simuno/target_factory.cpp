@@ -16,7 +16,7 @@ Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindA
 
 struct Entry {
   std::string_view Name;
-  Model (*make)();
+  Model (*Make)();
 };
 
 const Entry kRegistry[] = {
@@ -39,7 +39,7 @@ std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const Shield
   }
   for (const Entry& entry : kRegistry) {
     if (entry.Name == name) {
-      return setup.SocketEmpty ? nullptr : entry.make();
+      return setup.SocketEmpty ? nullptr : entry.Make();
     }
   }
   return nullptr;

@@ -48,7 +48,7 @@ void UnoSpi::Chain(unsigned address) {
   for (ChainedWrite& chained : chained_) {
     if (chained.Address == address) {
       auto& slot = avr_->io[AVR_DATA_TO_IO(address)].w;
-      chained.write = slot.c;
+      chained.Write = slot.c;
       chained.Param = slot.param;
       slot.c = RegisterWritten;
       slot.param = this;
@@ -60,8 +60,8 @@ void UnoSpi::RegisterWritten(avr_t* avr, std::uint16_t address, std::uint8_t val
   auto* self = static_cast<UnoSpi*>(param);
   for (const ChainedWrite& chained : self->chained_) {
     if (chained.Address == address) {
-      if (chained.write) {
-        chained.write(avr, address, value, chained.Param);
+      if (chained.Write) {
+        chained.Write(avr, address, value, chained.Param);
       } else {
         avr->data[address] = value;
       }

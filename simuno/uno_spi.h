@@ -41,7 +41,7 @@ class UnoSpi {
  private:
   struct ChainedWrite {
     unsigned Address = 0;
-    void (*write)(avr_t*, std::uint16_t, std::uint8_t, void*) = nullptr;
+    void (*Write)(avr_t*, std::uint16_t, std::uint8_t, void*) = nullptr;
     void* Param = nullptr;
   };
 
