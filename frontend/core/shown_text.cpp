@@ -123,18 +123,22 @@ void ForEachPiece(std::string_view bytes, ColumnsOf columns, Use use, Sink&& sin
   }
 }
 
+std::string AllPieces(std::string_view bytes, ColumnsOf columns, Use use) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  ForEachPiece(bytes, columns, use, [&shown](const Piece& p, int) {
+    shown += p.Text;
+    return true;
+  });
+  return shown;
+}
+
 }  // namespace
 
 int AsciiColumns(char32_t c) { return c < 0x80 ? 1 : 0; }
 
 std::string ShownName(std::string_view bytes, ColumnsOf columns) {
-  std::string shown;
-  shown.reserve(bytes.size());
-  ForEachPiece(bytes, columns, Use::Name, [&shown](const Piece& p, int) {
-    shown += p.Text;
-    return true;
-  });
-  return shown;
+  return AllPieces(bytes, columns, Use::Name);
 }
 
 std::string ShownNameEnd(std::string_view bytes, int maxColumns, ColumnsOf columns) {
@@ -188,13 +192,7 @@ std::string NameBytes(std::string_view shown) {
 }
 
 std::string ShownLine(std::string_view bytes, ColumnsOf columns) {
-  std::string shown;
-  shown.reserve(bytes.size());
-  ForEachPiece(bytes, columns, Use::Line, [&shown](const Piece& p, int) {
-    shown += p.Text;
-    return true;
-  });
-  return shown;
+  return AllPieces(bytes, columns, Use::Line);
 }
 
 std::string ShownColumns(std::string_view line, int first, int count, ColumnsOf columns) {
