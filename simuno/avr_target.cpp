@@ -83,10 +83,11 @@ void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
     return;
   }
   inReset_ = !high;
-  // Either edge ends programming mode, and the chip's SPI starts over. Leaving reset, the
-  // chip reads its fuses (the clock among them).
+  // Either edge is a reset: programming mode ends, the page buffers are cleared, and the
+  // chip's SPI starts over. Leaving reset, the chip reads its fuses (the clock among them).
   enabled_ = false;
   frame_.Clear();
+  ClearPageBuffers();
   bits_ = 0;
   chipSck_ = sckPin_;
   losingPhases_ = false;
@@ -371,9 +372,15 @@ void AvrTarget::ExecuteWriteGroup(std::uint64_t endCycle) {
     case kWriteLowFuse:
       lowFuse_ = data;
       break;
-    case kWriteHighFuse:
-      highFuse_ = data;
+    case kWriteHighFuse: {
+      // SPIEN is out of ISP's reach: it stays as it is.
+      const std::uint8_t kept = static_cast<std::uint8_t>((data & ~part_.SpienMask) | (highFuse_ & part_.SpienMask));
+      if (kept != data) {
+        Refuse("SPIEN cannot be changed over ISP: kept as it was");
+      }
+      highFuse_ = kept;
       break;
+    }
     case kWriteExtendedFuse:
       extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.ExtendedFuseBits);
       break;
