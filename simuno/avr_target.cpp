@@ -79,7 +79,11 @@ void AvrTarget::ClearPageBuffers() {
 }
 
 void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
-  if (!high == inReset_) {
+  // RSTDISBL, read at the last start-up, and DWEN, read at power-up, make the pin something
+  // else: the chip runs on whatever the line does.
+  const bool resetDisabled = (startHighFuse_ & part_.RstdisblMask) != part_.RstdisblMask ||
+                             (powerUpHighFuse_ & part_.DwenMask) != part_.DwenMask;
+  if (resetDisabled || !high == inReset_) {
     return;
   }
   inReset_ = !high;

@@ -11,9 +11,10 @@
 // and samples SCK with that clock: an SCK phase not longer than 2 CPU clocks (shorter than 3
 // from 12 MHz on) is not seen at all, so its bit is lost and every later bit slips until the
 // next reset; SPI modes other than 0 shift the bits by one. Without a clock the chip does not
-// answer. SPIEN and the fuse bits that do not exist cannot be changed over ISP. The page
-// buffers are cleared at every reset. Refused instructions and lost SCK phases are kept in a
-// list that DumpMemories() writes out.
+// answer, nor once RSTDISBL (after a reset) or DWEN (from power-up) has taken its reset pin.
+// SPIEN and the fuse bits that do not exist cannot be changed over ISP. The page buffers are
+// cleared at every reset. Refused instructions and lost SCK phases are kept in a list that
+// DumpMemories() writes out.
 #pragma once
 
 #include <array>

@@ -1,9 +1,10 @@
-// The AVR model's clock as Debian's avrdude sees it through our STK500v2 firmware: a chip
-// answers at the -B its fuses allow and not faster (figures of the fuse fact sheet, measured
-// on m328p).
+// The AVR model as Debian's avrdude sees it through our STK500v2 firmware: a chip answers at
+// the -B its fuses allow and not faster (figures of the fuse fact sheet, measured on m328p),
+// and its high fuse behaves as the chip's.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,5 +68,31 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"Rc16kHz_B250", "l=63", "250", "0x63", false},
                     ClockCase{"ExternalClockWithoutD3_B250", "l=E0", "250", "", false}),
     [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.Name); });
+
+std::string RunAvrdude(const BenchProcess& bench, const std::vector<std::string>& tail, std::optional<int>* status) {
+  std::vector<std::string> words{AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B", "10", "-P", bench.Port()};
+  words.insert(words.end(), tail.begin(), tail.end());
+  qf::test::ChildProcess avrdude(words);
+  *status = avrdude.WaitExit(40s);
+  return avrdude.Output();
+}
+
+// avrdude's own verification catches the SPIEN write the chip ignores; RSTDISBL is taken,
+// and after the next reset the chip never answers again.
+TEST(AvrdudeFuses, SpienStaysAndRstdisblEndsProgramming) {
+  BenchProcess bench(STK500V2_FIRMWARE, "m328p", 60);
+  ASSERT_FALSE(bench.Port().empty());
+  std::optional<int> status;
+  std::string output = RunAvrdude(bench, {"-U", "hfuse:w:0xF9:m"}, &status);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("device 0xd9 != input 0xf9"), std::string::npos) << output;
+  output = RunAvrdude(bench, {"-U", "hfuse:w:0x59:m"}, &status);
+  EXPECT_EQ(status, 0) << output;
+  output = RunAvrdude(bench, {"-U", "hfuse:r:-:h"}, &status);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("initialization failed"), std::string::npos) << output;
+  EXPECT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("fuses.txt"), "lfuse 62\nhfuse 59\nefuse FF\nlock FF\n");
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the AVR model's fuses and resets do as on the chip: the page buffers do not outlive a
-// reset, and SPIEN cannot be changed over ISP.
+// reset, SPIEN cannot be changed over ISP, and RSTDISBL or DWEN take the reset pin away.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,7 +54,7 @@ void PrintTo(const HighFuseCase& c, std::ostream* os) { *os << c.Name; }
 
 class HighFuse : public testing::TestWithParam<HighFuseCase> {};
 
-TEST_P(HighFuse, KeepsSpienAsTheChipDoes) {
+TEST_P(HighFuse, KeepsSpienAndGivesUpTheResetPinAsTheChipDoes) {
   const HighFuseCase& c = GetParam();
   simuno::AvrBoard board;
   board.HighFuse = c.PowerUp;
@@ -91,7 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
         // SPIEN (bit 5) stays programmed; the other bits are written.
         HighFuseCase{"m328p_SpienKept", "m328p", std::nullopt, 0xFB, 0xDB, true},
         HighFuseCase{"t85_SpienKept", "t85", std::nullopt, 0xFE, 0xDE, true},
-        HighFuseCase{"m2560_SpienKept", "m2560", std::nullopt, 0xB8, 0x98, true}),
+        HighFuseCase{"m2560_SpienKept", "m2560", std::nullopt, 0xB8, 0x98, true},
+        // RSTDISBL (bit 7): the chip reads it when it leaves reset, and the pin is an I/O pin.
+        HighFuseCase{"m328p_Rstdisbl", "m328p", std::nullopt, 0x59, 0x59, false},
+        HighFuseCase{"t85_Rstdisbl", "t85", std::nullopt, 0x5F, 0x5F, false},
+        // The m2560 has no RSTDISBL: bit 7 is OCDEN there.
+        HighFuseCase{"m2560_Ocden", "m2560", std::nullopt, 0x19, 0x19, true},
+        // DWEN (bit 6) takes effect at the next power-up, not at a reset.
+        HighFuseCase{"m328p_DwenWritten", "m328p", std::nullopt, 0x99, 0x99, true},
+        HighFuseCase{"m328p_DwenAtPowerUp", "m328p", 0x99, 0x99, 0x99, false},
+        HighFuseCase{"t85_DwenAtPowerUp", "t85", 0x9F, 0x9F, 0x9F, false}),
     [](const testing::TestParamInfo<HighFuseCase>& info) { return std::string(info.param.Name); });
 
 // A chip that comes with fuses of its own reads them back; bits that do not exist read 1.
