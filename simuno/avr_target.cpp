@@ -108,12 +108,12 @@ void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
   UpdateClockRunning(cycle);
 }
 
-// More than 2 CPU clocks below 12 MHz, at least 3 from 12 MHz on (the datasheet's serial
+// More than 2 CPU clocks below 12 MHz, more than 3 from 12 MHz on (the datasheet's serial
 // programming characteristics).
 bool AvrTarget::PhaseSeen(std::uint64_t length, std::uint64_t cycle) const {
   const double hz = ClockHz(cycle);
   const double clocks = static_cast<double>(length) * hz / kUnoClockHz;
-  return hz >= 12e6 ? clocks >= 3 : clocks > 2;
+  return clocks > (hz >= 12e6 ? 3 : 2);
 }
 
 // One line per run of lost phases, so a clock that is too fast throughout logs once.
@@ -123,8 +123,7 @@ void AvrTarget::NoteLostPhase(bool high, std::uint64_t length, std::uint64_t cyc
   }
   losingPhases_ = true;
   const double hz = ClockHz(cycle);
-  const std::string misfit = hz >= 12e6 ? SckPhaseMisfit(length, hz, 3, PhaseRule::AtLeast)
-                                        : SckPhaseMisfit(length, hz, 2, PhaseRule::LongerThan);
+  const std::string misfit = SckPhaseMisfit(length, hz, hz >= 12e6 ? 3 : 2, PhaseRule::LongerThan);
   refusals_.Add(cycle, std::string(high ? "SCK high " : "SCK low ") + misfit.substr(4) +
                            ": the chip did not see it, its bits slip");
 }

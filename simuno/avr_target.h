@@ -8,7 +8,7 @@
 // (F0) gives 1, and instructions that would change the chip are refused.
 //
 // The chip runs on the clock its fuses choose (avr_clock.h), latched when it leaves reset,
-// and samples SCK with that clock: an SCK phase not longer than 2 CPU clocks (shorter than 3
+// and samples SCK with that clock: an SCK phase not longer than 2 CPU clocks (not longer than 3
 // from 12 MHz on) is not seen at all, so its bit is lost and every later bit slips until the
 // next reset; SPI modes other than 0 shift the bits by one. Without a clock the chip does not
 // answer, nor once RSTDISBL (after a reset) or DWEN (from power-up) has taken its reset pin.

@@ -1,5 +1,5 @@
 // The AVR model's clock, from its fuses, its crystal and the XTAL1 wire, and the SCK it can
-// follow: each phase longer than 2 CPU clocks below 12 MHz, at least 3 from 12 MHz on.
+// follow: each phase longer than 2 CPU clocks below 12 MHz, longer than 3 from 12 MHz on.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Factory-fresh: 8 MHz RC with CKDIV8 = 1 MHz, phases over 2 us.
         ClockCase{"m328p_62_1MHz", "m328p", 0x62, 16e6, 0, 1e6, 33, 32},
         ClockCase{"m328p_E2_8MHz", "m328p", 0xE2, 16e6, 0, 8e6, 5, 4},
-        ClockCase{"m328p_FF_crystal16MHz", "m328p", 0xFF, 16e6, 0, 16e6, 3, 2},
+        ClockCase{"m328p_FF_crystal16MHz", "m328p", 0xFF, 16e6, 0, 16e6, 4, 3},
         ClockCase{"m328p_7F_crystal16MHzDiv8", "m328p", 0x7F, 16e6, 0, 2e6, 17, 16},
-        ClockCase{"m328p_F7_fullSwing12MHz", "m328p", 0xF7, 12e6, 0, 12e6, 4, 3},
+        ClockCase{"m328p_F7_fullSwing12MHz", "m328p", 0xF7, 12e6, 0, 12e6, 5, 4},
         ClockCase{"m328p_E3_128kHz", "m328p", 0xE3, 16e6, 0, 128e3, 251, 250},
         ClockCase{"m328p_63_16kHz", "m328p", 0x63, 16e6, 0, 16e3, 2001, 2000},
         ClockCase{"m328p_E0_external8MHz", "m328p", 0xE0, 16e6, 2, 8e6, 5, 4},
@@ -73,10 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A clock into XTAL1 also runs a chip set for a crystal, with no crystal fitted.
         ClockCase{"m328p_FF_noCrystalXtal1At4MHz", "m328p", 0xFF, 0, 4, 4e6, 9, 8},
         ClockCase{"t85_62_1MHz", "t85", 0x62, 16e6, 0, 1e6, 33, 32},
-        ClockCase{"t85_E1_pll16MHz", "t85", 0xE1, 16e6, 0, 16e6, 3, 2},
+        ClockCase{"t85_E1_pll16MHz", "t85", 0xE1, 16e6, 0, 16e6, 4, 3},
         ClockCase{"t85_E4_128kHz", "t85", 0xE4, 16e6, 0, 128e3, 251, 250},
         ClockCase{"m2560_62_1MHz", "m2560", 0x62, 16e6, 0, 1e6, 33, 32},
-        ClockCase{"m2560_FF_crystal16MHz", "m2560", 0xFF, 16e6, 0, 16e6, 3, 2}),
+        ClockCase{"m2560_FF_crystal16MHz", "m2560", 0xFF, 16e6, 0, 16e6, 4, 3}),
     [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.Name); });
 
 // Without a clock the chip stands still: it never answers, whatever the SCK.

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{"B05_hardware_1MHz", 0x62, 8, 20, 0, false},
         EnableCase{"SpiMode1", 0x62, 178, 20, 1, false},
         EnableCase{"TooSoonAfterReset", 0x62, 178, 19, -1, false},
-        // Crystal without CKDIV8: 16 MHz needs phases of 3 clocks, 3 Uno cycles.
+        // Crystal without CKDIV8: 16 MHz needs phases longer than 3 clocks, 3 Uno cycles.
         EnableCase{"Crystal16MHz_1MHzSck", 0xFF, 8, 20, 0, true},
         EnableCase{"Crystal16MHz_8MHzSck", 0xFF, 1, 20, 0, false},
         // The 128 kHz oscillator divided by 8: 16 kHz, phases of 2000 cycles.
