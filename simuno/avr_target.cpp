@@ -94,7 +94,7 @@ void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
   ClearPageBuffers();
   bits_ = 0;
   chipSck_ = sckPin_;
-  losingPhases_ = false;
+  lostPhaseLogged_ = false;
   modeMisfit_ = false;
   loadOut_ = false;
   if (inReset_) {
@@ -116,12 +116,13 @@ bool AvrTarget::PhaseSeen(std::uint64_t length, std::uint64_t cycle) const {
   return clocks > (hz >= 12e6 ? 3 : 2);
 }
 
-// One line per run of lost phases, so a clock that is too fast throughout logs once.
+// The first lost phase after each reset edge, so a clock that is too fast logs once per
+// attempt to enter programming mode.
 void AvrTarget::NoteLostPhase(bool high, std::uint64_t length, std::uint64_t cycle) {
-  if (losingPhases_) {
+  if (lostPhaseLogged_) {
     return;
   }
-  losingPhases_ = true;
+  lostPhaseLogged_ = true;
   const double hz = ClockHz(cycle);
   const std::string misfit = SckPhaseMisfit(length, hz, hz >= 12e6 ? 3 : 2, PhaseRule::LongerThan);
   refusals_.Add(cycle, std::string(high ? "SCK high " : "SCK low ") + misfit.substr(4) +
@@ -156,7 +157,6 @@ void AvrTarget::SckEdge(bool high, bool mosi, std::uint64_t cycle) {
     NoteLostPhase(ended, length, endedStart);
     return;
   }
-  losingPhases_ = false;
   if (ended == chipSck_) {
     return;  // a lost phase between two of this level: one long phase to the chip
   }

@@ -136,7 +136,7 @@ class AvrTarget : public TargetModel {
   bool mosiAtRise_ = false;
   std::uint64_t sckPinSince_ = 0;
   bool chipSck_ = false;
-  bool losingPhases_ = false;
+  bool lostPhaseLogged_ = false;  // since the last reset edge
   bool modeMisfit_ = false;
   // The chip's shift registers.
   int bits_ = 0;

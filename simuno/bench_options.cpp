@@ -101,12 +101,12 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       }
     } else if (arg == "--speed") {
       if (!ParseNumber(value, options.Speed)) {
-        error = "bad --speed: " + value;
+        error = "bad --speed: " + value + "\n";
         return std::nullopt;
       }
     } else if (arg == "--max-seconds") {
       if (!ParseNumber(value, options.MaxSeconds) || options.MaxSeconds == 0) {
-        error = "bad --max-seconds: " + value;
+        error = "bad --max-seconds: " + value + "\n";
         return std::nullopt;
       }
     } else if (arg == "--dump") {
@@ -120,7 +120,7 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     } else if (arg == "--fuses") {
       avrOption = arg;
       if (!ParseFuses(value, options.Avr)) {
-        error = "bad --fuses: " + value + " (for example l=E2,h=D9,e=FF,lock=FF, hex)";
+        error = "bad --fuses: " + value + " (for example l=E2,h=D9,e=FF,lock=FF, hex)\n";
         return std::nullopt;
       }
     } else if (arg == "--crystal") {
@@ -131,7 +131,7 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       } else if (ParseNumber(value, megahertz) && megahertz > 0 && megahertz <= 32) {
         options.Avr.CrystalHz = megahertz * 1e6;
       } else {
-        error = "bad --crystal: " + value + " (MHz, or none)";
+        error = "bad --crystal: " + value + " (MHz, or none)\n";
         return std::nullopt;
       }
     } else {

@@ -53,7 +53,9 @@ TEST_P(SckLimit, TheFastestClockWithinTheRuleReadsRightAndTheNextFasterReadsWron
   EXPECT_EQ(refusals, "");
   refusals.clear();
   EXPECT_FALSE(ReadsRight(c, c.TooFast, &refusals));
-  // The lost phases are logged, once for the whole too-fast run.
+  // The lost phases are logged, once for the whole too-fast session.
+  EXPECT_EQ(refusals.rfind("cycle ", 0), 0u) << refusals;
+  EXPECT_EQ(refusals.find('\n'), refusals.size() - 1) << refusals;
   EXPECT_NE(refusals.find("SCK high phase of " + std::to_string(c.TooFast) + " cycles"), std::string::npos) << refusals;
 }
 
