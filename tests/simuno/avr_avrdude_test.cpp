@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"ExternalClockWithoutD3_B250", "l=E0", "250", "", false}),
     [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.Name); });
 
-std::string RunAvrdude(const BenchProcess& bench, const std::vector<std::string>& tail, std::optional<int>* status) {
-  std::vector<std::string> words{AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B", "10", "-P", bench.Port()};
+std::string RunAvrdude(const BenchProcess& bench, const std::vector<std::string>& tail, std::optional<int>* status,
+                       const std::string& clock = "10") {
+  std::vector<std::string> words{AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B", clock, "-P", bench.Port()};
   words.insert(words.end(), tail.begin(), tail.end());
   qf::test::ChildProcess avrdude(words);
   *status = avrdude.WaitExit(40s);
@@ -93,6 +94,22 @@ TEST(AvrdudeFuses, SpienStaysAndRstdisblEndsProgramming) {
   EXPECT_NE(output.find("initialization failed"), std::string::npos) << output;
   EXPECT_EQ(bench.Stop(), 0);
   EXPECT_EQ(bench.DumpedText("fuses.txt"), "lfuse 62\nhfuse 59\nefuse FF\nlock FF\n");
+}
+
+// The new clock counts from the chip's next start: the write verifies at the old clock, the
+// next session needs the slower one.
+TEST(AvrdudeFuses, AClockFuseTakesEffectInTheNextSession) {
+  BenchProcess bench(STK500V2_FIRMWARE, "m328p", 60);
+  ASSERT_FALSE(bench.Port().empty());
+  std::optional<int> status;
+  std::string output = RunAvrdude(bench, {"-U", "lfuse:w:0xE3:m"}, &status);
+  EXPECT_EQ(status, 0) << output;
+  output = RunAvrdude(bench, {"-U", "lfuse:r:-:h"}, &status);
+  EXPECT_NE(status, 0) << output;
+  output = RunAvrdude(bench, {"-U", "lfuse:r:-:h"}, &status, "30");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("\n0xe3\n"), std::string::npos) << output;
+  EXPECT_EQ(bench.Stop(), 0);
 }
 
 }  // namespace
