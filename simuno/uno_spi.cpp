@@ -91,6 +91,9 @@ void UnoSpi::Restarted() {
   sck_ = false;
   mosi_ = false;
   bitbang_.Resync();
+  if (EdgeTarget()) {
+    target_->SckEdge(false, false, avr_->cycle);  // the bench takes a floating SCK as low
+  }
   LinesChanged();
   if (target_) {
     bitbang_.LoadMiso(target_->NextMisoByte(avr_->cycle), true);
