@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,9 @@ class FakeHost : public JobHost {
   bool answer = true;
   std::vector<std::string> infos, warnings;
   std::string selection;
+  // The fuse write's question: its texts, the word it asked to be typed, and the answer.
+  std::vector<std::string> confirmations, typedWords;
+  bool confirm = true;
 
   AppState& State() override { return state; }
   Platform& System() override { return platform; }
@@ -51,6 +55,11 @@ class FakeHost : public JobHost {
   bool AskWarning(const std::string& text) override {
     warnings.push_back(text);
     return answer;
+  }
+  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
+    confirmations.push_back(text);
+    typedWords.push_back(typedWord);
+    return confirm;
   }
   std::string SelectHexFile() override { return selection; }
 
@@ -180,14 +189,17 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
 
   fuse.LowFuse = "FF";
   fuse.HighFuse = "de";
-  Tool("avrdude", "avrdude: 2 bytes written\n");
+  Tool("avrdude", "avrdude: 2 bytes written\navrdude: reading lfuse memory ...\n0xff\n"
+                  "avrdude: reading hfuse memory ...\n0xde\n");
   WriteFuses(host_);
   Lines log = host_.Log();
   EXPECT_EQ(log.front(), "Writing fuse bytes...");
   EXPECT_EQ(log.at(1), Separator(62));
-  EXPECT_EQ(log.at(2),
-            "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U lfuse:w:0xFF:m "
-            "-U hfuse:w:0xde:m ");
+  // The guard's lines stand between the heading and the command, which reads the bytes back.
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U "
+                      "lfuse:w:0xFF:m -U hfuse:w:0xDE:m -U lfuse:r:-:h -U hfuse:r:-:h"),
+            log.end());
   EXPECT_EQ(log.back(), "Setting Fuses done...");
   EXPECT_EQ(log.at(log.size() - 2), "");
 
@@ -212,9 +224,12 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
   current.Record.Fuse.FuseMask = 1;
   WriteFuses(host_);
   log = host_.Log();
-  ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
-  EXPECT_EQ(log[6], "Setting fuses FAILED: avrdude ended with status 1");
+  // The guard's lines come before the command, so count from the end.
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(log[log.size() - 4], "avrdude: ser_open(): can't open device");
+  EXPECT_EQ(log[log.size() - 3].rfind("No /dev/quillforge-no-such-port ", 0), 0u)
+      << log[log.size() - 3];
+  EXPECT_EQ(log[log.size() - 1], "Setting fuses FAILED: avrdude ended with status 1");
 
   Tool("avrdude", "avrdude: 1024 bytes of flash written\n");  // no hint when the tool worked
   WriteAvrFlash(host_);
@@ -223,15 +238,19 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.state.Current.Record.Fuse;
-  Tool("avrdude", "reading lfuse\n0xff\n0xde\n0x5\n0x3f\n");
+  Tool("avrdude", "avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n"
+                  "0xde\navrdude: reading efuse memory ...\n0x5\n"
+                  "avrdude: reading lock memory ...\n0x3f\n");
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "FF");
   EXPECT_EQ(fuse.HighFuse, "DE");
   EXPECT_EQ(fuse.ExtFuse, "5");
   EXPECT_EQ(fuse.LockBits, "3F");
   Lines log = host_.Log();
-  EXPECT_EQ(log.back(), "Reading fuse bytes finished successfully");
-  EXPECT_EQ(log.at(log.size() - 2), Separator(48));
+  // The verdict, then what the values mean.
+  const auto verdict = std::find(log.begin(), log.end(), "Reading fuse bytes finished successfully");
+  ASSERT_NE(verdict, log.end());
+  EXPECT_EQ(*(verdict - 1), Separator(48));
   EXPECT_EQ(Args("avrdude"),
             (Lines{"-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10", "-P",
                    "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
@@ -247,7 +266,10 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
     int Status;
   };
   const Case cases[] = {
-      {"0xff\n0xde\n0x5\n0x3f\n", 1},  // four good lines, but the tool failed
+      {"avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n0xde\n"
+       "avrdude: reading efuse memory ...\n0x5\navrdude: reading lock memory ...\n0x3f\n",
+       1},                               // four good lines, but the tool failed
+      {"0xff\n0xde\n0x5\n0x3f\n", 0},  // values that no memory name announced
       {"0xff\n0xde\n0x5\n", 0},         // three lines
       {"0x62\n0xd9\n", 1},               // stopped after two
       {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
