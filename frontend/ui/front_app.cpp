@@ -241,8 +241,11 @@ bool FrontApp::AskWarning(const std::string& text) {
 
 bool FrontApp::ConfirmFuseWrite(const std::string& text, const std::string& typedWord) {
   // The dialog fits an 80-column desktop; taller texts end with a pointer to Messages.
-  const int width = std::min(76, static_cast<int>(getClientWidth()));
-  const int rows = static_cast<int>(getClientHeight()) - 6 - (typedWord.empty() ? 0 : 2);
+  const fc::FWidget* root = getRootWidget();
+  const int desktopWidth = root != nullptr ? static_cast<int>(root->getClientWidth()) : 80;
+  const int desktopHeight = root != nullptr ? static_cast<int>(root->getClientHeight()) : 22;
+  const int width = std::min(76, desktopWidth);
+  const int rows = desktopHeight - 6 - (typedWord.empty() ? 0 : 2);
   FuseConfirmDialog dialog(WrapForDialog(text, static_cast<std::size_t>(width - 4),
                                          static_cast<std::size_t>(std::max(rows, 3))),
                            typedWord, width, this);

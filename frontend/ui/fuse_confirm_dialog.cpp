@@ -13,7 +13,9 @@ std::vector<std::string> WrapForDialog(const std::string& text, std::size_t widt
                                        std::size_t maxLines) {
   std::vector<std::string> lines;
   std::size_t start = 0;
+  std::size_t lastParagraph = 0;  // where the last paragraph's lines begin
   for (;;) {
+    lastParagraph = lines.size();
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string_view rest(text.data() + start, end - start);
@@ -40,9 +42,13 @@ std::vector<std::string> WrapForDialog(const std::string& text, std::size_t widt
     if (end == text.size()) break;
     start = end + 1;
   }
-  if (maxLines > 0 && lines.size() > maxLines) {
-    lines.resize(maxLines - 1);
-    lines.push_back("... (the rest is in Messages)");
+  if (maxLines > 1 && lines.size() > maxLines) {
+    // The last paragraph says what to do: it stays, the lines before it give way.
+    const std::size_t tail = std::min(lines.size() - lastParagraph, maxLines - 1);
+    std::vector<std::string> kept(lines.begin(), lines.begin() + (maxLines - 1 - tail));
+    kept.push_back("... (the rest is in Messages)");
+    kept.insert(kept.end(), lines.end() - tail, lines.end());
+    lines = std::move(kept);
   }
   return lines;
 }

@@ -33,7 +33,7 @@ class FuseConfirmDialog final : public ToolDialog {
 };
 
 // The text cut into lines of at most width columns, at blanks where it can; no more than
-// maxLines, the last then saying that Messages has the rest.
+// maxLines: then the last paragraph stays, and a line before it says Messages has the rest.
 std::vector<std::string> WrapForDialog(const std::string& text, std::size_t width,
                                        std::size_t maxLines);
 
