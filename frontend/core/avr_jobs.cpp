@@ -87,8 +87,9 @@ void ShowReadValues(FuseDialogData& data, const FuseValues& values) {
 // The guard, the question and the write with its read-back, at an ISP clock. False when
 // nothing was written.
 // readBack gets what the chip holds after the write.
+// intro, when given, heads the question.
 bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted, int bitClock,
-                  FuseValues& readBack) {
+                  FuseValues& readBack, const std::string& intro = {}) {
   AppState& state = host.State();
   const Settings& s = state.Current;
   bool fromChip = false;
@@ -110,7 +111,8 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   for (const std::string& danger : check.Dangers) log.AddMessage("DANGER: " + danger);
   AddLines(log, check.Notes);
   host.ShowEndOfMessages();
-  const std::string text = FuseWarningText(part.Name, part.Row, check, reference, fromChip);
+  const std::string text =
+      intro + FuseWarningText(part.Name, part.Row, check, reference, fromChip);
   if (!host.ConfirmFuseWrite(text, check.Level == GuardLevel::TypeName ? part.Name : "")) {
     log.AddMessage("Nothing written.");
     host.ShowEndOfMessages();
@@ -258,12 +260,16 @@ void RescueFuses(JobHost& host) {
     host.ShowEndOfMessages();
     return;
   }
-  log.AddMessage("The " + part.Name + " answered at -B " + std::to_string(answeredAt) + ".");
+  std::string answer = "The " + part.Name + " answered at -B " + std::to_string(answeredAt) + ".";
+  log.AddMessage(answer);
   ShowReadValues(s.Record.Fuse, found);
   Remember(state, part, found);
   AddLines(log, MeaningLines(part.Row, found));
   if (const auto& low = found.Bytes[static_cast<int>(FuseRow::Low)]) {
-    if (const auto clock = DecodeClock(part.Row, *low)) log.AddMessage(RunsAtLine(*clock));
+    if (const auto clock = DecodeClock(part.Row, *low)) {
+      log.AddMessage(RunsAtLine(*clock));
+      answer += "\n" + RunsAtLine(*clock);
+    }
   }
   // Lock bits come back only with a chip erase: the rescue restores the fuses alone.
   FuseValues factory = FactoryValues(part.Row);
@@ -285,7 +291,8 @@ void RescueFuses(JobHost& host) {
   log.AddMessage("Offering the factory fuses, written at -B " + std::to_string(answeredAt) + ".");
   host.ShowEndOfMessages();
   FuseValues readBack;
-  if (GuardedWrite(host, part, factory, answeredAt, readBack)) {
+  if (GuardedWrite(host, part, factory, answeredAt, readBack,
+                   answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) + "?\n")) {
     ShowReadValues(s.Record.Fuse, readBack);
   }
 }

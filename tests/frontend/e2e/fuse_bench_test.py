@@ -125,5 +125,62 @@ class FuseGuardOnTheBench(qftest.FrontTestCase):
         self.assertEqual(fuses["hfuse"], "D9")
 
 
+class RescueOnTheBench(qftest.FrontTestCase):
+    """A chip moved to the 128 kHz oscillator, then to 16 kHz (CKDIV8 too), is found again at a
+    slower ISP clock and given back its factory fuses."""
+    fake_names = ()
+
+    def write_low(self, front, value, says):
+        front.key("M-f")
+        screen = front.wait_for("Write to the atmega328p:")
+        self.assertIn(says, screen)
+        front.key("M-w")
+        front.wait_for("Read back as written: lfuse %s" % value, timeout=30)
+        front.wait_for("Fuse Settings")
+
+    def restore(self, front, answered, runs_at):
+        screen = front.wait_for("Write the factory fuses at -B %d?" % answered, timeout=120)
+        self.assertIn("The atmega328p answered at -B %d." % answered, screen)
+        self.assertIn(runs_at, screen)
+        self.assertIn("lfuse 62 (was %s)" % ("E3" if answered == 30 else "63"), screen)
+        front.key("M-w")
+        front.wait_for("Read back as written: lfuse 62, hfuse D9, efuse FF", timeout=60)
+        front.wait_for("Setting Fuses done...")
+        front.wait_idle()
+
+    def test_slow_chips_found_again_and_restored(self):
+        self.write_settings(qftest.make_record(fuse_device=M328P, fuse_mask=1,
+                                               fuses=("E3", "0", "0", "0"), port=PORT_INDEX))
+        with bench.Bench(SIMUNO, FIRMWARE, "m328p", max_seconds=300) as uno:
+            front = self.start(lend_port=(uno.port, PORT_NAME))
+            front.key("F4")
+            front.wait_for("Fuse Settings")
+            self.write_low(front, "E3", "too slow for F4's ISP clock")
+            front.press_until_gone("M-e", "Fuse Settings")
+            # From the menu: the chip now runs at 128 kHz and answers at -B 30.
+            front.key("M-a")
+            front.wait_for("Rescue slow chip")
+            front.key("r")
+            self.restore(front, 30, "The chip runs at about 128 kHz: internal 128 kHz oscillator.")
+
+            # 16 kHz: F4's read finds no chip and offers the rescue, which answers at -B 250.
+            front.key("F4")
+            front.wait_for("Fuse Settings")
+            front.key("Tab", "Tab", "Tab", "Tab", "Tab")  # the low value
+            front.type("\b\b\b63")
+            self.write_low(front, "63", "about 16 kHz")
+            front.key("M-r")
+            front.wait_for("did not answer at -B 10", timeout=30)
+            front.key("Enter")  # Yes: look for it
+            self.restore(front, 250,
+                         "The chip runs at about 16 kHz: internal 128 kHz oscillator with CKDIV8.")
+            front.wait_for("Fuse Settings")
+            front.press_until_gone("M-e", "Fuse Settings")
+            front.quit()
+            self.assertEqual(uno.stop(), 0)
+            fuses = fuses_of(uno)
+        self.assertEqual((fuses["lfuse"], fuses["hfuse"], fuses["efuse"]), ("62", "D9", "FF"))
+
+
 if __name__ == "__main__":
     unittest.main()

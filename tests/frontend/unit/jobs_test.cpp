@@ -290,6 +290,105 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
   }
 }
 
+// A stand-in chip on the 128 kHz oscillator with CKDIV8: it answers from -B 250 on, and takes
+// what is written to its low fuse.
+constexpr const char* kSlowChip = R"(
+case " $* " in *" -B 10 "*|*" -B 30 "*)
+  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
+esac
+low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo 0x63)
+for a in "$@"; do case $a in lfuse:w:*) low=${a#lfuse:w:}; low=${low%:m};; esac; done
+echo "$low" > "$QF_FAKE_DIR/low"
+for a in "$@"; do case $a in *:r:-:h)
+  m=${a%%:*}; echo "avrdude: reading $m memory ..."
+  case $m in lfuse) echo "$low";; hfuse) echo 0xd9;; *) echo 0xff;; esac;; esac; done
+)";
+
+TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
+  ToolScript("avrdude", kSlowChip);
+  host_.state.Log.AddMessage("an earlier job");
+  RescueFuses(host_);
+  Lines log = host_.Log();
+  EXPECT_EQ(log.front(), "Rescue: looking for the atmega328p at slower ISP clocks");
+  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 250."), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "The chip runs at about 16 kHz: internal 128 kHz oscillator with CKDIV8."),
+            log.end());
+  ASSERT_EQ(host_.confirmations.size(), 1u);
+  EXPECT_NE(host_.confirmations[0].find("lfuse 62 (was 63), hfuse D9 (unchanged), efuse FF"),
+            std::string::npos)
+      << host_.confirmations[0];
+  EXPECT_EQ(host_.typedWords[0], "");
+  // The write at the clock that answered, each byte read back; the lock is left alone.
+  const Lines write = Args("avrdude");
+  EXPECT_EQ(write[std::find(write.begin(), write.end(), "-B") - write.begin() + 1], "250");
+  EXPECT_EQ(std::count(write.begin(), write.end(), "lock:w:0xFF:m"), 0);
+  EXPECT_EQ(host_.Log().back(), "Setting Fuses done...");
+  EXPECT_EQ(host_.state.Current.Record.Fuse.LowFuse, "62");
+
+  // Nothing answers: every clock tried, in order, and a verdict that says what to check.
+  ToolScript("avrdude", "echo 'avrdude error: initialization failed, rc=-1'; exit 1");
+  fs::remove(dir_ / "avrdude.args");
+  RescueFuses(host_);
+  std::ifstream in(dir_ / "avrdude.args");
+  std::vector<std::string> clocks;
+  for (std::string l, previous; std::getline(in, l); previous = l) {
+    if (previous == "-B") clocks.push_back(l);
+  }
+  EXPECT_EQ(clocks, (Lines{"10", "30", "250", "830"}));
+  EXPECT_EQ(host_.Log().at(host_.Log().size() - 2),
+            "Rescue FAILED: the atmega328p did not answer at any ISP clock.");
+}
+
+// A read that finds no chip offers the rescue; one that fails otherwise does not.
+TEST_F(JobsTest, FuseReadWithNoAnswerOffersTheRescue) {
+  ToolScript("avrdude", kSlowChip);
+  host_.answer = false;
+  ReadFuses(host_);
+  ASSERT_EQ(host_.warnings.size(), 1u);
+  EXPECT_EQ(host_.warnings[0],
+            "The atmega328p did not answer at -B 10.\nIt may run on a slow clock.\n"
+            "Look for it with Rescue (slower ISP clocks)?");
+  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+  host_.answer = true;
+  ReadFuses(host_);
+  const Lines log = host_.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 250."), log.end());
+
+  fs::remove(dir_ / "avrdude.script");
+  Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
+  host_.warnings.clear();
+  ReadFuses(host_);
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+// The guard before the job runs anything: refusals and the typed name.
+TEST_F(JobsTest, FuseWriteGoesThroughTheGuard) {
+  Tool("avrdude", "");
+  auto& fuse = host_.state.Current.Record.Fuse;
+  fuse.FuseMask = 2;
+  fuse.HighFuse = "F9";  // SPIEN unprogrammed
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  ASSERT_EQ(host_.infos.size(), 1u);
+  EXPECT_EQ(host_.infos[0].rfind("Not written:\nSPIEN cannot be changed over ISP", 0), 0u);
+
+  fuse.HighFuse = "59";  // RSTDISBL
+  host_.confirm = false;
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.typedWords.back(), "atmega328p");
+  EXPECT_EQ(host_.Log().back(), "Nothing written.");
+
+  // A byte the part lacks: the dialog never ticks it, a damaged file may.
+  fuse.DeviceIndex = 45;  // atmega8
+  fuse.FuseMask = 4;
+  fuse.ExtFuse = "FF";
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.infos.back(), "Not written:\nThe atmega8 has no extended fuse byte.");
+}
+
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
   Tool("avrdude", "AVRDUDE VERSION on stdout\n",
        "avrdude version 7.1, URL: <x>\nother\nAvrDude Version two\n", 1);
