@@ -94,6 +94,18 @@ class FuseGuardOnTheBench(qftest.FrontTestCase):
             front.type("atmega328p")
             front.key("M-w")
             front.wait_for("Read back as written: hfuse 59", timeout=30)
+            # From the next reset on the chip never answers: the rescue finds nothing.
+            front.wait_idle()
+            front.key("M-e")
+            front.wait_gone("Fuse Settings")
+            front.key("M-a")
+            front.wait_for("Rescue slow chip")
+            front.key("r")
+            front.wait_for("Rescue FAILED: the atmega328p did not answer at any ISP clock.",
+                           timeout=120)
+            front.wait_idle()
+            front.key("F4")
+            front.wait_for("Fuse Settings")
 
         fuses = self.run_dialog("m328p", M328P, 2, ("0", "59", "0", "0"), steps)
         self.assertEqual(fuses["hfuse"], "59")
