@@ -156,9 +156,9 @@ std::string FuseWarningText(const std::string& deviceName, const AvrFuseRow& row
   }
   for (const std::string& note : check.Notes) text += note + "\n";
   if (check.Level == GuardLevel::TypeName) {
-    text += "To write anyway, type " + deviceName + " below.";
+    text += "To write anyway, type " + deviceName + " below, then Write (Alt+W).";
   } else {
-    text += "Write these values?";
+    text += "Write these values? Write (Alt+W) writes; Enter or Esc does not.";
   }
   return text;
 }
