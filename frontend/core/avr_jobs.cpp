@@ -64,6 +64,11 @@ FuseValues Reference(const AppState& state, const FusePart& part, bool& fromChip
   return fromChip ? state.LastFuseRead->Values : FactoryValues(part.Row);
 }
 
+bool AnyByte(const FuseValues& values) {
+  return std::any_of(values.Bytes.begin(), values.Bytes.end(),
+                     [](const auto& b) { return b.has_value(); });
+}
+
 void AddLines(MessageLog& log, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) log.AddMessage(line);
 }
@@ -195,9 +200,7 @@ void ReadFuses(JobHost& host) {
   const FusePart part = FusePartOf(s);
   AppState& state = host.State();
   const FuseValues asked = ReadableBytes(part.Row);
-  const bool any = std::any_of(asked.Bytes.begin(), asked.Bytes.end(),
-                               [](const auto& b) { return b.has_value(); });
-  if (!any) {
+  if (!AnyByte(asked)) {
     StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
     return;
   }
@@ -233,6 +236,10 @@ void RescueFuses(JobHost& host) {
   AppState& state = host.State();
   MessageLog& log = state.Log;
   const FuseValues asked = ReadableBytes(part.Row);
+  if (!AnyByte(asked)) {
+    StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
+    return;
+  }
   StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks",
                   Separator(62)});
   constexpr int kBitClocks[] = {10, 30, 250, 830};

@@ -338,6 +338,14 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   EXPECT_EQ(clocks, (Lines{"10", "30", "250", "830"}));
   EXPECT_EQ(host_.Log().at(host_.Log().size() - 2),
             "Rescue FAILED: the atmega328p did not answer at any ISP clock.");
+
+  // Nothing to look for on a part whose ISP reads no fuse or lock byte.
+  fs::remove(dir_ / "avrdude.args");
+  host_.state.Current.Record.Fuse.DeviceIndex = 0;  // at90s1200
+  RescueFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.Log(),
+            (Lines{"The fuse and lock bytes of the at90s1200 cannot be read over ISP."}));
 }
 
 // A read that finds no chip offers the rescue; one that fails otherwise does not.
