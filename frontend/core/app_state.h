@@ -2,7 +2,10 @@
 // the last tool. One instance lives in main(); the frame and every job work on it.
 #pragma once
 
+#include <optional>
+
 #include "frontend/core/config_record.h"
+#include "frontend/core/fuse_meaning.h"
 #include "frontend/core/message_log.h"
 
 namespace qf {
@@ -11,6 +14,12 @@ struct AppState {
   Settings Current = DefaultSettings();
   MessageLog Log;
   int LastExitStatus = 0;  // exit status of the last tool that ran; the program ends with it
+  // What the fuse dialog last read from a chip: the guard compares a write with it.
+  struct FuseRead {
+    std::uint32_t DeviceIndex = 0;
+    FuseValues Values;
+  };
+  std::optional<FuseRead> LastFuseRead;
 };
 
 }  // namespace qf

@@ -1,7 +1,13 @@
 #include "frontend/core/avr_jobs.h"
 
+#include <algorithm>
+#include <string>
+
+#include "frontend/core/avr_fuse_table.h"
 #include "frontend/core/avrdude_commands.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/fuse_guard.h"
+#include "frontend/core/fuse_meaning.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
 #include "frontend/core/text_helpers.h"
@@ -12,10 +18,6 @@ namespace {
 
 const char* FlashPartId(const Settings& s) {
   return AvrDeviceAt(s.Record.AvrFlash.DeviceIndex, kDefaultAvrFlashDevice).PartId;
-}
-
-const char* FusePartId(const Settings& s) {
-  return AvrDeviceAt(s.Record.Fuse.DeviceIndex, kDefaultFuseDevice).PartId;
 }
 
 }  // namespace
@@ -37,54 +39,269 @@ void ReadAvrFlash(JobHost& host) {
              s.PortPath);
 }
 
+namespace {
+
+struct FusePart {
+  std::uint32_t Index;
+  const AvrFuseRow& Row;
+  std::string Name;
+};
+
+FusePart FusePartOf(const Settings& s) {
+  const std::uint32_t index = ValidAvrIndex(s.Record.Fuse.DeviceIndex, kDefaultFuseDevice);
+  return {index, kAvrFuseRows[index], kAvrDevices[index].Name};
+}
+
+std::string* FuseField(FuseDialogData& data, int row) {
+  std::string* fields[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
+  return fields[row];
+}
+
+// What the chip holds as far as the front end knows: the last read of this device, else the
+// factory values.
+FuseValues Reference(const AppState& state, const FusePart& part, bool& fromChip) {
+  fromChip = state.LastFuseRead && state.LastFuseRead->DeviceIndex == part.Index;
+  return fromChip ? state.LastFuseRead->Values : FactoryValues(part.Row);
+}
+
+bool AnyByte(const FuseValues& values) {
+  return std::any_of(values.Bytes.begin(), values.Bytes.end(),
+                     [](const auto& b) { return b.has_value(); });
+}
+
+void AddLines(MessageLog& log, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) log.AddMessage(line);
+}
+
+void Remember(AppState& state, const FusePart& part, const FuseValues& values) {
+  FuseValues known = state.LastFuseRead && state.LastFuseRead->DeviceIndex == part.Index
+                         ? state.LastFuseRead->Values
+                         : FuseValues{};
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (values.Bytes[r]) known.Bytes[r] = values.Bytes[r];
+  }
+  state.LastFuseRead = AppState::FuseRead{part.Index, known};
+}
+
+void ShowReadValues(FuseDialogData& data, const FuseValues& values) {
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (values.Bytes[r]) *FuseField(data, r) = HexByteText(*values.Bytes[r]);
+  }
+}
+
+// The guard, the question and the write with its read-back, at an ISP clock. False when
+// nothing was written.
+// readBack gets what the chip holds after the write.
+// intro, when given, heads the question.
+bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted, int bitClock,
+                  FuseValues& readBack, const std::string& intro = {}) {
+  AppState& state = host.State();
+  const Settings& s = state.Current;
+  bool fromChip = false;
+  const FuseValues reference = Reference(state, part, fromChip);
+  const FuseWriteCheck check = CheckFuseWrite(part.Row, part.Name, wanted, reference);
+  if (check.Level == GuardLevel::Refused) {
+    state.Log.AddMessage("Not written: " + check.Refusal);
+    host.ShowEndOfMessages();
+    host.ShowInfo("Not written:\n" + check.Refusal);
+    return false;
+  }
+  MessageLog& log = state.Log;
+  log.AddMessage("To be written:");
+  AddLines(log, MeaningLines(part.Row, check.Values));
+  log.AddMessage(fromChip ? "Changes against the values last read:"
+                          : "Changes against the factory values (nothing was read):");
+  if (check.Changes.empty()) log.AddMessage("  none");
+  for (const std::string& change : check.Changes) log.AddMessage("  " + change);
+  for (const std::string& danger : check.Dangers) log.AddMessage("DANGER: " + danger);
+  AddLines(log, check.Notes);
+  host.ShowEndOfMessages();
+  const std::string text =
+      intro + FuseWarningText(part.Name, part.Row, check, reference, fromChip);
+  if (!host.ConfirmFuseWrite(text, check.Level == GuardLevel::TypeName ? part.Name : "")) {
+    log.AddMessage("Nothing written.");
+    host.ShowEndOfMessages();
+    return false;
+  }
+  const CommandLine command = FuseWriteCommand(part.Row, s.PortPath, bitClock, check.Values);
+  log.AddMessage(command.Display());
+  host.ShowEndOfMessages();
+  FuseReadback readback(part.Row);
+  CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
+              s.PortPath);
+  // Saying "done" after a failed write would let the user trust fuses that were never set.
+  if (state.LastExitStatus != 0) {
+    log.AddMessage("");
+    log.AddMessage("Setting fuses FAILED: avrdude ended with status " +
+                   std::to_string(state.LastExitStatus));
+    host.ShowEndOfMessages();
+    return true;
+  }
+  Remember(state, part, readback.Values());
+  readBack = readback.Values();
+  const std::vector<std::string> mismatches =
+      ReadBackMismatches(part.Row, check.Values, readback.Values());
+  if (mismatches.empty()) {
+    std::string written;
+    for (int r = 0; r < kFuseRowCount; ++r) {
+      if (!check.Values.Bytes[r]) continue;
+      if (part.Row.Bytes[r].Readable == 0) {
+        log.AddMessage(std::string(part.Row.Bytes[r].Memory) +
+                       " cannot be read over ISP: not verified");
+        continue;
+      }
+      written += std::string(written.empty() ? " " : ", ") + part.Row.Bytes[r].Memory + " " +
+                 HexPair(*check.Values.Bytes[r]);
+    }
+    log.AddMessage("Read back as written:" + written);
+    log.AddMessage("");
+    log.AddMessage("Setting Fuses done...");
+  } else {
+    AddLines(log, mismatches);
+    log.AddMessage("");
+    log.AddMessage("Setting fuses FAILED: the chip did not take every bit written");
+  }
+  host.ShowEndOfMessages();
+  return true;
+}
+
+}  // namespace
+
 void WriteFuses(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  Settings& s = JobSettings(host);
   OpenMessages(host);  // before the value check: its box then stands over the window
   if ((s.Record.Fuse.FuseMask & 0xF) == 0) {
     // The wording is the one users know; keep it.
     StartJob(host, {"no fuses selected, nothing do do..."});
     return;
   }
-  const FuseWritePlan plan = PlanFuseWrite(FusePartId(s), s.PortPath, s.Record.Fuse);
+  const FusePart part = FusePartOf(s);
+  const FuseWritePlan plan = PlanFuseWrite(part.Row.PartId, s.PortPath, s.Record.Fuse);
   if (!plan.Command) {
     host.ShowInfo(plan.InvalidValueLine + "\nnumerical");
     return;
   }
-  StartJob(host, {"Writing fuse bytes...", Separator(62), plan.Command->Display()});
-  CaptureTool(host, *plan.Command, {}, s.PortPath);
-  AppState& state = host.State();
-  state.Log.AddMessage("");
-  // Saying "done" after a failed write would let the user trust fuses that were never set.
-  if (state.LastExitStatus == 0) {
-    state.Log.AddMessage("Setting Fuses done...");
-  } else {
-    state.Log.AddMessage("Setting fuses FAILED: avrdude ended with status " +
-                         std::to_string(state.LastExitStatus));
+  FuseValues wanted;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (s.Record.Fuse.FuseMask & (1u << r)) {
+      wanted.Bytes[r] = static_cast<std::uint8_t>(std::stoul(*FuseField(s.Record.Fuse, r),
+                                                             nullptr, 16));
+    }
   }
-  host.ShowEndOfMessages();
+  StartJob(host, {"Writing fuse bytes...", Separator(62)});
+  FuseValues readBack;
+  if (GuardedWrite(host, part, wanted, kFuseBitClock, readBack)) {
+    ShowReadValues(s.Record.Fuse, readBack);
+  }
 }
 
 void ReadFuses(JobHost& host) {
   Settings& s = JobSettings(host);
-  const CommandLine command = FuseReadCommand(FusePartId(s), s.PortPath);
+  const FusePart part = FusePartOf(s);
+  AppState& state = host.State();
+  const FuseValues asked = ReadableBytes(part.Row);
+  if (!AnyByte(asked)) {
+    StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
+    return;
+  }
+  const CommandLine command = FuseReadCommand(part.Row, s.PortPath, kFuseBitClock);
   StartJob(host, {command.Display()});
 
-  FuseReadParser parser;
-  CaptureTool(host, command, [&parser](std::string_view line) { parser.Line(line); },
+  FuseReadback readback(part.Row);
+  CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
               s.PortPath);
-  AppState& state = host.State();
   state.Log.AddMessage(Separator(48));
 
   // Only a read that succeeded changes the fields: the next Flash writes what they hold.
-  const bool succeeded = parser.Succeeded(state.LastExitStatus);
+  const bool succeeded = readback.Succeeded(state.LastExitStatus, asked);
   if (succeeded) {
-    std::string* fields[] = {&s.Record.Fuse.LowFuse, &s.Record.Fuse.HighFuse,
-                             &s.Record.Fuse.ExtFuse, &s.Record.Fuse.LockBits};
-    for (int i = 0; i < 4; ++i) *fields[i] = HexByteText(*parser.Byte(i));
+    ShowReadValues(s.Record.Fuse, readback.Values());
+    Remember(state, part, readback.Values());
   }
   state.Log.AddMessage(succeeded ? "Reading fuse bytes finished successfully"
                                  : "Failure reading fuse bytes");
+  if (succeeded) AddLines(state.Log, MeaningLines(part.Row, readback.Values()));
   host.ShowEndOfMessages();
+  if (!succeeded && readback.NoAnswer() &&
+      host.AskWarning("The " + part.Name + " did not answer at -B " +
+                      std::to_string(kFuseBitClock) + ".\nIt may run on a slow clock.\n"
+                      "Look for it with Rescue (slower ISP clocks)?")) {
+    RescueFuses(host);
+  }
+}
+
+void RescueFuses(JobHost& host) {
+  Settings& s = JobSettings(host);
+  const FusePart part = FusePartOf(s);
+  AppState& state = host.State();
+  MessageLog& log = state.Log;
+  const FuseValues asked = ReadableBytes(part.Row);
+  if (!AnyByte(asked)) {
+    StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
+    return;
+  }
+  StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks",
+                  Separator(62)});
+  constexpr int kBitClocks[] = {10, 30, 250, 830};
+  int answeredAt = 0;
+  FuseValues found;
+  for (const int bitClock : kBitClocks) {
+    const CommandLine command = FuseReadCommand(part.Row, s.PortPath, bitClock);
+    log.AddMessage("Trying -B " + std::to_string(bitClock) + ":");
+    log.AddMessage(command.Display());
+    host.ShowEndOfMessages();
+    FuseReadback readback(part.Row);
+    CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
+                s.PortPath);
+    if (readback.Succeeded(state.LastExitStatus, asked)) {
+      answeredAt = bitClock;
+      found = readback.Values();
+      break;
+    }
+  }
+  log.AddMessage(Separator(48));
+  if (answeredAt == 0) {
+    log.AddMessage("Rescue FAILED: the " + part.Name + " did not answer at any ISP clock.");
+    log.AddMessage("Check the socket and the chip; a chip set to an external clock needs a "
+                   "clock on XTAL1, one set to RSTDISBL cannot be reached over ISP.");
+    host.ShowEndOfMessages();
+    return;
+  }
+  std::string answer = "The " + part.Name + " answered at -B " + std::to_string(answeredAt) + ".";
+  log.AddMessage(answer);
+  ShowReadValues(s.Record.Fuse, found);
+  Remember(state, part, found);
+  AddLines(log, MeaningLines(part.Row, found));
+  if (const auto& low = found.Bytes[static_cast<int>(FuseRow::Low)]) {
+    if (const auto clock = DecodeClock(part.Row, *low)) {
+      log.AddMessage(RunsAtLine(*clock));
+      answer += "\n" + RunsAtLine(*clock);
+    }
+  }
+  // Lock bits come back only with a chip erase: the rescue restores the fuses alone.
+  FuseValues factory = FactoryValues(part.Row);
+  factory.Bytes[static_cast<int>(FuseRow::Lock)].reset();
+  bool same = true;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (!factory.Bytes[r] || part.Row.Bytes[r].Writable == 0) {
+      factory.Bytes[r].reset();
+      continue;
+    }
+    const std::uint8_t compared = NamedBits(part.Row.Bytes[r]) & part.Row.Bytes[r].Writable;
+    if (!found.Bytes[r] || ((*found.Bytes[r] ^ *factory.Bytes[r]) & compared) != 0) same = false;
+  }
+  if (same) {
+    log.AddMessage("Its fuses are the factory values.");
+    host.ShowEndOfMessages();
+    return;
+  }
+  log.AddMessage("Offering the factory fuses, written at -B " + std::to_string(answeredAt) + ".");
+  host.ShowEndOfMessages();
+  FuseValues readBack;
+  if (GuardedWrite(host, part, factory, answeredAt, readBack,
+                   answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) + "?\n")) {
+    ShowReadValues(s.Record.Fuse, readBack);
+  }
 }
 
 }  // namespace qf

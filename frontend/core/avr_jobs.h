@@ -9,9 +9,14 @@ void WriteAvrFlash(JobHost& host);
 // Asks before overwriting an existing file; an empty file name does nothing.
 void ReadAvrFlash(JobHost& host);
 
-// Checks the ticked values, then writes them; the dialog's data are not changed.
+// Checks the ticked values, asks (the fuse guard), writes them and reads them back; the fields
+// then hold what the chip holds.
 void WriteFuses(JobHost& host);
-// Reads the four bytes into the dialog's value fields.
+// Reads the bytes the part has into the dialog's value fields, and says what they mean. When no
+// chip answers, offers the rescue.
 void ReadFuses(JobHost& host);
+// Looks for the chip at ever slower ISP clocks, says at which it answered and what its fuses
+// mean, and offers to write the factory fuses (through the guard) at that clock.
+void RescueFuses(JobHost& host);
 
 }  // namespace qf

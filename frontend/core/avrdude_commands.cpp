@@ -37,6 +37,9 @@ CommandLine AvrFlashReadCommand(std::string_view partId, std::string_view port,
 }
 
 CommandLine FuseReadCommand(std::string_view partId, std::string_view port) {
+  if (const AvrFuseRow* row = AvrFuseRowOf(partId)) {
+    return FuseReadCommand(*row, port, kFuseBitClock);
+  }
   CommandLine c = Head(partId);
   c.Fixed(" -B 10 -P ").Value(port).Fixed(
       " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h");
@@ -58,51 +61,125 @@ CommandLine AvrdudeVersionCommand() {
 
 FuseWritePlan PlanFuseWrite(std::string_view partId, std::string_view port,
                             const FuseDialogData& data) {
+  static const char* const kDefaultMemories[] = {"lfuse", "hfuse", "efuse", "lock"};
+  const AvrFuseRow* row = AvrFuseRowOf(partId);
+  const bool single = row != nullptr && std::string_view(row->Bytes[0].Memory != nullptr
+                                                             ? row->Bytes[0].Memory
+                                                             : "") == "fuse";
   struct Fuse {
-    unsigned Bit;
     const std::string& Value;
-    const char* Option;
     const char* Name;
   };
   const Fuse fuses[] = {
-      {1, data.LowFuse, "-U lfuse:w:0x", "Value for Lo-Fuse is not"},
-      {2, data.HighFuse, "-U hfuse:w:0x", "Value for Hi-Fuse is not"},
-      {4, data.ExtFuse, "-U efuse:w:0x", "Value for Ex-Fuse is not"},
-      {8, data.LockBits, "-U lock:w:0x", "Value for lockbits is not"},
+      {data.LowFuse, single ? "Value for Fuse is not" : "Value for Lo-Fuse is not"},
+      {data.HighFuse, "Value for Hi-Fuse is not"},
+      {data.ExtFuse, "Value for Ex-Fuse is not"},
+      {data.LockBits, "Value for lockbits is not"},
   };
   FuseWritePlan plan;
   CommandLine c = Head(partId);
   c.Fixed(" -B 10 -P ").Value(port).Fixed(" ");
-  for (const Fuse& f : fuses) {
-    if ((data.FuseMask & f.Bit) == 0) continue;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if ((data.FuseMask & (1u << r)) == 0) continue;
+    const Fuse& f = fuses[r];
     if (!IsHexByteText(f.Value)) {
       plan.InvalidValueLine = f.Name;
       return plan;
     }
-    c.Fixed(f.Option).Value(f.Value).Fixed(":m ");
+    const char* memory = row != nullptr ? row->Bytes[r].Memory : kDefaultMemories[r];
+    if (memory == nullptr) continue;  // the part has no such byte: the guard refuses it
+    c.Fixed("-U ").Fixed(memory).Fixed(":w:0x").Value(f.Value).Fixed(":m ");
   }
   plan.Command = std::move(c);
   return plan;
 }
 
-void FuseReadParser::Line(std::string_view line) {
+namespace {
+
+void BitClockAndPort(CommandLine& c, std::string_view port, int bitClock) {
+  c.Fixed(" -B " + std::to_string(bitClock) + " -P ").Value(port);
+}
+
+}  // namespace
+
+FuseValues ReadableBytes(const AvrFuseRow& row) {
+  FuseValues asked;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (row.Bytes[r].Memory != nullptr && row.Bytes[r].Readable != 0) {
+      asked.Bytes[r] = row.Bytes[r].Factory;
+    }
+  }
+  return asked;
+}
+
+CommandLine FuseReadCommand(const AvrFuseRow& row, std::string_view port, int bitClock) {
+  CommandLine c = Head(row.PartId);
+  BitClockAndPort(c, port, bitClock);
+  const FuseValues asked = ReadableBytes(row);
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (asked.Bytes[r]) c.Fixed(" -U ").Fixed(row.Bytes[r].Memory).Fixed(":r:-:h");
+  }
+  return c;
+}
+
+CommandLine FuseWriteCommand(const AvrFuseRow& row, std::string_view port, int bitClock,
+                             const FuseValues& values) {
+  CommandLine c = Head(row.PartId);
+  BitClockAndPort(c, port, bitClock);
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (!values.Bytes[r] || row.Bytes[r].Memory == nullptr) continue;
+    c.Fixed(" -U ").Fixed(row.Bytes[r].Memory).Fixed(":w:0x").Value(HexPair(*values.Bytes[r]))
+        .Fixed(":m");
+  }
+  // Read back in the same run: -V leaves the check to us, and a mismatch is named by bit.
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (!values.Bytes[r] || row.Bytes[r].Memory == nullptr || row.Bytes[r].Readable == 0) {
+      continue;
+    }
+    c.Fixed(" -U ").Fixed(row.Bytes[r].Memory).Fixed(":r:-:h");
+  }
+  return c;
+}
+
+void FuseReadback::Line(std::string_view line) {
+  // "avrdude: reading hfuse memory ..." names the memory whose value follows.
+  constexpr std::string_view kReading = "reading ";
+  if (const std::size_t at = line.find(kReading); at != std::string_view::npos) {
+    const std::string_view rest = line.substr(at + kReading.size());
+    const std::size_t end = rest.find(" memory");
+    if (end != std::string_view::npos) {
+      pending_ = -1;
+      for (int r = 0; r < kFuseRowCount; ++r) {
+        if (row_.Bytes[r].Memory != nullptr && rest.substr(0, end) == row_.Bytes[r].Memory) {
+          pending_ = r;
+        }
+      }
+      return;
+    }
+  }
+  for (std::string_view mark : {"initialization failed", "Device signature = 0x000000",
+                                "device signature = 0x000000", "Invalid device signature",
+                                "target doesn't answer", "device signature = 0xffffff"}) {
+    if (line.find(mark) != std::string_view::npos) noAnswer_ = true;
+  }
   if (failed_ || line.size() < 2 || UpperText(line.substr(0, 2)) != "0X") return;
-  ++valueLines_;
-  if (valueLines_ > 4) return;  // later value lines are counted, nothing more
-  const std::string_view digits = line.substr(2, 2);
+  const std::string_view digits = line.substr(2);
   const int high = digits.size() >= 1 ? HexValue(digits[0]) : -1;
   const int low = digits.size() >= 2 ? HexValue(digits[1]) : -2;
-  if (high < 0 || low == -1) {
-    failed_ = true;  // "0x" alone, a non-digit, or a digit followed by something else
+  if (pending_ < 0 || high < 0 || low == -1 || digits.size() > 2) {
+    failed_ = true;  // a value for no memory, "0x" alone, or not one or two digits
     return;
   }
-  bytes_[valueLines_ - 1] = static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
+  values_.Bytes[pending_] = static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
+  pending_ = -1;
 }
 
-bool FuseReadParser::Succeeded(int exitStatus) const {
-  return exitStatus == 0 && !failed_ && valueLines_ >= 4;
+bool FuseReadback::Succeeded(int exitStatus, const FuseValues& asked) const {
+  if (exitStatus != 0 || failed_) return false;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (asked.Bytes[r] && !values_.Bytes[r]) return false;
+  }
+  return true;
 }
-
-std::optional<std::uint8_t> FuseReadParser::Byte(int i) const { return bytes_[i]; }
 
 }  // namespace qf

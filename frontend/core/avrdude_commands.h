@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "frontend/core/command_line.h"
+#include "frontend/core/avr_fuse_table.h"
 #include "frontend/core/config_record.h"
+#include "frontend/core/fuse_meaning.h"
 
 namespace qf {
 
@@ -22,7 +24,8 @@ CommandLine FirmwareInstallCommand(std::string_view port, std::string_view image
 CommandLine AvrdudeVersionCommand();
 
 // The fuse write, or the first line of the message for the first ticked value that is not one
-// or two hexadecimal digits ("Value for Hi-Fuse is not").
+// or two hexadecimal digits ("Value for Hi-Fuse is not"). The memories are the part's; for an
+// id not in the list they are lfuse, hfuse, efuse and lock.
 struct FuseWritePlan {
   std::optional<CommandLine> Command;
   std::string InvalidValueLine;
@@ -30,21 +33,36 @@ struct FuseWritePlan {
 FuseWritePlan PlanFuseWrite(std::string_view partId, std::string_view port,
                             const FuseDialogData& data);
 
-// Reads the "0x.." lines a fuse read prints, in the order low, high, extended, lock.
-class FuseReadParser {
+// The fuse commands of a part at an ISP clock (-B bitClock): reading every byte the part's ISP
+// can read, and writing the given bytes, each read back in the same run.
+CommandLine FuseReadCommand(const AvrFuseRow& row, std::string_view port, int bitClock);
+CommandLine FuseWriteCommand(const AvrFuseRow& row, std::string_view port, int bitClock,
+                             const FuseValues& values);
+
+// Reads what a fuse read prints, each value by the memory avrdude names before it ("avrdude:
+// reading hfuse memory ..." and then "0xd9"), never by its place: avrdude skips a memory the
+// part lacks and goes on.
+class FuseReadback {
  public:
+  explicit FuseReadback(const AvrFuseRow& row) : row_(row) {}
   void Line(std::string_view line);
-  // Call when the tool has ended: the read counts only with status 0 and a line per byte.
-  bool Succeeded(int exitStatus) const;
+  // A value line that is not one or two hexadecimal digits, or that follows no memory name.
   bool Failed() const { return failed_; }
-  int ValueLines() const { return valueLines_; }
-  // The byte of value line i (0..3), when that line came and parsed.
-  std::optional<std::uint8_t> Byte(int i) const;
+  const FuseValues& Values() const { return values_; }
+  // With status 0, every byte the command asked for came, and none was damaged.
+  bool Succeeded(int exitStatus, const FuseValues& asked) const;
+  // The output said the chip did not answer (no chip, wrong clock, no reset).
+  bool NoAnswer() const { return noAnswer_; }
 
  private:
-  int valueLines_ = 0;
+  const AvrFuseRow& row_;
+  int pending_ = -1;  // the row whose value comes next
   bool failed_ = false;
-  std::array<std::optional<std::uint8_t>, 4> bytes_{};
+  bool noAnswer_ = false;
+  FuseValues values_;
 };
+
+// Every byte the part's ISP reads.
+FuseValues ReadableBytes(const AvrFuseRow& row);
 
 }  // namespace qf

@@ -28,6 +28,9 @@ class JobHost {
   virtual void ShowInfo(const std::string& text) = 0;
   // A warning box with Yes and Cancel; true only for Yes.
   virtual bool AskWarning(const std::string& text) = 0;
+  // The question before a fuse or lock write: Enter alone never confirms. With typedWord not
+  // empty, only that word typed by the user does. True to write.
+  virtual bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) = 0;
   // The hex-file selection dialog; empty when cancelled.
   virtual std::string SelectHexFile() = 0;
 

@@ -24,6 +24,7 @@ enum Command : int {
   cmMcsFlash = 251,
   cmInstallFirmware = 301,  // the first firmware of the list; the others follow in its order
   cmFuses = 1003,
+  cmFuseRescue = 1004,
   cmReadFlash = 1200,
   cmFlashHex = 1201,
   cmSelectHex = 1202,

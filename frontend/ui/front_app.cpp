@@ -3,6 +3,7 @@
 #include "frontend/firmware/firmware_images.h"
 #include "frontend/os/folders.h"
 #include "frontend/ui/commands.h"
+#include "frontend/ui/fuse_confirm_dialog.h"
 #include "frontend/ui/hex_file_dialog.h"
 #include "frontend/ui/messages_window.h"
 #include "frontend/ui/modal_scope.h"
@@ -44,6 +45,7 @@ const std::vector<MenuDef>& Menus() {
       {"~F~irmwares", FirmwareEntries()},
       {"~A~VR programmer",
        {{"F~u~ses                ", fc::FKey::F4, cmFuses},
+        {"~R~escue slow chip     ", fc::FKey::None, cmFuseRescue},
         {"~F~lash: Read/Write    ", fc::FKey::F5, cmAvrFlash},
         {nullptr, fc::FKey::None, 0},
         {"~I~SP clockspeed       ", fc::FKey::F8, cmIspClock},
@@ -235,6 +237,19 @@ bool FrontApp::AskWarning(const std::string& text) {
   box.setCenterText();
   ModalScope modal;
   return box.exec() == fc::FMessageBox::ButtonType::Yes;
+}
+
+bool FrontApp::ConfirmFuseWrite(const std::string& text, const std::string& typedWord) {
+  // The dialog fits an 80-column desktop; taller texts end with a pointer to Messages.
+  const fc::FWidget* root = getRootWidget();
+  const int desktopWidth = root != nullptr ? static_cast<int>(root->getClientWidth()) : 80;
+  const int desktopHeight = root != nullptr ? static_cast<int>(root->getClientHeight()) : 22;
+  const int width = std::min(76, desktopWidth);
+  const int rows = desktopHeight - 6 - (typedWord.empty() ? 0 : 2);
+  FuseConfirmDialog dialog(WrapForDialog(text, static_cast<std::size_t>(width - 4),
+                                         static_cast<std::size_t>(std::max(rows, 3))),
+                           typedWord, width, this);
+  return dialog.Confirmed();
 }
 
 std::string FrontApp::SelectHexFile() {

@@ -41,6 +41,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void ShowEndOfMessages() override;
   void ShowInfo(const std::string& text) override;
   bool AskWarning(const std::string& text) override;
+  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override;
   std::string SelectHexFile() override;
   void ToolStarting(std::string_view program) override;
   void ToolOutput(std::string_view unfinished) override;

@@ -89,11 +89,8 @@ void FuseOperation(FrontApp& front) {
       command = dialog.Run();
       dialog.Store(data);
     }
-    if (command == cmFlashHex &&
-        front.AskWarning("Flashing the fuse with incorrect\nparameter can damage the\n"
-                         "MCU. Do you want to continue ?")) {
-      WriteFuses(front);
-    }
+    // The fuse guard asks, naming the device, each value and each change.
+    if (command == cmFlashHex) WriteFuses(front);
     if (command == cmReadFlash) ReadFuses(front);
     if (command == cmOK || command == cmCancel) return;
   }
@@ -127,6 +124,7 @@ void IspClockOperation(FrontApp& front) {
 void RegisterOperations(FrontApp& front) {
   front.SetOperation(cmAvrFlash, [&front] { AvrFlashOperation(front); });
   front.SetOperation(cmFuses, [&front] { FuseOperation(front); });
+  front.SetOperation(cmFuseRescue, [&front] { RescueFuses(front); });
   front.SetOperation(cmPicFlash, [&front] { PicFlashOperation(front); });
   front.SetOperation(cmMcsFlash, [&front] { McsFlashOperation(front); });
   front.SetOperation(cmPortSetting, [&front] { PortOperation(front); });

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "frontend/core/avr_fuse_table.h"
 #include "frontend/ui/commands.h"
 
 namespace qf {
@@ -61,7 +62,35 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
   SetupButton(*read_, "~R~ead", 2, 11, 11, 13, cmReadFlash);
   SetupButton(*flash_, "~F~lash", 12, 11, 21, 13, cmFlashHex);
   SetupButton(*exit_, "~E~xit", 32, 11, 41, 13, cmOK, true);
+  list_.addCallback("row-changed", [this] { ShowRowsOfDevice(); });
   list_.setFocus();
+}
+
+std::uint32_t FuseDialog::Device() const {
+  const std::size_t current = list_.currentItem();
+  return current > 0 ? static_cast<std::uint32_t>(current - 1) : kDefaultFuseDevice;
+}
+
+void FuseDialog::ShowRowsOfDevice() {
+  const AvrFuseRow& row = AvrFuseRowAt(Device(), kDefaultFuseDevice);
+  const char* rowTexts[] = {"h Low", "h High", "h Extended", "h Lock"};
+  for (int i = 0; i < 4; ++i) {
+    const FuseByteData& data = row.Bytes[i];
+    const bool present = data.Memory != nullptr && (data.Readable != 0 || data.Writable != 0);
+    // The text of a row that is not shown survives a look at another device.
+    if (values_[i]->isEnabled()) texts_[i] = values_[i]->Bytes();
+    if (!present) ticks_[i]->setChecked(false);
+    ticks_[i]->setEnable(present);
+    values_[i]->setEnable(present);
+    values_[i]->SetBytes(present ? texts_[i] : "");
+    const bool single = i == 0 && data.Memory != nullptr && std::string_view(data.Memory) == "fuse";
+    const char* absentTexts[] = {single ? "Fuse: n/a" : "Low: n/a", "High: n/a", "Ext.: n/a",
+                                 "Lock: n/a"};
+    labels_[i]->setText(fc::FString{present ? (single ? "h Fuse" : rowTexts[i]) : absentTexts[i]});
+    ticks_[i]->redraw();
+    values_[i]->redraw();
+    labels_[i]->redraw();
+  }
 }
 
 void FuseDialog::Load(const FuseDialogData& data) {
@@ -70,7 +99,9 @@ void FuseDialog::Load(const FuseDialogData& data) {
   for (int i = 0; i < 4; ++i) {
     ticks_[i]->setChecked((data.FuseMask >> i) & 1);
     values_[i]->SetBytes(*texts[i]);
+    values_[i]->setEnable(true);
   }
+  ShowRowsOfDevice();
 }
 
 void FuseDialog::Store(FuseDialogData& data) const {
@@ -79,8 +110,8 @@ void FuseDialog::Store(FuseDialogData& data) const {
   std::uint32_t mask = 0;
   std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
   for (int i = 0; i < 4; ++i) {
-    if (ticks_[i]->isChecked()) mask |= 1u << i;
-    *texts[i] = values_[i]->Bytes();
+    if (ticks_[i]->isChecked() && ticks_[i]->isEnabled()) mask |= 1u << i;
+    *texts[i] = values_[i]->isEnabled() ? values_[i]->Bytes() : texts_[i];
   }
   data.FuseMask = mask;
 }

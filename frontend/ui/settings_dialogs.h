@@ -19,11 +19,18 @@ class FuseDialog final : public ToolDialog {
   FuseDialog(const std::vector<std::string>& devices, finalcut::FWidget* parent);
 
   void Load(const FuseDialogData& data);
-  // Stores device, ticks and values; the rest of data is left alone.
+  // Stores device, ticks and values; the rest of data is left alone. A row the device lacks
+  // is never ticked.
   void Store(FuseDialogData& data) const;
 
  private:
+  // Shows the rows of the chosen device: its single fuse byte in the low row, "n/a" and no
+  // tick for a byte it lacks (or that ISP can neither read nor write).
+  void ShowRowsOfDevice();
+  std::uint32_t Device() const;
+
   DialogListBox list_{*this, this};
+  std::array<std::string, 4> texts_;  // the values, also of rows shown as not available
   std::array<std::unique_ptr<DialogCheckBox>, 4> ticks_;
   std::array<std::unique_ptr<DialogByteLineEdit>, 4> values_;
   std::vector<std::unique_ptr<finalcut::FLabel>> labels_;

@@ -94,9 +94,7 @@ class FuseDialogTest(qftest.FrontTestCase):
         front = self.start()
         front.key("F4")
         front.wait_for("Fuse Settings")
-        front.key("M-f")
-        front.wait_for("MCU. Do you want to continue ?")
-        front.key("Enter")
+        front.key("M-f")  # the value is checked before the guard asks anything
         screen = front.wait_for("Value for Lo-Fuse is not")
         self.assertIn("numerical", screen)
         front.key("Enter")
@@ -113,31 +111,45 @@ class FuseDialogTest(qftest.FrontTestCase):
         front.key("F4")
         front.wait_for("Fuse Settings")
         front.key("M-f")
-        front.wait_for("MCU. Do you want to continue ?")
+        # The warning names the device, each byte and its new value; Cancel is the default.
+        screen = front.wait_for("Write to the atmega328p:")
+        self.assertIn("lfuse FF (was 62), hfuse DE (was D9)", screen)
         front.key("Escape")
-        front.wait_gone("Do you want to continue")
+        front.wait_gone("Write to the atmega328p:")
+        front.wait_for("Fuse Settings")
+        front.key("M-f")
+        front.wait_for("Write to the atmega328p:")
+        front.key("Enter")  # Enter alone never writes
+        front.wait_for("Nothing written.")
         front.wait_for("Fuse Settings")
         self.assertEqual(front.fake_calls("avrdude"), [])
 
         front.set_fake("avrdude", err="avrdude: ser_open(): can't open device\n", status=1)
         front.key("M-f")
-        front.wait_for("MCU. Do you want to continue ?")
-        front.key("Enter")
+        front.wait_for("Write to the atmega328p:")
+        front.key("M-w")
         front.wait_for("Setting fuses FAILED: avrdude ended with status 1")
         self.assertEqual(front.fake_calls("avrdude"),
                          [HEAD + ["-p", "m328p", "-B", "10", "-P", "/dev/ttyUSB0",
-                                  "-U", "lfuse:w:0xFF:m", "-U", "hfuse:w:0xde:m"]])
-        front.set_fake("avrdude", status=0)
+                                  "-U", "lfuse:w:0xFF:m", "-U", "hfuse:w:0xDE:m",
+                                  "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h"]])
+        front.set_fake("avrdude", status=0, err="",
+                       out="avrdude: reading lfuse memory ...\n0xff\n"
+                           "avrdude: reading hfuse memory ...\n0xde\n")
         front.key("M-f")
-        front.wait_for("MCU. Do you want to continue ?")
-        front.key("Enter")
+        front.wait_for("Write to the atmega328p:")
+        front.key("M-w")
         front.wait_for("Setting Fuses done...")
+        front.wait_for("Read back as written: lfuse FF, hfuse DE")
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 
     def test_read_fills_the_fields_and_a_failing_read_keeps_them(self):
         front = self.start()
-        front.set_fake("avrdude", out="0xff\n0xde\n0x5\n0x3f\n",
+        front.set_fake("avrdude", out="avrdude: reading lfuse memory ...\n0xff\n"
+                                      "avrdude: reading hfuse memory ...\n0xde\n"
+                                      "avrdude: reading efuse memory ...\n0x5\n"
+                                      "avrdude: reading lock memory ...\n0x3f\n",
                        err="avrdude: AVR device initialized\n")
         front.key("F4")
         front.wait_for("Fuse Settings")

@@ -251,10 +251,14 @@ class OtherDialogsTest(SmallConsoleCase):
         front.key("F4")
         self.assert_whole(front, "Fuse Settings", buttons)
         front.key("M-f")
-        self.assert_whole(front, "Warning", ["Yes", "Cancel"])
+        self.assert_whole(front, "Information", ["OK"])  # G1 is no value, asked before all
         front.key("Enter")
-        self.assert_whole(front, "Information", ["OK"])  # G1 is no value
-        front.key("Enter")
+        self.assert_whole(front, "Fuse Settings", buttons)
+        front.key("Tab", "Tab", "Tab", "Tab", "Tab")  # the low value
+        front.type("\b\bE2")
+        front.key("M-f")
+        self.assert_whole(front, "Warning", ["Write", "Cancel"])
+        front.key("Escape")
         self.assert_whole(front, "Fuse Settings", buttons)
         front.key("M-r")
         front.wait_for("Failure reading fuse bytes")

@@ -174,9 +174,9 @@ class DialogKeysTest(qftest.FrontTestCase):
         self.assertEqual(row("h Extended"), ["│", "[", "]", "3"])
         self.assertEqual(row("h Lock"), ["│", "[×]", "4B"])
         front.key("Tab", "Tab", "Enter")  # Flash
-        front.wait_for("MCU. Do you want to continue ?")
+        front.wait_for("Write to the atmega328p:")
         front.key("Escape")
-        front.wait_gone("Do you want to continue")
+        front.wait_gone("Write to the atmega328p:")
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,9 @@ class FakeHost : public JobHost {
   bool answer = true;
   std::vector<std::string> infos, warnings;
   std::string selection;
+  // The fuse write's question: its texts, the word it asked to be typed, and the answer.
+  std::vector<std::string> confirmations, typedWords;
+  bool confirm = true;
 
   AppState& State() override { return state; }
   Platform& System() override { return platform; }
@@ -51,6 +55,11 @@ class FakeHost : public JobHost {
   bool AskWarning(const std::string& text) override {
     warnings.push_back(text);
     return answer;
+  }
+  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
+    confirmations.push_back(text);
+    typedWords.push_back(typedWord);
+    return confirm;
   }
   std::string SelectHexFile() override { return selection; }
 
@@ -180,14 +189,17 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
 
   fuse.LowFuse = "FF";
   fuse.HighFuse = "de";
-  Tool("avrdude", "avrdude: 2 bytes written\n");
+  Tool("avrdude", "avrdude: 2 bytes written\navrdude: reading lfuse memory ...\n0xff\n"
+                  "avrdude: reading hfuse memory ...\n0xde\n");
   WriteFuses(host_);
   Lines log = host_.Log();
   EXPECT_EQ(log.front(), "Writing fuse bytes...");
   EXPECT_EQ(log.at(1), Separator(62));
-  EXPECT_EQ(log.at(2),
-            "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U lfuse:w:0xFF:m "
-            "-U hfuse:w:0xde:m ");
+  // The guard's lines stand between the heading and the command, which reads the bytes back.
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U "
+                      "lfuse:w:0xFF:m -U hfuse:w:0xDE:m -U lfuse:r:-:h -U hfuse:r:-:h"),
+            log.end());
   EXPECT_EQ(log.back(), "Setting Fuses done...");
   EXPECT_EQ(log.at(log.size() - 2), "");
 
@@ -212,9 +224,12 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
   current.Record.Fuse.FuseMask = 1;
   WriteFuses(host_);
   log = host_.Log();
-  ASSERT_EQ(log.size(), 7u);
-  EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
-  EXPECT_EQ(log[6], "Setting fuses FAILED: avrdude ended with status 1");
+  // The guard's lines come before the command, so count from the end.
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(log[log.size() - 4], "avrdude: ser_open(): can't open device");
+  EXPECT_EQ(log[log.size() - 3].rfind("No /dev/quillforge-no-such-port ", 0), 0u)
+      << log[log.size() - 3];
+  EXPECT_EQ(log[log.size() - 1], "Setting fuses FAILED: avrdude ended with status 1");
 
   Tool("avrdude", "avrdude: 1024 bytes of flash written\n");  // no hint when the tool worked
   WriteAvrFlash(host_);
@@ -223,15 +238,19 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.state.Current.Record.Fuse;
-  Tool("avrdude", "reading lfuse\n0xff\n0xde\n0x5\n0x3f\n");
+  Tool("avrdude", "avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n"
+                  "0xde\navrdude: reading efuse memory ...\n0x5\n"
+                  "avrdude: reading lock memory ...\n0x3f\n");
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "FF");
   EXPECT_EQ(fuse.HighFuse, "DE");
   EXPECT_EQ(fuse.ExtFuse, "5");
   EXPECT_EQ(fuse.LockBits, "3F");
   Lines log = host_.Log();
-  EXPECT_EQ(log.back(), "Reading fuse bytes finished successfully");
-  EXPECT_EQ(log.at(log.size() - 2), Separator(48));
+  // The verdict, then what the values mean.
+  const auto verdict = std::find(log.begin(), log.end(), "Reading fuse bytes finished successfully");
+  ASSERT_NE(verdict, log.end());
+  EXPECT_EQ(*(verdict - 1), Separator(48));
   EXPECT_EQ(Args("avrdude"),
             (Lines{"-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10", "-P",
                    "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
@@ -247,7 +266,10 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
     int Status;
   };
   const Case cases[] = {
-      {"0xff\n0xde\n0x5\n0x3f\n", 1},  // four good lines, but the tool failed
+      {"avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n0xde\n"
+       "avrdude: reading efuse memory ...\n0x5\navrdude: reading lock memory ...\n0x3f\n",
+       1},                               // four good lines, but the tool failed
+      {"0xff\n0xde\n0x5\n0x3f\n", 0},  // values that no memory name announced
       {"0xff\n0xde\n0x5\n", 0},         // three lines
       {"0x62\n0xd9\n", 1},               // stopped after two
       {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
@@ -266,6 +288,113 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
         << c.Out;
     EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes") << c.Out;
   }
+}
+
+// A stand-in chip on the 128 kHz oscillator with CKDIV8: it answers from -B 250 on, and takes
+// what is written to its low fuse.
+constexpr const char* kSlowChip = R"(
+case " $* " in *" -B 10 "*|*" -B 30 "*)
+  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
+esac
+low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo 0x63)
+for a in "$@"; do case $a in lfuse:w:*) low=${a#lfuse:w:}; low=${low%:m};; esac; done
+echo "$low" > "$QF_FAKE_DIR/low"
+for a in "$@"; do case $a in *:r:-:h)
+  m=${a%%:*}; echo "avrdude: reading $m memory ..."
+  case $m in lfuse) echo "$low";; hfuse) echo 0xd9;; *) echo 0xff;; esac;; esac; done
+)";
+
+TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
+  ToolScript("avrdude", kSlowChip);
+  host_.state.Log.AddMessage("an earlier job");
+  RescueFuses(host_);
+  Lines log = host_.Log();
+  EXPECT_EQ(log.front(), "Rescue: looking for the atmega328p at slower ISP clocks");
+  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 250."), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "The chip runs at about 16 kHz: internal 128 kHz oscillator with CKDIV8."),
+            log.end());
+  ASSERT_EQ(host_.confirmations.size(), 1u);
+  EXPECT_NE(host_.confirmations[0].find("lfuse 62 (was 63), hfuse D9 (unchanged), efuse FF"),
+            std::string::npos)
+      << host_.confirmations[0];
+  EXPECT_EQ(host_.typedWords[0], "");
+  // The write at the clock that answered, each byte read back; the lock is left alone.
+  const Lines write = Args("avrdude");
+  EXPECT_EQ(write[std::find(write.begin(), write.end(), "-B") - write.begin() + 1], "250");
+  EXPECT_EQ(std::count(write.begin(), write.end(), "lock:w:0xFF:m"), 0);
+  EXPECT_EQ(host_.Log().back(), "Setting Fuses done...");
+  EXPECT_EQ(host_.state.Current.Record.Fuse.LowFuse, "62");
+
+  // Nothing answers: every clock tried, in order, and a verdict that says what to check.
+  ToolScript("avrdude", "echo 'avrdude error: initialization failed, rc=-1'; exit 1");
+  fs::remove(dir_ / "avrdude.args");
+  RescueFuses(host_);
+  std::ifstream in(dir_ / "avrdude.args");
+  std::vector<std::string> clocks;
+  for (std::string l, previous; std::getline(in, l); previous = l) {
+    if (previous == "-B") clocks.push_back(l);
+  }
+  EXPECT_EQ(clocks, (Lines{"10", "30", "250", "830"}));
+  EXPECT_EQ(host_.Log().at(host_.Log().size() - 2),
+            "Rescue FAILED: the atmega328p did not answer at any ISP clock.");
+
+  // Nothing to look for on a part whose ISP reads no fuse or lock byte.
+  fs::remove(dir_ / "avrdude.args");
+  host_.state.Current.Record.Fuse.DeviceIndex = 0;  // at90s1200
+  RescueFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.Log(),
+            (Lines{"The fuse and lock bytes of the at90s1200 cannot be read over ISP."}));
+}
+
+// A read that finds no chip offers the rescue; one that fails otherwise does not.
+TEST_F(JobsTest, FuseReadWithNoAnswerOffersTheRescue) {
+  ToolScript("avrdude", kSlowChip);
+  host_.answer = false;
+  ReadFuses(host_);
+  ASSERT_EQ(host_.warnings.size(), 1u);
+  EXPECT_EQ(host_.warnings[0],
+            "The atmega328p did not answer at -B 10.\nIt may run on a slow clock.\n"
+            "Look for it with Rescue (slower ISP clocks)?");
+  EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
+  host_.answer = true;
+  ReadFuses(host_);
+  const Lines log = host_.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 250."), log.end());
+
+  fs::remove(dir_ / "avrdude.script");
+  Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
+  host_.warnings.clear();
+  ReadFuses(host_);
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+// The guard before the job runs anything: refusals and the typed name.
+TEST_F(JobsTest, FuseWriteGoesThroughTheGuard) {
+  Tool("avrdude", "");
+  auto& fuse = host_.state.Current.Record.Fuse;
+  fuse.FuseMask = 2;
+  fuse.HighFuse = "F9";  // SPIEN unprogrammed
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  ASSERT_EQ(host_.infos.size(), 1u);
+  EXPECT_EQ(host_.infos[0].rfind("Not written:\nSPIEN cannot be changed over ISP", 0), 0u);
+
+  fuse.HighFuse = "59";  // RSTDISBL
+  host_.confirm = false;
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.typedWords.back(), "atmega328p");
+  EXPECT_EQ(host_.Log().back(), "Nothing written.");
+
+  // A byte the part lacks: the dialog never ticks it, a damaged file may.
+  fuse.DeviceIndex = 45;  // atmega8
+  fuse.FuseMask = 4;
+  fuse.ExtFuse = "FF";
+  WriteFuses(host_);
+  EXPECT_FALSE(Ran("avrdude"));
+  EXPECT_EQ(host_.infos.back(), "Not written:\nThe atmega8 has no extended fuse byte.");
 }
 
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {

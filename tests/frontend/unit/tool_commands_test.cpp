@@ -129,41 +129,89 @@ TEST(ToolCommands, FuseValueTest) {
   }
 }
 
-TEST(FuseReadParser, ValueLines) {
+// avrdude names each memory before its value; a part without a byte skips it, so the values
+// are matched by that name, never by their place.
+TEST(FuseReadback, ValueLinesByMemoryName) {
+  const std::string r = "avrdude: reading ";
+  const std::string m = " memory ...";
   struct ParseCase {
-    std::vector<const char*> Lines;
+    const char* Part;
+    std::vector<std::string> Lines;
     int Status;
     bool Succeeded;
-    bool Failed;  // a bad value line: nothing is taken
-    std::vector<int> Bytes;  // -1: no value for that byte
+    bool Failed;             // a bad value line, or one that no memory name announced
+    std::vector<int> Bytes;  // low (or the single fuse), high, extended, lock; -1: none
   };
   const ParseCase cases[] = {
-      {{"avrdude: reading", "0xff", "0xde", "0x5", "0x3f"}, 0, true, false, {0xFF, 0xDE, 5, 0x3F}},
-      {{"0XAB", "0xcd", "0xEF", "0x01", "0x99"}, 0, true, false, {0xAB, 0xCD, 0xEF, 1}},  // fifth ignored
-      {{"0xde", "0x"}, 0, false, true, {}},
-      {{"0xg1", "0x12", "0x12", "0x12"}, 0, false, true, {}},
-      {{"0x5 ", "0x12", "0x12", "0x12"}, 0, false, true, {}},
-      {{"0x62", "0xd9", "0xff"}, 0, false, false, {0x62, 0xD9, 0xFF, -1}},    // three lines only
-      {{"0x62", "0xd9", "0xff", "0xff"}, 1, false, false, {0x62, 0xD9, 0xFF, 0xFF}},  // tool failed
-      {{"0x62", "0xd9"}, 1, false, false, {0x62, 0xD9, -1, -1}},
-      {{"avrdude: ser_open(): can't open device"}, 1, false, false, {-1, -1, -1, -1}},
-      {{}, 0, false, false, {-1, -1, -1, -1}},
+      {"m328p", {r + "lfuse" + m, "avrdude: writing output file <stdout>", "0xff", r + "hfuse" + m,
+                 "0xde", r + "efuse" + m, "0x5", r + "lock" + m, "0x3f"},
+       0, true, false, {0xFF, 0xDE, 5, 0x3F}},
+      // Three bytes and the lock, in another order than the command's.
+      {"m328p", {r + "lock" + m, "0XCF", r + "efuse" + m, "0xFD", r + "lfuse" + m, "0x62",
+                 r + "hfuse" + m, "0xd9"},
+       0, true, false, {0x62, 0xD9, 0xFD, 0xCF}},
+      // Two fuse bytes: the skipped efuse leaves no gap that would shift the lock.
+      {"m8", {r + "lfuse" + m, "0xe1",
+              "avrdude warning: skipping -U efuse:r:-:h as memory not defined for part ATmega8",
+              r + "hfuse" + m, "0xd9", r + "lock" + m, "0xff"},
+       0, true, false, {0xE1, 0xD9, -1, 0xFF}},
+      {"t13", {r + "lfuse" + m, "0x6a", r + "hfuse" + m, "0xff", r + "lock" + m, "0x3f"},
+       0, true, false, {0x6A, 0xFF, -1, 0x3F}},
+      // One fuse byte, in the low row.
+      {"t12", {r + "fuse" + m, "0x52", r + "lock" + m, "0x6"}, 0, true, false, {0x52, -1, -1, 6}},
+      {"4433", {r + "fuse" + m, "0xda"}, 0, false, false, {0xDA, -1, -1, -1}},  // no lock line
+      {"m328p", {r + "lfuse" + m, "0x62", "0xd9"}, 0, false, true, {0x62, -1, -1, -1}},
+      {"m328p", {"0x62"}, 0, false, true, {-1, -1, -1, -1}},
+      {"m328p", {r + "lfuse" + m, "0x"}, 0, false, true, {}},
+      {"m328p", {r + "lfuse" + m, "0xg1"}, 0, false, true, {}},
+      {"m328p", {r + "lfuse" + m, "0x5 "}, 0, false, true, {}},
+      {"m328p", {r + "lfuse" + m, "0x123"}, 0, false, true, {}},
+      {"m328p", {r + "lfuse" + m, "0x62", r + "hfuse" + m, "0xd9", r + "efuse" + m, "0xff",
+                 r + "lock" + m, "0xff"},
+       1, false, false, {0x62, 0xD9, 0xFF, 0xFF}},  // the tool failed
+      {"m328p", {"avrdude: ser_open(): can't open device"}, 1, false, false, {-1, -1, -1, -1}},
+      {"m328p", {}, 0, false, false, {-1, -1, -1, -1}},
   };
   for (const ParseCase& c : cases) {
-    FuseReadParser p;
-    for (const char* l : c.Lines) p.Line(l);
-    const std::string what = c.Lines.empty() ? "(no line)" : c.Lines.front();
-    EXPECT_EQ(p.Succeeded(c.Status), c.Succeeded) << what;
+    const AvrFuseRow* row = AvrFuseRowOf(c.Part);
+    ASSERT_NE(row, nullptr) << c.Part;
+    FuseReadback p(*row);
+    for (const std::string& l : c.Lines) p.Line(l);
+    const std::string what =
+        std::string(c.Part) + ": " + (c.Lines.empty() ? "(no line)" : c.Lines.back());
+    EXPECT_EQ(p.Succeeded(c.Status, ReadableBytes(*row)), c.Succeeded) << what;
     EXPECT_EQ(p.Failed(), c.Failed) << what;
     for (std::size_t i = 0; i < c.Bytes.size(); ++i) {
+      const auto& got = p.Values().Bytes[i];
       if (c.Bytes[i] < 0) {
-        EXPECT_FALSE(p.Byte(static_cast<int>(i))) << what << " byte " << i;
+        EXPECT_FALSE(got) << what << " byte " << i;
       } else {
-        ASSERT_TRUE(p.Byte(static_cast<int>(i))) << what << " byte " << i;
-        EXPECT_EQ(*p.Byte(static_cast<int>(i)), c.Bytes[i]) << what << " byte " << i;
+        ASSERT_TRUE(got) << what << " byte " << i;
+        EXPECT_EQ(*got, c.Bytes[i]) << what << " byte " << i;
       }
     }
   }
+}
+
+// Each part is asked for exactly the bytes it has; the single fuse byte by its own name.
+TEST(ToolCommands, FuseReadAsksForTheBytesThePartHas) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m328p", " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h"},
+      {"m8", " -U lfuse:r:-:h -U hfuse:r:-:h -U lock:r:-:h"},
+      {"t13", " -U lfuse:r:-:h -U hfuse:r:-:h -U lock:r:-:h"},
+      {"t15", " -U fuse:r:-:h -U lock:r:-:h"},
+      {"m103", " -U fuse:r:-:h -U lock:r:-:h"},
+  };
+  for (const auto& [part, options] : cases) {
+    EXPECT_EQ(FuseReadCommand(part, "/dev/ttyUSB0").Display(),
+              std::string("avrdude -c stk500v2 -V -b 115200  -p ") + part +
+                  " -B 10 -P /dev/ttyUSB0" + options);
+  }
+  FuseValues values;
+  values.Bytes[0] = 0x52;
+  EXPECT_EQ(FuseWriteCommand(*AvrFuseRowOf("t12"), "/dev/ttyUSB0", 250, values).Display(),
+            "avrdude -c stk500v2 -V -b 115200  -p t12 -B 250 -P /dev/ttyUSB0 -U fuse:w:0x52:m "
+            "-U fuse:r:-:h");
 }
 
 }  // namespace
