@@ -38,7 +38,8 @@ class TextQuestionDialog final : public ToolDialog {
     input_.setFocus();
   }
 
-  void Load(const std::string& text) { input_.SetBytes(text); }
+  // What is offered goes at the first typed character; the editing keys change it instead.
+  void Load(const std::string& text) { input_.SetBytesToTypeOver(text); }
   std::string Text() const { return input_.Bytes(); }
 
  private:
