@@ -8,6 +8,7 @@ do.
 """
 
 import glob
+import hashlib
 import os
 import random
 import subprocess
@@ -53,8 +54,22 @@ def pic_hex(words):
     return "\n".join(lines + [":00000001FF"]) + "\n"
 
 
-class BackupOnTheBench(qftest.FrontTestCase):
-    fake_names = ()  # the real tools
+def hex_words(text):
+    """{word address: word} of a HEX text with 16-bit addressing (all a PIC16F needs)."""
+    data = {}
+    for line in text.split():
+        raw = bytes.fromhex(line[1:])
+        if raw[3] == 0:
+            at = raw[1] << 8 | raw[2]
+            for i, byte in enumerate(raw[4:4 + raw[0]]):
+                data[at + i] = byte
+    return {a // 2: data[a] | data.get(a + 1, 0) << 8 for a in data if a % 2 == 0}
+
+
+class BenchFront(qftest.FrontTestCase):
+    """The front end with the real tools on PATH, driven through the Backup menu."""
+
+    fake_names = ()
 
     def start_front(self, port, **record):
         self.write_settings(qftest.make_record(port=PORT_INDEX, **record))
@@ -86,7 +101,10 @@ class BackupOnTheBench(qftest.FrontTestCase):
         with open(os.path.join(self.home, ".local", "state", "quillforge", "jobs.log")) as f:
             return [line.rstrip("\n").split("\t") for line in f]
 
-    def test_avr_backup_erase_restore_compare(self):
+
+class BackupOnTheBench(BenchFront):
+    def test_avr_backup(self):
+        """m328p: backup, erase and a changed fuse, restore (the fuse asked for), compare."""
         rng = random.Random(21)
         flash = bytes(rng.randrange(256) for _ in range(700))
         eeprom = bytes(rng.randrange(256) for _ in range(1024))
@@ -132,10 +150,153 @@ class BackupOnTheBench(qftest.FrontTestCase):
             self.assertEqual(uno.stop(), 0)
             self.assertEqual(uno.dumped("flash.bin")[:700], flash)
             self.assertEqual(uno.dumped("eeprom.bin"), eeprom)
-        if os.environ.get("QF_SHOW_JOBS"):
-            print("\n".join("\t".join(e) for e in self.job_log()))
         dialogs = [entry[1] for entry in self.job_log()]
         self.assertEqual(dialogs, ["AVR backup", "AVR restore", "AVR restore", "AVR compare"])
+
+    def test_pic_backup(self):
+        """16F628A: backup, erase, restore (verified by a read), compare."""
+        words = {a: (a * 0x2F1 + 0x1A5) & 0x3FFF for a in range(0, 400)}
+        words.update({0x2000: 0x0001, 0x2001: 0x0002, 0x2002: 0x0003, 0x2003: 0x0004,
+                      0x2007: 0x3F62})
+        words.update({0x2100 + n: (n * 37 + 5) & 0xFF for n in range(128)})
+        image = os.path.join(self.tmp, "blink.hex")
+        with open(image, "w") as f:
+            f.write(pic_hex(words))
+        quillpic = os.path.join(QUILLPIC_DIR, "quillpic")
+        with bench.Bench(SIMUNO, PIC16F, "pic16f628a", max_seconds=1200) as pic:
+            run(quillpic, "--erase", "--burn", "-d", "pic16f628a", "-p", pic.port, "-i", image)
+            front = self.start_front(pic.port, pic_device=PIC16F628A, pic_file=image)
+            folder, _ = self.backup(front, "p", "pic16f628a")
+            with open(os.path.join(folder, "manifest.txt")) as f:
+                manifest = f.read()
+            for line in ("family pic", "part pic16f628a", "signature pic16f628a",
+                         "protected no", "firmware Pic16F Flasher"):
+                self.assertIn(line + "\n", manifest)
+            self.assertIn("tool ardpicprog: quillpic ", manifest)
+
+            run(quillpic, "--erase", "-d", "pic16f628a", "-p", pic.port)
+
+            self.menu(front, "e")
+            self.answer(front, "PIC restore")
+            front.wait_for("Restore done and verified", timeout=TOOL_TIMEOUT)
+            front.wait_idle()
+            self.menu(front, "o")
+            self.answer(front, "PIC compare")
+            screen = front.wait_for("The chip equals the backup.", timeout=TOOL_TIMEOUT)
+            self.assertIn("  configuration: equal", screen)
+            front.wait_idle()
+            self.assertEqual(front.quit()[0], 0)
+            back = os.path.join(self.tmp, "back.hex")
+            run(quillpic, "-d", "pic16f628a", "-p", pic.port, "-o", back, "--skip-ones")
+        with open(back) as f:
+            self.assertEqual(hex_words(f.read()), words)
+
+    def test_at89s52_backup(self):
+        """AT89S52: backup, another image written over it, restore, compare."""
+        rng = random.Random(52)
+        data = bytes(rng.randrange(256) for _ in range(3000))
+        image = os.path.join(self.tmp, "blink.ihx")
+        intel_hex.write_hex(image, data)
+        other = os.path.join(self.tmp, "other.ihx")
+        intel_hex.write_hex(other, bytes(255 - b for b in data))
+        hexmulen = os.path.join(HEXMULEN_DIR, "hexmulen")
+        with bench.Bench(SIMUNO, MCS51, "at89s52", max_seconds=1200) as mcs:
+            run(hexmulen, "wr", mcs.port, image, "nowait")
+            front = self.start_front(mcs.port, mcs_file=image)
+            folder, _ = self.backup(front, "b", "at89s")
+            with open(os.path.join(folder, "manifest.txt")) as f:
+                manifest = f.read()
+            for line in ("family mcs", "part AT89S52", "firmware MCS Flasher"):
+                self.assertIn(line + "\n", manifest)
+
+            run(hexmulen, "wr", mcs.port, other, "nowait")
+
+            self.menu(front, "s")
+            self.answer(front, "AT89S restore")
+            front.wait_for("Restore done and verified", timeout=TOOL_TIMEOUT)
+            front.wait_idle()
+            self.menu(front, "m")
+            self.answer(front, "AT89S compare")
+            front.wait_for("The chip equals the backup.", timeout=TOOL_TIMEOUT)
+            front.wait_idle()
+            self.assertEqual(front.quit()[0], 0)
+            self.assertEqual(mcs.stop(), 0)
+            self.assertEqual(mcs.dumped("flash.bin")[:3000], data)
+
+
+def write_backup(folder, manifest_lines, files):
+    """A backup folder made by hand: files {name: bytes}, the manifest with their SHA-256."""
+    os.makedirs(folder)
+    lines = list(manifest_lines)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        memory = name.split(".")[0]
+        lines.append("file %s %s %s" % (memory, name, hashlib.sha256(data).hexdigest()))
+    with open(os.path.join(folder, "manifest.txt"), "w") as f:
+        f.write("\n".join(lines + ["end"]) + "\n")
+
+
+M328P_MANIFEST = ("quillforge-backup 1", "family avr", "part m328p", "signature 1e950f",
+                  "date 2027-01-01T10:00:00Z", "tool avrdude 7.1",
+                  "firmware AVR Flasher (STK500v2)", "protected no")
+
+
+class RestoreRefusals(BenchFront):
+    """A restore that must not write anything: nothing of the chip changes."""
+
+    def restore_refused(self, target, folder, expected, question=None):
+        with bench.Bench(SIMUNO, STK500V2, target, max_seconds=600) as avr:
+            front = self.start_front(avr.port, avr_device=M328P)
+            self.menu(front, "r")
+            self.answer(front, "AVR restore", folder)
+            if question is not None:
+                self.answer(front, question)  # Enter alone: no override
+            screen = front.wait_for("nothing was written", timeout=TOOL_TIMEOUT)
+            self.assertIn(expected, screen)
+            front.wait_idle()
+            self.assertEqual(front.quit()[0], 0)
+            self.assertEqual(avr.stop(), 0)
+            flash = avr.dumped("flash.bin")
+        self.assertEqual(flash, b"\xff" * len(flash))
+        return screen
+
+    def backup_folder(self, name, manifest=M328P_MANIFEST, flash=b"\x0c\x94" * 64):
+        folder = os.path.join(self.tmp, name)
+        write_backup(folder, manifest, {"flash.bin": flash, "eeprom.bin": b"\x01" * 1024,
+                                        "lfuse.bin": b"\xe2", "lock.bin": b"\xff"})
+        return folder
+
+    def test_restore_onto_another_part_is_refused_without_the_typed_name(self):
+        folder = self.backup_folder("m328p-copy")
+        screen = self.restore_refused("t85", folder, "signature 1e930b", question="Another chip")
+        self.assertIn("is not the one backed up (m328p, 1e950f)", screen)
+        # Only the read that named the chip ran.
+        self.assertEqual([e[1] for e in self.job_log()], ["AVR restore"])
+
+    def test_a_damaged_manifest_or_file_is_refused_before_any_tool_runs(self):
+        cases = []
+        broken = self.backup_folder("broken-line")
+        with open(os.path.join(broken, "manifest.txt")) as f:
+            text = f.read()
+        with open(os.path.join(broken, "manifest.txt"), "w") as f:
+            f.write(text.replace("signature 1e950f", "signatur 1e950f"))
+        cases.append((broken, "manifest line 4: unknown line"))
+        cut = self.backup_folder("cut-short")
+        with open(os.path.join(cut, "manifest.txt")) as f:
+            text = f.read()
+        with open(os.path.join(cut, "manifest.txt"), "w") as f:
+            f.write(text[:text.index("file lock")])
+        cases.append((cut, "no \"end\" line"))
+        changed = self.backup_folder("changed-file")
+        with open(os.path.join(changed, "flash.bin"), "r+b") as f:
+            f.write(b"\x00")
+        cases.append((changed, "flash.bin (flash) has changed since the backup"))
+        for folder, expected in cases:
+            with self.subTest(folder=os.path.basename(folder)):
+                self.restore_refused("m328p", folder, expected)
+        log = os.path.join(self.home, ".local", "state", "quillforge", "jobs.log")
+        self.assertFalse(os.path.exists(log))
 
 
 if __name__ == "__main__":
