@@ -48,7 +48,8 @@ std::string DefaultBackupFolder(std::string_view lastFile, std::string_view part
   base += "-";
   base += date;
   const std::string dir = DirectoryPart(lastFile);
-  const std::string head = dir.empty() && !lastFile.empty() && lastFile.front() == '/' ? "/" : dir.empty() ? "" : dir + "/";
+  // DirectoryPart gives "/" for a file in the root folder.
+  const std::string head = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   std::string name = head + base;
   for (int n = 2; taken && taken(name) && n < 1000; ++n) name = head + base + "-" + std::to_string(n);
   return name;
