@@ -92,7 +92,7 @@ void BackupAvr(BackupContext& context) {
   AvrVersions versions;
   if (!RunStep(context, kAvr, AvrReadAllCommand(part, s.PortPath, s.Record.IspClockOption, *folder),
                [&versions](std::string_view line) { versions.Line(line); })) {
-    Say(host, "Backup FAILED: " + *folder + " holds only what was read, and no manifest.");
+    SayBackupFailed(context, *folder);
     return;
   }
   BackupManifest manifest;

@@ -24,6 +24,8 @@ class BackupFiles {
   virtual bool Exists(const std::string& path) = 0;
   // Makes a new folder (its parent must exist); empty when it worked, else the reason.
   virtual std::string MakeFolder(const std::string& path) = 0;
+  // Removes a folder if it is empty; true when it is gone.
+  virtual bool RemoveEmptyFolder(const std::string& path) = 0;
   // A regular file's bytes (a few MiB at most); nullopt when it cannot be read.
   virtual std::optional<std::string> Read(const std::string& path) = 0;
   // Writes a new file whole; empty when it worked, else the reason.

@@ -126,6 +126,14 @@ bool RunStep(BackupContext& context, BackupFamily family, const CommandLine& com
   return false;
 }
 
+void SayBackupFailed(BackupContext& context, const std::string& folder) {
+  if (context.Files.RemoveEmptyFolder(folder)) {
+    Say(context.Host, "Backup FAILED: nothing was read; the new folder " + folder + " is removed again.");
+  } else {
+    Say(context.Host, "Backup FAILED: " + folder + " holds only what was read, and no manifest.");
+  }
+}
+
 bool SaveManifest(BackupContext& context, const std::string& folder, BackupManifest& manifest) {
   for (ManifestFile& f : manifest.Files) {
     const auto sum = context.Files.Sha256(folder + "/" + f.Name);

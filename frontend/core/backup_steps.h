@@ -40,6 +40,10 @@ std::optional<BackupManifest> LoadBackup(BackupContext& context, BackupFamily fa
 bool RunStep(BackupContext& context, BackupFamily family, const CommandLine& command,
              const std::function<void(std::string_view)>& onLine = {});
 
+// After a failed read: removes the new folder when the tool left nothing in it, and says so or
+// what it holds.
+void SayBackupFailed(BackupContext& context, const std::string& folder);
+
 // Writes the manifest, with each file's SHA-256 taken now; false when that failed (said).
 bool SaveManifest(BackupContext& context, const std::string& folder, BackupManifest& manifest);
 

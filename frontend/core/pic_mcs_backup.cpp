@@ -144,7 +144,7 @@ void BackupPic(BackupContext& context) {
   const std::string path = *folder + "/" + std::string(kPicImageFile);
   const auto device = ReadPicInto(context, part, path);
   if (!device) {
-    Say(host, "Backup FAILED: " + *folder + " holds no manifest.");
+    SayBackupFailed(context, *folder);
     return;
   }
   const auto image = LoadHex(context, path);
@@ -308,7 +308,7 @@ void BackupMcs(BackupContext& context) {
   const std::string path = *folder + "/" + std::string(kMcsImageFile);
   const auto name = ReadMcsInto(context, path);
   if (!name) {
-    Say(host, "Backup FAILED: " + *folder + " holds no manifest.");
+    SayBackupFailed(context, *folder);
     return;
   }
   BackupManifest manifest;

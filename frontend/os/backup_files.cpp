@@ -65,6 +65,10 @@ std::string PosixBackupFiles::MakeFolder(const std::string& path) {
   return std::strerror(errno);
 }
 
+bool PosixBackupFiles::RemoveEmptyFolder(const std::string& path) {
+  return ::rmdir(path.c_str()) == 0;
+}
+
 std::optional<std::string> PosixBackupFiles::Read(const std::string& path) {
   std::string content;
   if (ReadRegularFile(path, kMaxBackupFile, content)) return std::nullopt;

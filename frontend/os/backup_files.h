@@ -10,6 +10,7 @@ class PosixBackupFiles final : public BackupFiles {
  public:
   bool Exists(const std::string& path) override;
   std::string MakeFolder(const std::string& path) override;
+  bool RemoveEmptyFolder(const std::string& path) override;
   std::optional<std::string> Read(const std::string& path) override;
   std::string Write(const std::string& path, std::string_view bytes) override;
   std::optional<std::string> Sha256(const std::string& path) override;

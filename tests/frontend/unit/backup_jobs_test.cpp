@@ -73,9 +73,15 @@ class FakeAvrdude : public Platform {
  public:
   std::map<std::string, std::string> Chip;
   std::vector<Words> Runs;
+  int Status = 0;  // with a status, nothing is read: no firmware answered
   RunResult Run(const std::vector<std::string>& words, OutputMode, const OutputSink& out) override {
     Runs.push_back(words);
     out("avrdude: Version 7.1\n         Firmware Version Controller : 2.10\n");
+    if (Status != 0) {
+      RunResult failed;
+      failed.ExitStatus = Status;
+      return failed;
+    }
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
       if (words[i] != "-U") continue;
       const std::string& spec = words[i + 1];
@@ -180,6 +186,17 @@ TEST_F(AvrBackupTest, AnExistingFolderIsNotBackedUpInto) {
   BackupChip(context_, BackupFamily::Avr);
   EXPECT_TRUE(host_.avrdude.Runs.empty());
   EXPECT_NE(host_.Log().find("already exists"), std::string::npos);
+}
+
+TEST_F(AvrBackupTest, AFailedReadSaysWhichFirmwareAndLeavesNoEmptyFolder) {
+  host_.avrdude.Status = 1;
+  prompts_.Answers = {folder_.File("copy")};
+  BackupChip(context_, BackupFamily::Avr);
+  const std::string log = host_.Log();
+  EXPECT_NE(log.find("avrdude FAILED with status 1."), std::string::npos) << log;
+  EXPECT_NE(log.find("The Uno must run the AVR Flasher (STK500v2) firmware"), std::string::npos);
+  EXPECT_NE(log.find("is removed again"), std::string::npos) << log;
+  EXPECT_FALSE(files_.Exists(folder_.File("copy")));
 }
 
 TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenWriteIsTypedAndTheLockLast) {
