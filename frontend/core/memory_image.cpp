@@ -104,6 +104,45 @@ std::uint16_t WordAt(const MemoryImage& image, std::uint32_t at) {
   return static_cast<std::uint16_t>(ByteAt(image, at) | ByteAt(image, at + 1) << 8);
 }
 
+std::uint32_t UsedEnd(const MemoryImage& image) {
+  for (auto it = image.rbegin(); it != image.rend(); ++it) {
+    if (it->second != 0xFF) return it->first + 1;
+  }
+  return 0;
+}
+
+std::string IntelHexText(const MemoryImage& image, std::uint32_t end) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  auto record = [&text](std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
+                                       static_cast<std::uint8_t>(offset >> 8),
+                                       static_cast<std::uint8_t>(offset & 0xFF), type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::uint8_t b : bytes) sum += b;
+    bytes.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
+    text += ':';
+    for (std::uint8_t b : bytes) {
+      text += digits[b >> 4];
+      text += digits[b & 15];
+    }
+    text += '\n';
+  };
+  std::uint32_t segment = 0;
+  for (std::uint32_t at = 0; at < end; at += 16) {
+    if ((at >> 16) != segment) {
+      segment = at >> 16;
+      record(4, 0, {static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment & 0xFF)});
+    }
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t i = at; i < end && i < at + 16; ++i) data.push_back(ByteAt(image, i));
+    record(0, static_cast<std::uint16_t>(at & 0xFFFF), data);
+  }
+  record(1, 0, {});
+  return text;
+}
+
 std::uint32_t ImageEnd(const MemoryImage& image) {
   return image.empty() ? 0 : image.rbegin()->first + 1;
 }

@@ -27,6 +27,13 @@ std::optional<std::uint32_t> FirstDifference(const MemoryImage& a, const MemoryI
 // The word (low byte first) at byte address at, erased bytes as 0xFF.
 std::uint16_t WordAt(const MemoryImage& image, std::uint32_t at);
 
+// One past the highest byte that is not erased (0xFF), 0 when there is none.
+std::uint32_t UsedEnd(const MemoryImage& image);
+
+// Intel HEX text of [0, end), 16 bytes a record, erased bytes filled in, with extended linear
+// address records above 64 KiB and the end record.
+std::string IntelHexText(const MemoryImage& image, std::uint32_t end);
+
 // One past the highest address an image holds, 0 when empty.
 std::uint32_t ImageEnd(const MemoryImage& image);
 

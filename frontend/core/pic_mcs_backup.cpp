@@ -342,13 +342,22 @@ void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const st
     return;
   }
   if (*found != manifest.Signature && !OverrideIdentity(context, manifest, *found)) return;
+  const auto backup = LoadHex(context, folder + "/" + file->Name);
+  if (!backup) return;
+  // hexmuleide erases the chip and writes from address 0 to the file's end, so the erased
+  // tail of the copy is left out (at least one byte stays, or nothing would be erased).
+  const std::string trimmed = scratch->Path() + "/restore.hex";
+  if (std::string why = context.Files.Write(trimmed, IntelHexText(*backup, std::max<std::uint32_t>(UsedEnd(*backup), 1)));
+      !why.empty()) {
+    Say(host, "Restore not started: " + trimmed + ": " + why);
+    return;
+  }
   Say(host, Separator(53));
-  if (!RunStep(context, kMcs, McsWriteCommand(s.PortPath, folder + "/" + file->Name))) {
+  if (!RunStep(context, kMcs, McsWriteCommand(s.PortPath, trimmed))) {
     Say(host, "Restore FAILED: the chip holds part of the backup; run the restore again.");
     return;
   }
   Say(host, Separator(53));
-  const auto backup = LoadHex(context, folder + "/" + file->Name);
   const auto again = ReadMcsInto(context, back);
   const auto chip = again ? LoadHex(context, back) : std::nullopt;
   if (!backup || !chip) {

@@ -124,6 +124,21 @@ TEST(MemoryImage, IntelHexRecordsGiveTheirBytes) {
   }
 }
 
+TEST(MemoryImage, HexTextOfTheUsedPartReadsBackTheSame) {
+  MemoryImage image = RawImage(std::string(40, '\xFF'));
+  EXPECT_EQ(UsedEnd(image), 0u);
+  EXPECT_EQ(IntelHexText(image, 1), ":01000000FF00\n:00000001FF\n");
+  image[3] = 0x12;
+  image[0x10005] = 0x34;
+  image[0x10006] = 0xFF;
+  EXPECT_EQ(UsedEnd(image), 0x10006u);
+  std::string error;
+  const auto back = ParseIntelHex(IntelHexText(image, UsedEnd(image)), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(FirstDifference(image, *back, 0, 0x20000), std::nullopt);
+  EXPECT_EQ(ImageEnd(*back), 0x10006u);
+}
+
 TEST(MemoryImage, FirstDifferenceCountsMissingBytesAsErased) {
   const MemoryImage a = RawImage(std::string("\x01\x02\x03", 3));
   EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x02\x03\xFF\xFF", 5)), 0, 5), std::nullopt);
