@@ -91,8 +91,8 @@ std::optional<BackupManifest> LoadBackup(BackupContext& context, BackupFamily fa
   }
   BackupManifest& m = *reading.Manifest;
   if (m.Family != family) {
-    Say(host, "Refused: this is a backup of an " + std::string(FamilyTitle(m.Family)) +
-                  " chip, not of an " + std::string(FamilyTitle(family)) + " chip.");
+    Say(host, "Refused: this backup is of the " + std::string(FamilyTitle(m.Family)) +
+                  " family, not the " + std::string(FamilyTitle(family)) + " family.");
     return std::nullopt;
   }
   bool good = true;

@@ -111,10 +111,25 @@ std::uint32_t UsedEnd(const MemoryImage& image) {
   return 0;
 }
 
-std::string IntelHexText(const MemoryImage& image, std::uint32_t end) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  auto record = [&text](std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
+namespace {
+
+class HexWriter {
+ public:
+  void Data(std::uint32_t at, const std::vector<std::uint8_t>& data) {
+    if ((at >> 16) != segment_) {
+      segment_ = at >> 16;
+      Record(4, 0, {static_cast<std::uint8_t>(segment_ >> 8), static_cast<std::uint8_t>(segment_ & 0xFF)});
+    }
+    Record(0, static_cast<std::uint16_t>(at & 0xFFFF), data);
+  }
+  std::string End() {
+    Record(1, 0, {});
+    return std::move(text_);
+  }
+
+ private:
+  void Record(std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
+    static const char digits[] = "0123456789ABCDEF";
     std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
                                        static_cast<std::uint8_t>(offset >> 8),
                                        static_cast<std::uint8_t>(offset & 0xFF), type};
@@ -122,25 +137,45 @@ std::string IntelHexText(const MemoryImage& image, std::uint32_t end) {
     unsigned sum = 0;
     for (std::uint8_t b : bytes) sum += b;
     bytes.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
-    text += ':';
+    text_ += ':';
     for (std::uint8_t b : bytes) {
-      text += digits[b >> 4];
-      text += digits[b & 15];
+      text_ += digits[b >> 4];
+      text_ += digits[b & 15];
     }
-    text += '\n';
-  };
-  std::uint32_t segment = 0;
+    text_ += '\n';
+  }
+
+  std::string text_;
+  std::uint32_t segment_ = 0;
+};
+
+}  // namespace
+
+std::string IntelHexText(const MemoryImage& image, std::uint32_t end) {
+  HexWriter writer;
   for (std::uint32_t at = 0; at < end; at += 16) {
-    if ((at >> 16) != segment) {
-      segment = at >> 16;
-      record(4, 0, {static_cast<std::uint8_t>(segment >> 8), static_cast<std::uint8_t>(segment & 0xFF)});
-    }
     std::vector<std::uint8_t> data;
     for (std::uint32_t i = at; i < end && i < at + 16; ++i) data.push_back(ByteAt(image, i));
-    record(0, static_cast<std::uint16_t>(at & 0xFFFF), data);
+    writer.Data(at, data);
   }
-  record(1, 0, {});
-  return text;
+  return writer.End();
+}
+
+std::string SparseIntelHexText(const MemoryImage& image) {
+  HexWriter writer;
+  std::vector<std::uint8_t> data;
+  std::uint32_t start = 0;
+  for (const auto& [at, byte] : image) {
+    // A record ends at a gap, after 16 bytes and where a 64 KiB segment ends.
+    if (!data.empty() && (at != start + data.size() || data.size() == 16 || (at & 0xFFFF) == 0)) {
+      writer.Data(start, data);
+      data.clear();
+    }
+    if (data.empty()) start = at;
+    data.push_back(byte);
+  }
+  if (!data.empty()) writer.Data(start, data);
+  return writer.End();
 }
 
 std::uint32_t ImageEnd(const MemoryImage& image) {

@@ -33,6 +33,8 @@ std::uint32_t UsedEnd(const MemoryImage& image);
 // Intel HEX text of [0, end), 16 bytes a record, erased bytes filled in, with extended linear
 // address records above 64 KiB and the end record.
 std::string IntelHexText(const MemoryImage& image, std::uint32_t end);
+// The same of the bytes the image holds only: a gap starts a new record.
+std::string SparseIntelHexText(const MemoryImage& image);
 
 // One past the highest address an image holds, 0 when empty.
 std::uint32_t ImageEnd(const MemoryImage& image);

@@ -108,6 +108,20 @@ std::vector<MemoryVerdict> PicVerdicts(const MemoryImage& backup, const MemoryIm
   return v;
 }
 
+// Program words 0x3FFF and EEPROM bytes 0xFF (erased) left out; the IDs and configuration
+// words stay, so they are always written.
+MemoryImage WithoutErasedWords(const MemoryImage& image) {
+  MemoryImage kept;
+  for (auto it = image.begin(); it != image.end(); ++it) {
+    const std::uint32_t at = it->first & ~1u;
+    const std::uint16_t word = WordAt(image, at);
+    const bool erased = (at < kIdStart && (word & 0x3FFF) == 0x3FFF) ||
+                        (at >= kDataStart && (word & 0xFF) == 0xFF);
+    if (!erased) kept[it->first] = it->second;
+  }
+  return kept;
+}
+
 // Reads the whole PIC into path; the Device line tells its size.
 std::optional<PicDeviceLine> ReadPicInto(BackupContext& context, std::string_view part,
                                          const std::string& path) {
@@ -213,16 +227,23 @@ void RestorePic(BackupContext& context, const BackupManifest& manifest, const st
     Say(host, savedCalibration ? "The backup's calibration words are written."
                                : "The chip keeps its own calibration words.");
   }
-  Say(host, Separator(53));
-  if (!RunStep(context, kPic, PicRestoreCommand(part, s.PortPath, folder + "/" + file->Name, savedCalibration))) {
-    Say(host, "Restore FAILED: the chip holds part of the backup; run the restore again.");
-    return;
-  }
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   const auto backup = LoadHex(context, folder + "/" + file->Name);
   if (!scratch || !backup) {
-    Say(host, "Restore written, not verified: " + error);
+    Say(host, "Restore not started: " + (scratch ? std::string("the copy cannot be read") : error));
+    return;
+  }
+  // The erase leaves every word erased: burning those again only costs time.
+  const std::string burnt = scratch->Path() + "/restore.hex";
+  if (std::string why = context.Files.Write(burnt, SparseIntelHexText(WithoutErasedWords(*backup)));
+      !why.empty()) {
+    Say(host, "Restore not started: " + burnt + ": " + why);
+    return;
+  }
+  Say(host, Separator(53));
+  if (!RunStep(context, kPic, PicRestoreCommand(part, s.PortPath, burnt, savedCalibration))) {
+    Say(host, "Restore FAILED: the chip holds part of the backup; run the restore again.");
     return;
   }
   Say(host, Separator(53));

@@ -247,6 +247,10 @@ TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
   prompts_.Answers = {folder};
   CompareChip(context_, BackupFamily::Avr);
   EXPECT_NE(host_.Log().find("Compare not done."), std::string::npos);
+  prompts_.Answers = {folder};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("Refused: this backup is of the AVR family, not the PIC family."),
+            std::string::npos) << host_.Log();
   std::ofstream(folder + "/manifest.txt", std::ios::app) << "more\n";
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Pic);

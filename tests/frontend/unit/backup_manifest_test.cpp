@@ -137,6 +137,14 @@ TEST(MemoryImage, HexTextOfTheUsedPartReadsBackTheSame) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(FirstDifference(image, *back, 0, 0x20000), std::nullopt);
   EXPECT_EQ(ImageEnd(*back), 0x10006u);
+
+  MemoryImage sparse{{0, 1}, {1, 2}, {5, 3}, {0xFFFF, 4}, {0x10000, 5}};
+  EXPECT_EQ(SparseIntelHexText(sparse),
+            ":020000000102FB\n:0100050003F7\n:01FFFF0004FD\n:020000040001F9\n:0100000005FA\n"
+            ":00000001FF\n");
+  const auto parsed = ParseIntelHex(SparseIntelHexText(sparse), error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(*parsed, sparse);
 }
 
 TEST(MemoryImage, FirstDifferenceCountsMissingBytesAsErased) {
