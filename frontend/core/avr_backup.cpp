@@ -136,6 +136,11 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
     Say(host, "Restore refused: the backup was read from a read-protected chip; its flash and EEPROM are worthless.");
     return;
   }
+  if (!IsUsableBackupFolder(folder)) {
+    // avrdude's -U would split the file name there and write some other file.
+    Say(host, "Restore refused: avrdude cannot take a folder name with \":\"; rename the folder.");
+    return;
+  }
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   if (!scratch) {

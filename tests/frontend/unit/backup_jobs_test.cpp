@@ -3,6 +3,7 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -256,6 +257,17 @@ TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
   RestoreChip(context_, BackupFamily::Pic);
   EXPECT_NE(host_.Log().find("is damaged, manifest line"), std::string::npos) << host_.Log();
   EXPECT_EQ(host_.avrdude.Runs.size(), before);
+}
+
+TEST_F(AvrBackupTest, AFolderNameWithAColonIsNotHandedToAvrdude) {
+  const std::string folder = BackUp();
+  const std::string renamed = folder_.File("a:b");
+  ASSERT_EQ(::rename(folder.c_str(), renamed.c_str()), 0);
+  const std::size_t before = host_.avrdude.Runs.size();
+  prompts_.Answers = {renamed};
+  RestoreChip(context_, BackupFamily::Avr);
+  EXPECT_EQ(host_.avrdude.Runs.size(), before);
+  EXPECT_NE(host_.Log().find("cannot take a folder name with \":\""), std::string::npos) << host_.Log();
 }
 
 TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
