@@ -1,5 +1,4 @@
 // AVR backup, restore and compare through avrdude and the STK500v2 firmware.
-#include "frontend/core/avrdude_commands.h"
 #include "frontend/core/backup_commands.h"
 #include "frontend/core/backup_layout.h"
 #include "frontend/core/backup_steps.h"
@@ -118,7 +117,7 @@ void BackupAvr(BackupContext& context) {
   Say(host, Separator(53));
   Say(host, "Saved: " + kept);
   if (manifest.ReadProtected) {
-    Say(host, "The chip is READ-PROTECTED (lock byte 0x" + HexBytesText(std::string(1, static_cast<char>(*lock))) +
+    Say(host, "The chip is READ-PROTECTED (lock byte 0x" + HexByte(*lock) +
                   "): flash and EEPROM read back as garbage, so this copy is worthless.");
   }
   Say(host, "Backup done: " + *folder + "/" + std::string(kManifestName) + " (signature " +
@@ -178,8 +177,8 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
     host.ShowEndOfMessages();
     writeFuses = ConfirmFuseWrites(context.Prompts, changes);
     for (const FuseChange& c : changes) {
-      Say(host, c.Memory + " differs: chip 0x" + HexBytesText(std::string(1, static_cast<char>(c.Chip))) +
-                    ", backup 0x" + HexBytesText(std::string(1, static_cast<char>(c.Backup))) +
+      Say(host, c.Memory + " differs: chip 0x" + HexByte(c.Chip) +
+                    ", backup 0x" + HexByte(c.Backup) +
                     (writeFuses ? " (written)" : " (kept as the chip has it)"));
     }
   } else {
@@ -195,7 +194,7 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
   }
   if (writeFuses) {
     for (const FuseChange& c : changes) {
-      steps.push_back({c.Memory, {}, "0x" + HexBytesText(std::string(1, static_cast<char>(c.Backup)))});
+      steps.push_back({c.Memory, {}, "0x" + HexByte(c.Backup)});
     }
   }
   // The lock last: once set, it would keep the other writes from being verified.

@@ -25,6 +25,8 @@ std::string HexBytesText(std::string_view bytes) {
   return text;
 }
 
+std::string HexByte(std::uint8_t byte) { return HexBytesText(std::string(1, static_cast<char>(byte))); }
+
 std::string HexAddress(std::uint32_t address) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
@@ -194,8 +196,8 @@ bool SayVerdicts(JobHost& host, const std::vector<MemoryVerdict>& verdicts,
 bool ConfirmFuseWrites(BackupPrompts& prompts, const std::vector<FuseChange>& changes) {
   std::string text = "The restore would change these fuse bytes:\n";
   for (const FuseChange& c : changes) {
-    text += "  " + c.Memory + ": chip 0x" + HexBytesText(std::string(1, static_cast<char>(c.Chip))) +
-            " -> backup 0x" + HexBytesText(std::string(1, static_cast<char>(c.Backup))) + "\n";
+    text += "  " + c.Memory + ": chip 0x" + HexByte(c.Chip) +
+            " -> backup 0x" + HexByte(c.Backup) + "\n";
   }
   text += "Wrong fuses can lock the chip out.\nType write to change them, or leave it empty\nto keep the chip's fuses:";
   const auto typed = prompts.AskText("Fuses differ", text, "");

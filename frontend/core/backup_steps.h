@@ -16,6 +16,7 @@ namespace qf {
 
 std::string HexBytesText(std::string_view bytes);  // "\x1e\x95\x0f" -> "1e950f"
 std::string HexAddress(std::uint32_t address);     // 0x1f -> "0x001F"
+std::string HexByte(std::uint8_t byte);            // 0xe2 -> "e2"
 
 // Adds a line to Messages.
 void Say(JobHost& host, std::string_view line);
