@@ -3,6 +3,7 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "frontend/core/backup_commands.h"
 #include "frontend/core/backup_jobs.h"
 #include "frontend/core/job_record.h"
+#include "frontend/core/memory_image.h"
 #include "frontend/os/backup_files.h"
 #include "frontend/os/job_record_file.h"
 
@@ -374,6 +376,124 @@ TEST(JobRecord, TheLogLivesInTheStateFolder) {
   EXPECT_EQ(JobRecordPath(), "/h/.local/state/quillforge/jobs.log");
   if (saved) ::setenv("XDG_STATE_HOME", keep.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
   if (home) ::setenv("HOME", keepHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace qf
+
+namespace qf {
+namespace {
+
+// ardpicprog for a PIC12F675 held in memory: it reads the chip into -o, erases and burns -i as
+// the tool does, keeping OSCCAL (word 0x3FF) and the bandgap bits without --force-calibration.
+class FakeArdpicprog : public FakeAvrdude {
+ public:
+  MemoryImage Chip;
+  RunResult Run(const std::vector<std::string>& words, OutputMode, const OutputSink& out) override {
+    Runs.push_back(words);
+    out("Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n");
+    const bool force = Has(words, "--force-calibration");
+    if (Has(words, "--erase")) {
+      for (std::uint32_t a = 0; a < 0x7FE; a += 2) SetWord(a, 0x3FFF);
+      for (std::uint32_t a = 0x4200; a < 0x4300; a += 2) SetWord(a, 0x00FF);
+    }
+    if (Has(words, "--burn")) {
+      std::ifstream in(After(words, "-i"));
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      const auto image = ParseIntelHex(text.str(), error);
+      for (const auto& [at, byte] : *image) {
+        if (!force && (at == 0x7FE || at == 0x7FF)) continue;
+        Chip[at] = byte;
+      }
+      if (!force) SetWord(0x400E, static_cast<std::uint16_t>((WordAt(Chip, 0x400E) & ~0x3000) | bandgap_));
+    }
+    if (Has(words, "-o")) std::ofstream(After(words, "-o")) << SparseIntelHexText(Chip);
+    return {};
+  }
+  void Factory(std::uint16_t osccal, std::uint16_t bandgap) {
+    for (std::uint32_t a = 0; a < 0x800; a += 2) SetWord(a, static_cast<std::uint16_t>(a & 0x3FFF));
+    SetWord(0x7FE, osccal);
+    for (std::uint32_t a = 0x4000; a < 0x4008; a += 2) SetWord(a, 0x3FFF);
+    SetWord(0x400E, static_cast<std::uint16_t>(0x01FF | bandgap));
+    for (std::uint32_t a = 0x4200; a < 0x4300; a += 2) SetWord(a, static_cast<std::uint16_t>(a & 0xFF));
+    bandgap_ = bandgap;
+  }
+  void SetWord(std::uint32_t at, std::uint16_t word) {
+    Chip[at] = static_cast<std::uint8_t>(word & 0xFF);
+    Chip[at + 1] = static_cast<std::uint8_t>(word >> 8);
+  }
+
+ private:
+  static bool Has(const Words& w, const char* word) { return std::find(w.begin(), w.end(), word) != w.end(); }
+  static std::string After(const Words& w, const char* word) {
+    const auto it = std::find(w.begin(), w.end(), word);
+    return it + 1 < w.end() ? *(it + 1) : std::string();
+  }
+  std::uint16_t bandgap_ = 0;
+};
+
+class PicHost : public Host {
+ public:
+  FakeArdpicprog pic;
+  Platform& System() override { return pic; }
+};
+
+class PicBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Created());
+    host_.state.Current.Record.Pic.DeviceIndex = 1;  // pic12f675
+    host_.pic.Factory(0x3480, 0x2000);
+    prompts_.Answers = {folder_.File("copy")};
+    BackupChip(context_, BackupFamily::Pic);
+    ASSERT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
+    ASSERT_NE(host_.Log().find("IDs, configuration and calibration words"), std::string::npos);
+  }
+
+  TempFolder folder_{"qf-pic-backup-test"};
+  PicHost host_;
+  PosixBackupFiles files_;
+  ScriptedPrompts prompts_;
+  BackupContext context_{host_, files_, prompts_};
+};
+
+TEST_F(PicBackupTest, RestoreOntoAnotherChipKeepsItsCalibrationUnlessSavedIsTyped) {
+  host_.pic.Factory(0x3470, 0x1000);  // another chip of the same part, erased below
+  prompts_.Answers = {folder_.File("copy"), std::string("")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][1], "--erase");
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--burn");
+  std::string log = host_.Log();
+  EXPECT_NE(log.find("  calibration: differs (the chip keeps its own)"), std::string::npos) << log;
+  EXPECT_NE(log.find("Restore done and verified"), std::string::npos) << log;
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3470);
+
+  prompts_.Answers = {folder_.File("copy")};
+  CompareChip(context_, BackupFamily::Pic);
+  log = host_.Log();
+  EXPECT_NE(log.find("  calibration: differs, first at 0x07FE"), std::string::npos) << log;
+  EXPECT_NE(log.find("The chip differs from the backup in: calibration"), std::string::npos) << log;
+
+  prompts_.Answers = {folder_.File("copy"), std::string("saved")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--force-calibration");
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3480);
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x400E) & 0x3000, 0x2000);
+  EXPECT_NE(host_.Log().find("Restore done and verified: the chip equals the backup."), std::string::npos);
+}
+
+TEST_F(PicBackupTest, ACodeProtectedChipIsSaidAndItsCopyNotRestored) {
+  host_.pic.SetWord(0x400E, 0x217F);  // CP (bit 7) programmed
+  prompts_.Answers = {folder_.File("locked")};
+  BackupChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("The chip is READ-PROTECTED (CP on)"), std::string::npos) << host_.Log();
+  const std::size_t before = host_.pic.Runs.size();
+  prompts_.Answers = {folder_.File("locked")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("code-protected chip"), std::string::npos);
+  EXPECT_EQ(host_.pic.Runs.size(), before);
 }
 
 }  // namespace
