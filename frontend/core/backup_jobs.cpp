@@ -136,6 +136,18 @@ void SayBackupFailed(BackupContext& context, const std::string& folder) {
   }
 }
 
+std::optional<MemoryImage> LoadHexImage(BackupContext& context, const std::string& path) {
+  const auto text = context.Files.Read(path);
+  if (!text) {
+    Say(context.Host, "Cannot read " + path + ".");
+    return std::nullopt;
+  }
+  std::string error;
+  auto image = ParseIntelHex(*text, error);
+  if (!image) Say(context.Host, path + " is not a HEX file the tool wrote: " + error);
+  return image;
+}
+
 bool SaveManifest(BackupContext& context, const std::string& folder, BackupManifest& manifest) {
   for (ManifestFile& f : manifest.Files) {
     const auto sum = context.Files.Sha256(folder + "/" + f.Name);

@@ -45,6 +45,9 @@ bool RunStep(BackupContext& context, BackupFamily family, const CommandLine& com
 // what it holds.
 void SayBackupFailed(BackupContext& context, const std::string& folder);
 
+// The HEX file a tool wrote; nullopt, with the reason said, when it cannot be read or parsed.
+std::optional<MemoryImage> LoadHexImage(BackupContext& context, const std::string& path);
+
 // Writes the manifest, with each file's SHA-256 taken now; false when that failed (said).
 bool SaveManifest(BackupContext& context, const std::string& folder, BackupManifest& manifest);
 
