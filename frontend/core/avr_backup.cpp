@@ -218,11 +218,18 @@ void CompareAvr(BackupContext& context, const BackupManifest& manifest, const st
     return;
   }
   if (!RunStep(context, kAvr,
-               AvrReadAllCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, scratch->Path()))) {
+               AvrReadAllCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, scratch->Path(),
+                                 true))) {
     Say(host, "Compare not done: the chip could not be read.");
     return;
   }
   Say(host, Separator(53));
+  const auto chipSignature = ReadOne(context, scratch->Path(), "signature");
+  const std::string found = chipSignature ? HexBytesText(*chipSignature) : "none";
+  if (found != manifest.Signature) {
+    Say(host, "Another chip: its signature is " + found + ", the backup's " + manifest.Signature +
+                  " (" + manifest.Part + ").");
+  }
   SayVerdicts(host, AvrVerdicts(context, manifest, folder, scratch->Path()),
               "The chip equals the backup.", "The chip differs from the backup in: ");
 }

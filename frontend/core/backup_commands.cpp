@@ -21,8 +21,9 @@ void AddRead(CommandLine& c, std::string_view memory, std::string_view folder) {
 }  // namespace
 
 CommandLine AvrReadAllCommand(std::string_view partId, std::string_view port,
-                              std::string_view clockOption, std::string_view folder) {
+                              std::string_view clockOption, std::string_view folder, bool force) {
   CommandLine c = AvrHead(partId, port, clockOption);
+  if (force) c.Fixed(" -F");
   c.Fixed(" -v");
   for (const AvrMemory& m : AvrMemories()) AddRead(c, m.Name, folder);
   return c;

@@ -12,9 +12,11 @@
 namespace qf {
 
 // Reads every AVR memory the part has into folder/<memory>.bin (raw bytes); avrdude skips the
-// memories the part lacks. -v makes avrdude name its version and the firmware's.
+// memories the part lacks. -v makes avrdude name its version and the firmware's. force: read
+// whatever chip answers (-F), so a compare can name another chip's signature.
 CommandLine AvrReadAllCommand(std::string_view partId, std::string_view port,
-                              std::string_view clockOption, std::string_view folder);
+                              std::string_view clockOption, std::string_view folder,
+                              bool force = false);
 // The chip's signature, fuse bytes and lock into folder, before a restore decides anything.
 // force: read whatever chip answers (-F), to name it when it is not the part.
 CommandLine AvrIdentityCommand(std::string_view partId, std::string_view port,

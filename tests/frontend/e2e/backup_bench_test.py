@@ -274,6 +274,17 @@ class RestoreRefusals(BenchFront):
         # Only the read that named the chip ran.
         self.assertEqual([e[1] for e in self.job_log()], ["AVR restore"])
 
+    def test_compare_with_another_part_names_its_signature(self):
+        folder = self.backup_folder("m328p-copy")
+        with bench.Bench(SIMUNO, STK500V2, "t85", max_seconds=600) as avr:
+            front = self.start_front(avr.port, avr_device=M328P)
+            self.menu(front, "c")
+            self.answer(front, "AVR compare", folder)
+            screen = front.wait_for("The chip differs from the backup in:", timeout=TOOL_TIMEOUT)
+            self.assertIn("Another chip: its signature is 1e930b, the backup's 1e950f (m328p).", screen)
+            front.wait_idle()
+            self.assertEqual(front.quit()[0], 0)
+
     def test_a_damaged_manifest_or_file_is_refused_before_any_tool_runs(self):
         cases = []
         broken = self.backup_folder("broken-line")
