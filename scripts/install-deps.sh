@@ -5,6 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   cmake ninja-build g++ pkg-config          # host build
   libfinal-dev libgpm-dev                   # text interface (the headers include gpm.h)
+  libssl-dev                                # SHA-256 of backups and of the record of jobs
   avrdude                                   # the AVR programming tool the front end runs
   gcc-avr avr-libc binutils-avr             # Arduino firmwares
   arduino-core-avr                          # the Uno's boot loader image for the bench

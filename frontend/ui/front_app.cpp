@@ -53,6 +53,18 @@ const std::vector<MenuDef>& Menus() {
         {"AVRDUDE ~V~ersion      ", fc::FKey::None, cmAvrdudeVersion}}},
       {"~P~IC programmer", {{"~F~lash Read/write     ", fc::FKey::F6, cmPicFlash}}},
       {"~M~CS programmer", {{"~F~lash write           ", fc::FKey::F7, cmMcsFlash}}},
+      {"~B~ackup",
+       {{"~A~VR backup          ", fc::FKey::None, cmBackupAvr},
+        {"AVR ~r~estore         ", fc::FKey::None, cmBackupAvr + 1},
+        {"AVR ~c~ompare         ", fc::FKey::None, cmBackupAvr + 2},
+        {nullptr, fc::FKey::None, 0},
+        {"~P~IC backup          ", fc::FKey::None, cmBackupPic},
+        {"PIC r~e~store         ", fc::FKey::None, cmBackupPic + 1},
+        {"PIC c~o~mpare         ", fc::FKey::None, cmBackupPic + 2},
+        {nullptr, fc::FKey::None, 0},
+        {"AT89S ~b~ackup        ", fc::FKey::None, cmBackupMcs},
+        {"AT89S re~s~tore       ", fc::FKey::None, cmBackupMcs + 1},
+        {"AT89S co~m~pare       ", fc::FKey::None, cmBackupMcs + 2}}},
   };
   return menus;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/core/job_host.h"
+#include "frontend/os/job_record_file.h"
 #include "frontend/os/posix_platform.h"
 #include "frontend/ui/frame_menus.h"
 #include "frontend/ui/status_line.h"
@@ -34,7 +35,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
 
   // JobHost
   AppState& State() override { return state_; }
-  Platform& System() override { return platform_; }
+  Platform& System() override { return recorded_; }
   bool MessagesOpen() const override { return messages_ != nullptr; }
   void ShowMessages() override;
   void ShowTopOfMessages() override;
@@ -59,6 +60,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
 
   AppState& state_;
   PosixPlatform platform_{true};
+  // Every tool run goes into the record of jobs.
+  RecordingPlatform recorded_{platform_, [this](const std::string& line) { state_.Log.AddMessage(line); }};
   std::map<int, Operation> operations_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 

@@ -8,6 +8,7 @@
 #include "frontend/core/settings_reports.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
+#include "frontend/ui/backup_operations.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/flash_dialogs.h"
 #include "frontend/ui/front_app.h"
@@ -135,6 +136,7 @@ void RegisterOperations(FrontApp& front) {
       InstallFirmware(front, {firmware.InstallLine, firmware.Records});
     });
   }
+  RegisterBackupOperations(front);
 }
 
 }  // namespace qf

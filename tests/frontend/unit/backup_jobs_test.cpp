@@ -1,0 +1,500 @@
+// Backup and restore of an AVR against a fake avrdude (it reads a chip held in memory into the
+// files it is given), and the record of jobs: what a command says about its job, and a log that
+// cannot be written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "common/temp_folder.h"
+#include "frontend/core/backup_commands.h"
+#include "frontend/core/backup_jobs.h"
+#include "frontend/core/job_record.h"
+#include "frontend/core/memory_image.h"
+#include "frontend/os/backup_files.h"
+#include "frontend/os/job_record_file.h"
+
+namespace qf {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(BackupCommands, WordsOfEachFamily) {
+  EXPECT_EQ(AvrIdentityCommand("m328p", "/dev/ttyS0", " -B 1", "/t/my copy", true).Words(),
+            (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-P", "/dev/ttyS0",
+                   "-B", "1", "-F", "-U", "lfuse:r:/t/my copy/lfuse.bin:r", "-U",
+                   "hfuse:r:/t/my copy/hfuse.bin:r", "-U", "efuse:r:/t/my copy/efuse.bin:r", "-U",
+                   "fuse:r:/t/my copy/fuse.bin:r", "-U", "lock:r:/t/my copy/lock.bin:r", "-U",
+                   "signature:r:/t/my copy/signature.bin:r"}));
+  const Words all = AvrReadAllCommand("t85", "/dev/ttyS0", " -B 5", "b").Words();
+  EXPECT_EQ(Words(all.begin(), all.begin() + 12),
+            (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "t85", "-P", "/dev/ttyS0",
+                   "-B", "5", "-v"}));
+  EXPECT_EQ(all.size(), 12u + 2 * 9);
+  EXPECT_EQ(all.back(), "calibration:r:b/calibration.bin:r");
+  EXPECT_EQ(AvrRestoreCommand("m328p", "/dev/ttyS0", " -B 1",
+                              {{"flash", "b/flash.bin", {}}, {"lfuse", {}, "0xe2"}, {"lock", "b/lock.bin", {}}},
+                              false)
+                .Words(),
+            (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-P", "/dev/ttyS0",
+                   "-B", "1", "-e", "-U", "flash:w:b/flash.bin:r", "-U", "lfuse:w:0xe2:m", "-U",
+                   "lock:w:b/lock.bin:r"}));
+  EXPECT_EQ(PicReadAllCommand("", "/dev/ttyS0", "/b/chip.hex").Display(),
+            "ardpicprog --speed 19200 -p /dev/ttyS0 -o /b/chip.hex");
+  EXPECT_EQ(PicRestoreCommand("pic12f675", "/dev/ttyS0", "/b c/chip.hex", false).Words(),
+            (Words{"ardpicprog", "--erase", "--burn", "--speed", "19200", "-d", "pic12f675", "-p",
+                   "/dev/ttyS0", "-i", "/b c/chip.hex"}));
+  EXPECT_EQ(PicRestoreCommand("pic12f675", "/dev/ttyS0", "c.hex", true).Display(),
+            "ardpicprog --erase --force-calibration --burn --speed 19200 -d pic12f675 -p /dev/ttyS0 -i c.hex");
+  EXPECT_EQ(McsReadCommand("/dev/ttyS0", "/b/flash.hex").Words(),
+            (Words{"hexmuleide", "rd", "/dev/ttyS0", "/b/flash.hex"}));
+}
+
+// Answers every question from a list, and keeps them.
+class ScriptedPrompts : public BackupPrompts {
+ public:
+  std::vector<std::optional<std::string>> Answers;
+  std::vector<std::string> Asked;
+  std::optional<std::string> AskText(const std::string& title, const std::string& text,
+                                     const std::string&) override {
+    Asked.push_back(title + ": " + text);
+    if (Answers.empty()) return std::nullopt;
+    auto answer = Answers.front();
+    Answers.erase(Answers.begin());
+    return answer;
+  }
+};
+
+// avrdude for a chip held in memory: "-U m:r:file:r" writes the memory's bytes into file.
+class FakeAvrdude : public Platform {
+ public:
+  std::map<std::string, std::string> Chip;
+  std::vector<Words> Runs;
+  int Status = 0;  // with a status, nothing is read: no firmware answered
+  RunResult Run(const std::vector<std::string>& words, OutputMode, const OutputSink& out) override {
+    Runs.push_back(words);
+    out("avrdude: Version 7.1\n         Firmware Version Controller : 2.10\n");
+    if (Status != 0) {
+      RunResult failed;
+      failed.ExitStatus = Status;
+      return failed;
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (words[i] != "-U") continue;
+      const std::string& spec = words[i + 1];
+      const std::size_t a = spec.find(':');
+      const std::string memory = spec.substr(0, a);
+      if (spec.compare(a, 3, ":r:") != 0 || Chip.count(memory) == 0) continue;
+      std::ofstream(spec.substr(a + 3, spec.rfind(':') - a - 3), std::ios::binary) << Chip[memory];
+    }
+    return {};
+  }
+  bool FileExists(const std::string&) override { return false; }
+  PortState CheckPort(const std::string&) override { return PortState::Present; }
+  void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
+  std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
+};
+
+class Host : public JobHost {
+ public:
+  AppState state;
+  FakeAvrdude avrdude;
+  AppState& State() override { return state; }
+  Platform& System() override { return avrdude; }
+  bool MessagesOpen() const override { return true; }
+  void ShowMessages() override {}
+  void ShowTopOfMessages() override {}
+  void ShowEndOfMessages() override {}
+  void ShowInfo(const std::string&) override {}
+  bool AskWarning(const std::string&) override { return false; }
+  std::string SelectHexFile() override { return {}; }
+  std::string Log() const {
+    std::string text;
+    for (std::size_t i = 0; i < state.Log.Count(); ++i) text += state.Log.Line(i) + "\n";
+    return text;
+  }
+};
+
+class AvrBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Created());
+    host_.state.Current.Record.AvrFlash.DeviceIndex = 31;  // m328p
+    host_.state.Current.Record.AvrFlash.FileName = folder_.File("blink.hex");
+    host_.avrdude.Chip = {{"flash", std::string("\x0c\x94\x34\x00", 4)},
+                          {"eeprom", std::string(1024, '\x05')},
+                          {"lfuse", "\xe2"}, {"hfuse", "\xd9"}, {"efuse", "\xff"},
+                          {"lock", "\xff"}, {"signature", "\x1e\x95\x0f"}, {"calibration", "\x9a"}};
+  }
+
+  // Backs the chip up into <folder>/copy and returns the folder.
+  std::string BackUp() {
+    prompts_.Answers = {folder_.File("copy")};
+    BackupChip(context_, BackupFamily::Avr);
+    EXPECT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
+    return folder_.File("copy");
+  }
+
+  const Words& LastRun() const { return host_.avrdude.Runs.back(); }
+
+  TempFolder folder_{"qf-backup-test"};
+  Host host_;
+  PosixBackupFiles files_;
+  ScriptedPrompts prompts_;
+  BackupContext context_{host_, files_, prompts_};
+};
+
+TEST_F(AvrBackupTest, BackupWritesAManifestOfEveryMemoryThePartHas) {
+  const std::string folder = BackUp();
+  std::ifstream in(folder + "/manifest.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const ManifestReading reading = ReadManifest(text.str());
+  ASSERT_TRUE(reading.Manifest) << reading.Error;
+  const BackupManifest& m = *reading.Manifest;
+  EXPECT_EQ(m.Part, "m328p");
+  EXPECT_EQ(m.Signature, "1e950f");
+  EXPECT_EQ(m.Tools, (std::vector<std::string>{"avrdude 7.1"}));
+  EXPECT_EQ(m.Firmware, "AVR Flasher (STK500v2), firmware version 2.10");
+  EXPECT_FALSE(m.ReadProtected);
+  std::vector<std::string> memories;
+  for (const ManifestFile& f : m.Files) memories.push_back(f.Memory);
+  // The fake's m328p has no single "fuse" byte: avrdude wrote no file for it.
+  EXPECT_EQ(memories, (std::vector<std::string>{"flash", "eeprom", "lfuse", "hfuse", "efuse", "lock",
+                                                "signature", "calibration"}));
+  EXPECT_EQ(*m.File("lfuse"), (ManifestFile{"lfuse", "lfuse.bin", Sha256Hex("\xe2")}));
+  // The folder offered sits beside the F5 dialog's file.
+  EXPECT_NE(prompts_.Asked[0].find("A new folder"), std::string::npos);
+}
+
+TEST_F(AvrBackupTest, ALockedChipIsSaidToBeReadProtected) {
+  host_.avrdude.Chip["lock"] = "\xfc";
+  BackUp();
+  EXPECT_NE(host_.Log().find("READ-PROTECTED (lock byte 0xfc)"), std::string::npos) << host_.Log();
+  std::ifstream in(folder_.File("copy/manifest.txt"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_TRUE(ReadManifest(text.str()).Manifest->ReadProtected);
+}
+
+TEST_F(AvrBackupTest, AnExistingFolderIsNotBackedUpInto) {
+  ::mkdir(folder_.File("copy").c_str(), 0700);
+  prompts_.Answers = {folder_.File("copy")};
+  BackupChip(context_, BackupFamily::Avr);
+  EXPECT_TRUE(host_.avrdude.Runs.empty());
+  EXPECT_NE(host_.Log().find("already exists"), std::string::npos);
+}
+
+TEST_F(AvrBackupTest, AFailedReadSaysWhichFirmwareAndLeavesNoEmptyFolder) {
+  host_.avrdude.Status = 1;
+  prompts_.Answers = {folder_.File("copy")};
+  BackupChip(context_, BackupFamily::Avr);
+  const std::string log = host_.Log();
+  EXPECT_NE(log.find("avrdude FAILED with status 1."), std::string::npos) << log;
+  EXPECT_NE(log.find("The Uno must run the AVR Flasher (STK500v2) firmware"), std::string::npos);
+  EXPECT_NE(log.find("is removed again"), std::string::npos) << log;
+  EXPECT_FALSE(files_.Exists(folder_.File("copy")));
+}
+
+TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenWriteIsTypedAndTheLockLast) {
+  const std::string folder = BackUp();
+  host_.avrdude.Chip["lfuse"] = "\x62";
+  for (const std::optional<std::string>& answer :
+       {std::optional<std::string>(""), std::optional<std::string>(), std::optional<std::string>("write")}) {
+    prompts_.Answers = {folder, answer};
+    prompts_.Asked.clear();
+    RestoreChip(context_, BackupFamily::Avr);
+    ASSERT_EQ(prompts_.Asked.size(), 2u);
+    EXPECT_NE(prompts_.Asked[1].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
+    EXPECT_EQ(prompts_.Asked[1].find("hfuse"), std::string::npos);  // equal bytes are not named
+    const Words& w = LastRun();
+    const bool writes = answer && *answer == "write";
+    Words expected{"-e", "-U", "flash:w:" + folder + "/flash.bin:r", "-U", "eeprom:w:" + folder + "/eeprom.bin:r"};
+    if (writes) expected.insert(expected.end(), {"-U", "lfuse:w:0xe2:m"});
+    expected.insert(expected.end(), {"-U", "lock:w:" + folder + "/lock.bin:r"});
+    EXPECT_EQ(Words(w.end() - static_cast<long>(expected.size()), w.end()), expected);
+    EXPECT_NE(host_.Log().find("Restore done"), std::string::npos) << host_.Log();
+  }
+}
+
+TEST_F(AvrBackupTest, RestoreOntoAnotherChipNeedsThePartNameTyped) {
+  const std::string folder = BackUp();
+  host_.avrdude.Chip["signature"] = "\x1e\x93\x0b";
+  const std::size_t before = host_.avrdude.Runs.size();
+  for (const char* typed : {"", "yes", "M328P"}) {
+    prompts_.Answers = {folder, std::string(typed)};
+    RestoreChip(context_, BackupFamily::Avr);
+    EXPECT_EQ(host_.avrdude.Runs.size(), before + 1);  // the identity read alone
+    host_.avrdude.Runs.resize(before);
+    EXPECT_NE(host_.Log().find("Restore refused: nothing was written."), std::string::npos);
+  }
+  prompts_.Answers = {folder, std::string("m328p")};
+  RestoreChip(context_, BackupFamily::Avr);
+  EXPECT_EQ(LastRun()[11], "-F");
+  EXPECT_NE(host_.Log().find("Restore done"), std::string::npos);
+}
+
+TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
+  const std::string folder = BackUp();
+  const std::size_t before = host_.avrdude.Runs.size();
+  std::ofstream(folder + "/eeprom.bin", std::ios::binary | std::ios::app) << "x";
+  prompts_.Answers = {folder};
+  RestoreChip(context_, BackupFamily::Avr);
+  EXPECT_NE(host_.Log().find("eeprom.bin (eeprom) has changed since the backup"), std::string::npos);
+  prompts_.Answers = {folder};
+  CompareChip(context_, BackupFamily::Avr);
+  EXPECT_NE(host_.Log().find("Compare not done."), std::string::npos);
+  prompts_.Answers = {folder};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("Refused: this backup is of the AVR family, not the PIC family."),
+            std::string::npos) << host_.Log();
+  std::ofstream(folder + "/manifest.txt", std::ios::app) << "more\n";
+  prompts_.Answers = {folder};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("is damaged, manifest line"), std::string::npos) << host_.Log();
+  EXPECT_EQ(host_.avrdude.Runs.size(), before);
+}
+
+TEST_F(AvrBackupTest, AFolderNameWithAColonIsNotHandedToAvrdude) {
+  const std::string folder = BackUp();
+  const std::string renamed = folder_.File("a:b");
+  ASSERT_EQ(::rename(folder.c_str(), renamed.c_str()), 0);
+  const std::size_t before = host_.avrdude.Runs.size();
+  prompts_.Answers = {renamed};
+  RestoreChip(context_, BackupFamily::Avr);
+  EXPECT_EQ(host_.avrdude.Runs.size(), before);
+  EXPECT_NE(host_.Log().find("cannot take a folder name with \":\""), std::string::npos) << host_.Log();
+}
+
+TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
+  const std::string folder = BackUp();
+  host_.avrdude.Chip["eeprom"][16] = '\x06';
+  host_.avrdude.Chip["hfuse"] = "\xd8";
+  prompts_.Answers = {folder};
+  CompareChip(context_, BackupFamily::Avr);
+  const std::string log = host_.Log();
+  EXPECT_NE(log.find("  flash: equal"), std::string::npos) << log;
+  EXPECT_NE(log.find("  eeprom: differs, first at 0x0010"), std::string::npos) << log;
+  EXPECT_NE(log.find("  hfuse: differs (chip 0xd8, backup 0xd9)"), std::string::npos) << log;
+  EXPECT_NE(log.find("The chip differs from the backup in: eeprom, hfuse"), std::string::npos) << log;
+}
+
+TEST(JobRecord, ACommandSaysItsDialogPartAndFile) {
+  const struct {
+    Words Command;
+    JobSubject Subject;
+  } cases[] = {
+      {{"avrdude", "-c", "stk500v2", "-p", "m328p", "-U", "flash:w:/a b/blink.hex"},
+       {"F5 AVR flash", "m328p", "/a b/blink.hex"}},
+      {{"avrdude", "-p", "m8", "-U", "flash:r:x.hex:i"}, {"F5 AVR flash", "m8", "x.hex"}},
+      {{"avrdude", "-p", "m328p", "-U", "lfuse:r:-:h", "-U", "lock:w:0x3F:m"}, {"F4 AVR fuses", "m328p", ""}},
+      {{"avrdude", "-c", "arduino", "-p", "m328p", "-U", "flash:w:/tmp/f/fw.hex:i"},
+       {"Firmwares", "m328p", "/tmp/f/fw.hex"}},
+      {{"avrdude", "--version"}, {"AVR", "", ""}},
+      {{"ardpicprog", "--erase", "--burn", "-d", "pic16f628a", "-p", "/dev/ttyS0", "-i", "l.hex"},
+       {"F6 PIC flash", "pic16f628a", "l.hex"}},
+      {{"hexmuleide", "wr", "/dev/ttyS0", "m.ihx", "nowait"}, {"F7 MCS flash", "", "m.ihx"}},
+  };
+  for (const auto& c : cases) {
+    const JobSubject s = DescribeJob(c.Command);
+    EXPECT_EQ(s.Dialog, c.Subject.Dialog) << c.Command.back();
+    EXPECT_EQ(s.Part, c.Subject.Part) << c.Command.back();
+    EXPECT_EQ(s.File, c.Subject.File) << c.Command.back();
+  }
+  {
+    const JobLabelScope outer("AVR backup");
+    EXPECT_EQ(DescribeJob({"avrdude", "-U", "flash:r:b/flash.bin:r"}).Dialog, "AVR backup");
+  }
+  EXPECT_EQ(DescribeJob({"avrdude", "-U", "flash:r:b/flash.bin:r"}).Dialog, "F5 AVR flash");
+
+  EXPECT_EQ(JobVerdict(0, true), "exit 0");
+  EXPECT_EQ(JobVerdict(1, true), "exit 1");
+  EXPECT_EQ(JobVerdict(130, true), "signal 2");
+  EXPECT_EQ(JobVerdict(127, false), "not started");
+  EXPECT_EQ(JobRecordLine("T", {"F5 AVR flash", "m8", "a\tb.hex"}, "", "exit 0", 1.26),
+            "T\tF5 AVR flash\tm8\ta b.hex\t-\texit 0\t1.3");
+}
+
+class QuietTool : public FakeAvrdude {
+ public:
+  RunResult Run(const std::vector<std::string>& words, OutputMode, const OutputSink&) override {
+    Runs.push_back(words);
+    RunResult r;
+    r.ExitStatus = 3;
+    return r;
+  }
+};
+
+TEST(JobRecord, EachRunAppendsALineAndAnUnwritableLogNeverStopsIt) {
+  TempFolder folder("qf-record-test");
+  const std::string hex = folder.File("blink.hex");
+  std::ofstream(hex) << ":00000001FF\n";
+  QuietTool tool;
+  std::vector<std::string> faults;
+  const std::string log = folder.File("state/quillforge/jobs.log");
+  RecordingPlatform recorded(tool, [&faults](const std::string& f) { faults.push_back(f); }, log);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(recorded.Run({"ardpicprog", "-d", "pic16f84", "-i", hex}, OutputMode::Merged, {}).ExitStatus, 3);
+  }
+  std::ifstream in(log);
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_NE(line.find("\tF6 PIC flash\tpic16f84\t" + hex + "\t" + Sha256Hex(":00000001FF\n") + "\texit 3\t"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_TRUE(faults.empty());
+
+  // A file where the folder should be.
+  std::ofstream(folder.File("blocked")) << "";
+  RecordingPlatform blocked(tool, [&faults](const std::string& f) { faults.push_back(f); },
+                            folder.File("blocked/quillforge/jobs.log"));
+  EXPECT_EQ(blocked.Run({"hexmuleide", "wr"}, OutputMode::Merged, {}).ExitStatus, 3);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("The record of jobs was not written"), std::string::npos);
+  EXPECT_EQ(tool.Runs.size(), 3u);
+}
+
+TEST(JobRecord, TheLogLivesInTheStateFolder) {
+  const char* saved = std::getenv("XDG_STATE_HOME");
+  const std::string keep = saved ? saved : "";
+  const char* home = std::getenv("HOME");
+  const std::string keepHome = home ? home : "";
+  ::setenv("XDG_STATE_HOME", "/s", 1);
+  EXPECT_EQ(JobRecordPath(), "/s/quillforge/jobs.log");
+  ::setenv("XDG_STATE_HOME", "relative", 1);  // ignored, as the base directory rules say
+  ::setenv("HOME", "/h", 1);
+  EXPECT_EQ(JobRecordPath(), "/h/.local/state/quillforge/jobs.log");
+  if (saved) ::setenv("XDG_STATE_HOME", keep.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
+  if (home) ::setenv("HOME", keepHome.c_str(), 1); else ::unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace qf
+
+namespace qf {
+namespace {
+
+// ardpicprog for a PIC12F675 held in memory: it reads the chip into -o, erases and burns -i as
+// the tool does, keeping OSCCAL (word 0x3FF) and the bandgap bits without --force-calibration.
+class FakeArdpicprog : public FakeAvrdude {
+ public:
+  MemoryImage Chip;
+  RunResult Run(const std::vector<std::string>& words, OutputMode, const OutputSink& out) override {
+    Runs.push_back(words);
+    out("Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n");
+    const bool force = Has(words, "--force-calibration");
+    if (Has(words, "--erase")) {
+      for (std::uint32_t a = 0; a < 0x7FE; a += 2) SetWord(a, 0x3FFF);
+      for (std::uint32_t a = 0x4200; a < 0x4300; a += 2) SetWord(a, 0x00FF);
+    }
+    if (Has(words, "--burn")) {
+      std::ifstream in(After(words, "-i"));
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      const auto image = ParseIntelHex(text.str(), error);
+      for (const auto& [at, byte] : *image) {
+        if (!force && (at == 0x7FE || at == 0x7FF)) continue;
+        Chip[at] = byte;
+      }
+      if (!force) SetWord(0x400E, static_cast<std::uint16_t>((WordAt(Chip, 0x400E) & ~0x3000) | bandgap_));
+    }
+    if (Has(words, "-o")) std::ofstream(After(words, "-o")) << SparseIntelHexText(Chip);
+    return {};
+  }
+  void Factory(std::uint16_t osccal, std::uint16_t bandgap) {
+    for (std::uint32_t a = 0; a < 0x800; a += 2) SetWord(a, static_cast<std::uint16_t>(a & 0x3FFF));
+    SetWord(0x7FE, osccal);
+    for (std::uint32_t a = 0x4000; a < 0x4008; a += 2) SetWord(a, 0x3FFF);
+    SetWord(0x400E, static_cast<std::uint16_t>(0x01FF | bandgap));
+    for (std::uint32_t a = 0x4200; a < 0x4300; a += 2) SetWord(a, static_cast<std::uint16_t>(a & 0xFF));
+    bandgap_ = bandgap;
+  }
+  void SetWord(std::uint32_t at, std::uint16_t word) {
+    Chip[at] = static_cast<std::uint8_t>(word & 0xFF);
+    Chip[at + 1] = static_cast<std::uint8_t>(word >> 8);
+  }
+
+ private:
+  static bool Has(const Words& w, const char* word) { return std::find(w.begin(), w.end(), word) != w.end(); }
+  static std::string After(const Words& w, const char* word) {
+    const auto it = std::find(w.begin(), w.end(), word);
+    return it + 1 < w.end() ? *(it + 1) : std::string();
+  }
+  std::uint16_t bandgap_ = 0;
+};
+
+class PicHost : public Host {
+ public:
+  FakeArdpicprog pic;
+  Platform& System() override { return pic; }
+};
+
+class PicBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.Created());
+    host_.state.Current.Record.Pic.DeviceIndex = 1;  // pic12f675
+    host_.pic.Factory(0x3480, 0x2000);
+    prompts_.Answers = {folder_.File("copy")};
+    BackupChip(context_, BackupFamily::Pic);
+    ASSERT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
+    ASSERT_NE(host_.Log().find("IDs, configuration and calibration words"), std::string::npos);
+  }
+
+  TempFolder folder_{"qf-pic-backup-test"};
+  PicHost host_;
+  PosixBackupFiles files_;
+  ScriptedPrompts prompts_;
+  BackupContext context_{host_, files_, prompts_};
+};
+
+TEST_F(PicBackupTest, RestoreOntoAnotherChipKeepsItsCalibrationUnlessSavedIsTyped) {
+  host_.pic.Factory(0x3470, 0x1000);  // another chip of the same part, erased below
+  prompts_.Answers = {folder_.File("copy"), std::string("")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][1], "--erase");
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--burn");
+  std::string log = host_.Log();
+  EXPECT_NE(log.find("  calibration: differs (the chip keeps its own)"), std::string::npos) << log;
+  EXPECT_NE(log.find("Restore done and verified"), std::string::npos) << log;
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3470);
+
+  prompts_.Answers = {folder_.File("copy")};
+  CompareChip(context_, BackupFamily::Pic);
+  log = host_.Log();
+  EXPECT_NE(log.find("  calibration: differs, first at 0x07FE"), std::string::npos) << log;
+  EXPECT_NE(log.find("The chip differs from the backup in: calibration"), std::string::npos) << log;
+
+  prompts_.Answers = {folder_.File("copy"), std::string("saved")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--force-calibration");
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3480);
+  EXPECT_EQ(WordAt(host_.pic.Chip, 0x400E) & 0x3000, 0x2000);
+  EXPECT_NE(host_.Log().find("Restore done and verified: the chip equals the backup."), std::string::npos);
+}
+
+TEST_F(PicBackupTest, ACodeProtectedChipIsSaidAndItsCopyNotRestored) {
+  host_.pic.SetWord(0x400E, 0x217F);  // CP (bit 7) programmed
+  prompts_.Answers = {folder_.File("locked")};
+  BackupChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("The chip is READ-PROTECTED (CP on)"), std::string::npos) << host_.Log();
+  const std::size_t before = host_.pic.Runs.size();
+  prompts_.Answers = {folder_.File("locked")};
+  RestoreChip(context_, BackupFamily::Pic);
+  EXPECT_NE(host_.Log().find("code-protected chip"), std::string::npos);
+  EXPECT_EQ(host_.pic.Runs.size(), before);
+}
+
+}  // namespace
+}  // namespace qf
