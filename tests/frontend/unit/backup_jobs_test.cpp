@@ -113,6 +113,7 @@ class Host : public JobHost {
   void ShowEndOfMessages() override {}
   void ShowInfo(const std::string&) override {}
   bool AskWarning(const std::string&) override { return false; }
+  bool ConfirmFuseWrite(const std::string&, const std::string&) override { return false; }
   std::string SelectHexFile() override { return {}; }
   std::string Log() const {
     std::string text;
