@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "frame.h"
 #include "isp.h"
+#include "serial.h"
 #include "target.h"
 
 enum {
@@ -30,6 +31,7 @@ enum {
 
 enum {
   STATUS_CMD_OK = 0x00,
+  STATUS_CMD_TOUT = 0x80,
   STATUS_RDY_BSY_TOUT = 0x81,
   STATUS_CMD_FAILED = 0xC0,
   STATUS_CKSUM_ERROR = 0xC1,
@@ -66,12 +68,16 @@ enum {
 };
 
 #define FLASH_HIGH_BYTE 0x08  // added to a flash opcode to address the high byte of a word
+#define FLASH_LOAD_PAGE 0x40  // Load Program Memory Page, low byte
 #define MAX_BLOCK 256u
 // How long a write may keep the target busy before it counts as failed (polled writes), or
 // beyond its timed wait (erase, fuse and lock writes).
 #define WRITE_TIMEOUT_MS 100
 // Fuse and lock writes: tWD_FUSE is 4.5 ms.
 #define FUSE_WRITE_MS 5
+// A word-mode block gets this long in all, whatever its delay says: avrdude waits 5 s for an
+// answer.
+#define WORD_MODE_LIMIT_MS 4000
 
 static const char signature[] = "STK500_2";
 
@@ -89,6 +95,14 @@ static uint32_t address;
 static int16_t extended_sent = -1;  // extended byte last sent to the target, -1: none
 
 static uint8_t block[FRAME_MAX_BODY];  // data of the requests that are buffered
+
+// Programming mode as the host sees it: from a good ENTER to LEAVE, SIGN_ON or a failed
+// ENTER. Target commands are refused outside it.
+static bool programming;
+// The lines were let go after the host fell silent (gone, or avrdude's terminal mode
+// pausing); the session's next target command enters again with its own ENTER parameters.
+static bool released_for_silence;
+static target_enter_params session_enter;
 
 void commands_init(void) {
   isp_set_sck_duration(sck_duration);
@@ -173,11 +187,42 @@ static bool set_parameter(uint8_t id, uint8_t value) {
   }
 }
 
+// Takes the lines again if they were let go for silence; false outside programming mode.
+static bool session_active(void) {
+  if (programming && released_for_silence) {
+    released_for_silence = false;
+    extended_sent = -1;
+    // The request's own bytes may still be arriving: no giving way to them.
+    programming = target_enter(&session_enter, false) == TARGET_ENTERED;
+  }
+  return programming;
+}
+
+// For a command that acts on the target, once its request is complete: false, and answered
+// as failed, outside programming mode.
+static bool target_ready(uint8_t cmd) {
+  if (session_active()) return true;
+  answer(cmd, STATUS_CMD_FAILED);
+  return false;
+}
+
+static void end_session(void) {
+  target_release();
+  programming = false;
+  released_for_silence = false;
+}
+
+void commands_silence(void) {
+  if (!programming || released_for_silence) return;
+  target_release();
+  released_for_silence = true;
+}
+
 static void sign_on(void) {
   if (!request_complete()) return;
   // A new host session: one cut off before its LEAVE (a killed avrdude) ends here, so the
   // target runs again.
-  target_release();
+  end_session();
   answer_begin(3 + sizeof signature - 1);
   answer_put(CMD_SIGN_ON);
   answer_put(STATUS_CMD_OK);
@@ -227,7 +272,7 @@ static void select_extended(uint32_t word) {
 static void enter_progmode(void) {
   uint8_t p[11];
   if (!read_params(CMD_ENTER_PROGMODE_ISP, p, 11) || !request_complete()) return;
-  const target_enter_params params = {
+  session_enter = (target_enter_params){
       .stab_delay_ms = p[1],
       .cmdexe_delay_ms = p[2],
       .synch_loops = p[3],
@@ -237,13 +282,19 @@ static void enter_progmode(void) {
       .command = {p[7], p[8], p[9], p[10]},
   };
   extended_sent = -1;
-  answer(CMD_ENTER_PROGMODE_ISP, target_enter(&params) ? STATUS_CMD_OK : STATUS_CMD_FAILED);
+  released_for_silence = false;
+  target_enter_result result = target_enter(&session_enter, true);
+  programming = result == TARGET_ENTERED;
+  // A host that sent a new request meanwhile has given up on this one.
+  if (result != TARGET_ABANDONED)
+    answer(CMD_ENTER_PROGMODE_ISP, programming ? STATUS_CMD_OK : STATUS_CMD_FAILED);
 }
 
 static void leave_progmode(void) {
   uint8_t p[2];
   if (!read_params(CMD_LEAVE_PROGMODE_ISP, p, 2) || !request_complete()) return;
-  target_leave(p[0], p[1]);
+  if (programming && !released_for_silence) target_leave(p[0], p[1]);
+  end_session();
   answer(CMD_LEAVE_PROGMODE_ISP, STATUS_CMD_OK);
 }
 
@@ -257,7 +308,9 @@ static bool timed_write_done(uint8_t ms) {
 
 static void chip_erase(void) {
   uint8_t p[6];
-  if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete()) return;
+  if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete() ||
+      !target_ready(CMD_CHIP_ERASE_ISP))
+    return;
   uint8_t reply[4];
   target_instruction(&p[2], reply);
   // pollMethod 1 asks for RDY/BSY polling, 0 for the erase delay.
@@ -307,22 +360,42 @@ static void program_memory(uint8_t cmd) {
     if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
     return;
   }
+  if (!session_active()) {
+    if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
+    return;
+  }
   uint8_t status = STATUS_CMD_OK;
   uint8_t command[4], reply[4];
 
   if (mode & MODE_PAGE) {
-    // Load the page buffer while the data arrives; writing waits for a good checksum.
+    // Flash pages are loaded into the target while the data arrives. Anything else waits for
+    // the checksum: an opcode spoilt on the line could be a write of its own.
+    const bool stream = flash && load_op == FLASH_LOAD_PAGE;
     if (flash) select_extended(address);
     int16_t poll_index = -1;
+    uint16_t loaded = 0;
     for (uint16_t i = 0; i < count; i++) {
-      uint8_t data;
-      if (!frame_next(&data)) return;
-      memory_instruction(flash, load_op, i, data, command);
-      target_instruction(command, reply);
-      if (data != poll[0] && data != poll[1]) poll_index = i;
-      block[i] = data;
+      if (!frame_next(&block[i])) break;
+      if (block[i] != poll[0] && block[i] != poll[1]) poll_index = i;
+      if (stream) {
+        memory_instruction(flash, load_op, i, block[i], command);
+        target_instruction(command, reply);
+        loaded = i + 1;
+      }
     }
-    if (!request_complete()) return;
+    if (!request_complete()) {
+      // The next page write, however short, would program what a rejected frame left in the
+      // page buffer: load those bytes again as FF, which leaves a flash cell as it is.
+      for (uint16_t i = 0; i < loaded; i++) {
+        memory_instruction(flash, load_op, i, 0xFF, command);
+        target_instruction(command, reply);
+      }
+      return;
+    }
+    for (uint16_t i = loaded; i < count; i++) {
+      memory_instruction(flash, load_op, i, block[i], command);
+      target_instruction(command, reply);
+    }
     if ((mode & MODE_WRITE_PAGE) && count > 0) {
       memory_instruction(flash, write_op, 0, 0, command);
       target_instruction(command, reply);
@@ -334,11 +407,19 @@ static void program_memory(uint8_t cmd) {
     }
   } else {
     // Word or byte mode: every byte is a write of its own, so nothing runs before the
-    // checksum is known.
+    // checksum is known. The block is bounded in time, and given up when the host sends
+    // again (it no longer waits for this answer).
     for (uint16_t i = 0; i < count; i++)
       if (!frame_next(&block[i])) return;
     if (!request_complete()) return;
+    clock_span span;
+    clock_span_start(&span);
     for (uint16_t i = 0; i < count && status == STATUS_CMD_OK; i++) {
+      if (serial_pending()) return;
+      if (clock_span_over(&span, WORD_MODE_LIMIT_MS)) {
+        status = STATUS_CMD_TOUT;
+        break;
+      }
       if (flash) select_extended(address + i / 2);
       memory_instruction(flash, load_op, i, block[i], command);
       target_instruction(command, reply);
@@ -360,6 +441,7 @@ static void read_memory(uint8_t cmd) {
     answer(cmd, STATUS_CMD_FAILED);
     return;
   }
+  if (!target_ready(cmd)) return;
   // The answer goes out byte by byte while the next bytes are still being read.
   answer_begin(count + 3);
   answer_put(cmd);
@@ -378,14 +460,14 @@ static void read_memory(uint8_t cmd) {
 // READ_FUSE, READ_LOCK, READ_SIGNATURE, READ_OSCCAL: one instruction, one byte back.
 static void read_byte(uint8_t cmd) {
   uint8_t p[5];
-  if (!read_params(cmd, p, 5) || !request_complete()) return;
+  if (!read_params(cmd, p, 5) || !request_complete() || !target_ready(cmd)) return;
   answer_value(cmd, STATUS_CMD_OK, target_instruction_reply(&p[1], p[0]));
 }
 
 // PROGRAM_FUSE, PROGRAM_LOCK: the datasheet's write time, then RDY/BSY.
 static void program_byte(uint8_t cmd) {
   uint8_t p[4];
-  if (!read_params(cmd, p, 4) || !request_complete()) return;
+  if (!read_params(cmd, p, 4) || !request_complete() || !target_ready(cmd)) return;
   uint8_t reply[4];
   target_instruction(p, reply);
   uint8_t status = timed_write_done(FUSE_WRITE_MS) ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
@@ -406,7 +488,7 @@ static void spi_multi(void) {
   }
   for (uint8_t i = 0; i < tx_count; i++)
     if (!frame_next(&block[i])) return;
-  if (!request_complete()) return;
+  if (!request_complete() || !target_ready(CMD_SPI_MULTI)) return;
   // Clock as many bytes as it takes to send all of tx and to receive the bytes asked for;
   // missing tx bytes go out as 0.
   uint16_t total = (uint16_t)rx_start + rx_count;
