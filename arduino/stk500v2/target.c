@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "isp.h"
 #include "serial.h"
+#include "target_clock.h"
 
 // The datasheet's minimum between reset and the first programming-enable instruction.
 #define RESET_SETTLE_MS 20
@@ -56,6 +57,7 @@ static target_enter_result enter_wait(uint8_t ms, uint8_t at_least_ms, bool give
 target_enter_result target_enter(const target_enter_params *p, bool give_way) {
   clock_span span;
   clock_span_start(&span);
+  isp_set_target_phase(TARGET_ENTRY_PHASE);
   // Reset first: D10 is also the SPI unit's SS pin, and while it is a floating input that
   // reads low, enabling the unit as master would drop it into slave mode.
   drive_reset(true);
@@ -74,8 +76,10 @@ target_enter_result target_enter(const target_enter_params *p, bool give_way) {
       reply[i] = isp_transfer(p->command[i]);
     }
     if (result != TARGET_ENTERED || isp_failed()) break;
-    if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value)
+    if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value) {
+      target_clock_choose();
       return TARGET_ENTERED;
+    }
     pulse_reset();
     result = enter_wait(p->cmdexe_delay_ms, RESET_SETTLE_MS, give_way, &span);
   }
