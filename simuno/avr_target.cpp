@@ -17,33 +17,20 @@ constexpr std::uint32_t kChipEraseUs = 9000;
 constexpr std::uint32_t kFuseWriteUs = 4500;
 constexpr std::uint32_t kResetToEnableUs = 20000;
 
-constexpr std::uint8_t kInternalRcCksel = 0x2;  // 8 MHz calibrated RC oscillator
-// Any other clock source is taken to be a 16 MHz crystal on the target board (assumed).
-constexpr double kCrystalHz = 16e6;
-
 const AvrPart kParts[] = {
     {.Name = "m328p", .Signature = {0x1E, 0x95, 0x0F}, .FlashBytes = 32768, .FlashPageBytes = 128,
      .EepromBytes = 1024, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xD9, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .SlowOscillatorCksel = 0x3, .Calibration = 0x9C},
+     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .RstdisblMask = 0x80, .DwenMask = 0x40, .SpienMask = 0x20,
+     .Cksel = &kMegaCksel, .Calibration = 0x9C},
     {.Name = "t85", .Signature = {0x1E, 0x93, 0x0B}, .FlashBytes = 8192, .FlashPageBytes = 64,
      .EepromBytes = 512, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xDF, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x01, .EesaveBit = 6, .SlowOscillatorCksel = 0x4, .Calibration = 0x8A},
+     .ExtendedFuseBits = 0x01, .EesaveBit = 6, .RstdisblMask = 0x80, .DwenMask = 0x40, .SpienMask = 0x20,
+     .Cksel = &kTinyX5Cksel, .Calibration = 0x8A},
     {.Name = "m2560", .Signature = {0x1E, 0x98, 0x01}, .FlashBytes = 262144, .FlashPageBytes = 256,
      .EepromBytes = 4096, .EepromPageBytes = 8, .LowFuse = 0x62, .HighFuse = 0x99, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .SlowOscillatorCksel = 0x3, .Calibration = 0xA3},
+     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .RstdisblMask = 0x00, .DwenMask = 0x00, .SpienMask = 0x20,
+     .Cksel = &kMegaCksel, .Calibration = 0xA3},
 };
-
-double ClockFromLowFuse(const AvrPart& part, std::uint8_t lowFuse) {
-  const std::uint8_t cksel = lowFuse & 0x0F;
-  double hz = kCrystalHz;
-  if (cksel == kInternalRcCksel) {
-    hz = 8e6;
-  } else if (cksel == part.SlowOscillatorCksel) {
-    hz = 128e3;
-  }
-  const bool divideBy8 = (lowFuse & 0x80) == 0;  // CKDIV8 programmed
-  return divideBy8 ? hz / 8 : hz;
-}
 
 }  // namespace
 
@@ -56,43 +43,186 @@ const AvrPart* FindAvrPart(std::string_view name) {
   return nullptr;
 }
 
-AvrTarget::AvrTarget(const AvrPart& part)
+AvrTarget::AvrTarget(const AvrPart& part, const AvrBoard& board)
     : part_(part),
+      board_(board),
       flash_(part.FlashBytes, 0xFF),
       eeprom_(part.EepromBytes, 0xFF),
-      lowFuse_(part.LowFuse),
-      highFuse_(part.HighFuse),
-      extendedFuse_(part.ExtendedFuse),
+      lowFuse_(board.LowFuse.value_or(part.LowFuse)),
+      highFuse_(board.HighFuse.value_or(part.HighFuse)),
+      extendedFuse_(static_cast<std::uint8_t>(board.ExtendedFuse.value_or(part.ExtendedFuse) | ~part.ExtendedFuseBits)),
+      lock_(static_cast<std::uint8_t>(board.Lock.value_or(0xFF) | 0xC0)),
+      startLowFuse_(lowFuse_),
+      startHighFuse_(highFuse_),
+      powerUpHighFuse_(highFuse_),
       flashPage_(part.FlashPageBytes, 0xFF),
       eepromPage_(part.EepromPageBytes, 0xFF),
-      eepromLoaded_(part.EepromPageBytes, false),
-      clockHz_(ClockFromLowFuse(part, part.LowFuse)) {}
+      eepromLoaded_(part.EepromPageBytes, false) {
+  UpdateClockRunning(0);
+}
+
+double AvrTarget::ClockHz(std::uint64_t cycle) const {
+  return AvrCpuClockHz(*part_.Cksel, startLowFuse_, {board_.CrystalHz, xtal1_.HzAt(cycle)});
+}
+
+void AvrTarget::UpdateClockRunning(std::uint64_t cycle) { clockRunning_ = ClockHz(cycle) > 0; }
+
+void AvrTarget::Xtal1Rise(std::uint64_t cycle) {
+  xtal1_.Rise(cycle);
+  UpdateClockRunning(cycle);
+}
+
+void AvrTarget::ClearPageBuffers() {
+  std::fill(flashPage_.begin(), flashPage_.end(), 0xFF);
+  std::fill(eepromPage_.begin(), eepromPage_.end(), 0xFF);
+  std::fill(eepromLoaded_.begin(), eepromLoaded_.end(), false);
+}
 
 void AvrTarget::ResetLine(bool high, std::uint64_t cycle) {
-  const bool low = !high;
-  if (low == resetLow_) {
+  // RSTDISBL, read at the last start-up, and DWEN, read at power-up, make the pin something
+  // else: the chip runs on whatever the line does.
+  const bool resetDisabled = (startHighFuse_ & part_.RstdisblMask) != part_.RstdisblMask ||
+                             (powerUpHighFuse_ & part_.DwenMask) != part_.DwenMask;
+  if (resetDisabled || !high == inReset_) {
     return;
   }
-  resetLow_ = low;
-  // Either edge ends programming mode; a low edge starts the 20 ms wait again. The clock
-  // source is latched from the fuses, as at any reset.
+  inReset_ = !high;
+  // Either edge is a reset: programming mode ends, the page buffers are cleared, and the
+  // chip's SPI starts over. Leaving reset, the chip reads its fuses (the clock among them).
   enabled_ = false;
   frame_.Clear();
-  if (low) {
+  ClearPageBuffers();
+  bits_ = 0;
+  chipSck_ = sckPin_;
+  lostPhaseLogged_ = false;
+  modeMisfit_ = false;
+  loadOut_ = false;
+  if (inReset_) {
     resetFellAt_ = cycle;
-    clockHz_ = ClockFromLowFuse(part_, lowFuse_);
+    shiftOut_ = 0xFF;
+    miso_ = true;
+  } else {
+    startLowFuse_ = lowFuse_;
+    startHighFuse_ = highFuse_;
+  }
+  UpdateClockRunning(cycle);
+}
+
+// More than 2 CPU clocks below 12 MHz, more than 3 from 12 MHz on (the datasheet's serial
+// programming characteristics).
+bool AvrTarget::PhaseSeen(std::uint64_t length, std::uint64_t cycle) const {
+  const double hz = ClockHz(cycle);
+  const double clocks = static_cast<double>(length) * hz / kUnoClockHz;
+  return clocks > (hz >= 12e6 ? 3 : 2);
+}
+
+// The first lost phase after each reset edge, so a clock that is too fast logs once per
+// attempt to enter programming mode.
+void AvrTarget::NoteLostPhase(bool high, std::uint64_t length, std::uint64_t cycle) {
+  if (lostPhaseLogged_) {
+    return;
+  }
+  lostPhaseLogged_ = true;
+  const double hz = ClockHz(cycle);
+  const std::string misfit = SckPhaseMisfit(length, hz, hz >= 12e6 ? 3 : 2, PhaseRule::LongerThan);
+  refusals_.Add(cycle, std::string(high ? "SCK high " : "SCK low ") + misfit.substr(4) +
+                           ": the chip did not see it, its bits slip");
+}
+
+// The pins: a phase counts once it has ended, if the chip's clock could see it.
+void AvrTarget::SckEdge(bool high, bool mosi, std::uint64_t cycle) {
+  if (high == sckPin_) {
+    return;
+  }
+  const bool ended = sckPin_;
+  const bool endedMosi = mosiAtRise_;
+  const std::uint64_t endedStart = sckPinSince_;
+  const std::uint64_t length = cycle - sckPinSince_;
+  sckPin_ = high;
+  sckPinSince_ = cycle;
+  if (high) {
+    mosiAtRise_ = mosi;
+  }
+  if (!inReset_) {
+    return;
+  }
+  if (endedStart >= resetFellAt_ && (shortestSckPhase_ == 0 || length < shortestSckPhase_)) {
+    shortestSckPhase_ = length;
+  }
+  UpdateClockRunning(cycle);
+  if (!clockRunning_) {
+    return;
+  }
+  if (!PhaseSeen(length, cycle)) {
+    NoteLostPhase(ended, length, endedStart);
+    return;
+  }
+  if (ended == chipSck_) {
+    return;  // a lost phase between two of this level: one long phase to the chip
+  }
+  chipSck_ = ended;
+  if (ended) {
+    ChipRise(endedMosi, endedStart);
+  } else {
+    ChipFall(endedStart);
   }
 }
 
-// SPI mode 0, and SCK phases longer than 2 target clocks below 12 MHz, at least 3 from
-// 12 MHz on (the datasheet's serial programming characteristics).
-std::string AvrTarget::TimingMisfit(const SpiByteTiming& timing) const {
-  const std::string mode = SpiModeMisfit(timing, 0);
-  if (!mode.empty()) {
-    return mode;
+// Mode 0 inside the chip: MOSI sampled on the rising edge, MISO moved on the falling one.
+void AvrTarget::ChipRise(bool mosi, std::uint64_t cycle) {
+  if (bits_ == 0) {
+    byteStart_ = cycle;
   }
-  return clockHz_ >= 12e6 ? SckPhaseMisfit(timing, clockHz_, 3, PhaseRule::AtLeast)
-                          : SckPhaseMisfit(timing, clockHz_, 2, PhaseRule::LongerThan);
+  shiftIn_ = static_cast<std::uint8_t>(shiftIn_ << 1 | (mosi ? 1 : 0));
+  if (++bits_ == 8) {
+    bits_ = 0;
+    loadOut_ = true;
+    ReceiveByte(shiftIn_, byteStart_, cycle);
+  }
+}
+
+void AvrTarget::ChipFall(std::uint64_t cycle) {
+  if (loadOut_) {
+    loadOut_ = false;
+    shiftOut_ = NextMisoByte(cycle);
+  }
+  miso_ = (shiftOut_ >> (7 - bits_)) & 1;
+}
+
+// Eight even SCK periods, the master sampling MISO on each rising edge. In the modes with
+// CPHA set the master moves MOSI on the edge the chip samples it on, so the chip takes the
+// bit before.
+void AvrTarget::ClockEvenByte(std::uint8_t mosi, std::uint64_t start, std::uint64_t half, int mode,
+                              std::uint8_t* miso) {
+  const bool shifted = mode > 0;
+  if (shifted && !modeMisfit_ && inReset_) {
+    refusals_.Add(start, SpiModeMisfit(SpiByteTiming{.SpiMode = mode}, 0) + ": the chip's bits are shifted by one");
+  }
+  modeMisfit_ = shifted && inReset_;
+  std::uint8_t in = 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool bit = (mosi >> (7 - i)) & 1;
+    const bool chipBit = !shifted ? bit : i == 0 ? mosiAtRise_ : ((mosi >> (8 - i)) & 1);
+    SckEdge(true, chipBit, start + (2 * i + 1) * half);
+    in = static_cast<std::uint8_t>(in << 1 | (miso_ ? 1 : 0));
+    SckEdge(false, chipBit, start + (2 * i + 2) * half);
+  }
+  if (miso) {
+    *miso = in;
+  }
+}
+
+void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) { ExchangeByte(value, timing); }
+
+std::uint8_t AvrTarget::ExchangeByte(std::uint8_t mosi, const SpiByteTiming& timing) {
+  const bool driven = DrivesMiso();
+  std::uint64_t half = timing.ShortestHalfPeriod;
+  if (half == 0) {
+    half = std::max<std::uint64_t>(1, (timing.EndCycle - timing.StartCycle) / 16);
+  }
+  std::uint8_t miso = 0xFF;
+  ClockEvenByte(mosi, timing.StartCycle, half, timing.SpiMode, &miso);
+  return driven ? miso : 0xFF;
 }
 
 void AvrTarget::Refuse(const std::string& why) { refusals_.Add(frame_.Start(), frame_.Text() + " " + why); }
@@ -134,10 +264,7 @@ std::uint8_t AvrTarget::ReadByte() const {
 }
 
 std::uint8_t AvrTarget::NextMisoByte(std::uint64_t cycle) {
-  if (!resetLow_) {
-    return 0xFF;  // the chip runs its own program; MISO is not ours
-  }
-  if ((frame_.Count() > 0 && frame_.Garbled()) || TooSoonAfterReset(cycle)) {
+  if (!inReset_ || !clockRunning_ || TooSoonAfterReset(cycle)) {
     return 0xFF;
   }
   if (frame_.Count() == 0) {
@@ -155,21 +282,17 @@ std::uint8_t AvrTarget::NextMisoByte(std::uint64_t cycle) {
   return BusyAt(cycle) ? 0xFF : ReadByte();
 }
 
-void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
-  if (!resetLow_) {
-    return;
-  }
-  if (timing.ShortestHalfPeriod != 0 &&
-      (shortestSckPhase_ == 0 || timing.ShortestHalfPeriod < shortestSckPhase_)) {
-    shortestSckPhase_ = timing.ShortestHalfPeriod;
-  }
+void AvrTarget::ReceiveByte(std::uint8_t value, std::uint64_t start, std::uint64_t end) {
   if (frame_.Count() == 0) {
-    frameTooEarly_ = TooSoonAfterReset(timing.StartCycle);
+    frameTooEarly_ = TooSoonAfterReset(start);
   }
-  frame_.Add(value, timing, TimingMisfit(timing));
+  SpiByteTiming timing;
+  timing.StartCycle = start;
+  timing.EndCycle = end;
+  frame_.Add(value, timing, "");
   lastByte_ = value;
   if (frame_.Complete()) {
-    Execute(timing.EndCycle);
+    Execute(end);
     frame_.Clear();
   }
 }
@@ -190,10 +313,6 @@ void AvrTarget::ChipErase() {
 void AvrTarget::Execute(std::uint64_t endCycle) {
   if (frameTooEarly_) {
     Refuse("ignored: less than 20 ms after reset went low");
-    return;
-  }
-  if (frame_.Garbled()) {
-    Refuse("garbled: " + frame_.Misfit());
     return;
   }
   if (frame_[0] == kWriteGroup && frame_[1] == kProgrammingEnable) {
@@ -256,9 +375,15 @@ void AvrTarget::ExecuteWriteGroup(std::uint64_t endCycle) {
     case kWriteLowFuse:
       lowFuse_ = data;
       break;
-    case kWriteHighFuse:
-      highFuse_ = data;
+    case kWriteHighFuse: {
+      // SPIEN is out of ISP's reach: it stays as it is.
+      const std::uint8_t kept = static_cast<std::uint8_t>((data & ~part_.SpienMask) | (highFuse_ & part_.SpienMask));
+      if (kept != data) {
+        Refuse("SPIEN cannot be changed over ISP: kept as it was");
+      }
+      highFuse_ = kept;
       break;
+    }
     case kWriteExtendedFuse:
       extendedFuse_ = static_cast<std::uint8_t>(data | ~part_.ExtendedFuseBits);
       break;

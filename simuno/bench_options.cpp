@@ -1,5 +1,6 @@
 #include "simuno/bench_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "simuno/target_factory.h"
@@ -13,6 +14,45 @@ bool ParseNumber(const std::string& text, double& value) {
   return !text.empty() && end && *end == '\0' && value >= 0;
 }
 
+bool ParseHexByte(std::string text, std::uint8_t& value) {
+  if (text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0)) {
+    text.erase(0, 2);
+  }
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return false;
+  }
+  value = static_cast<std::uint8_t>(std::stoul(text, nullptr, 16));
+  return true;
+}
+
+// "l=E2,h=D9,e=FF,lock=3F": any of them, hex.
+bool ParseFuses(const std::string& text, AvrBoard& board) {
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    const std::size_t equals = item.find('=');
+    std::uint8_t value = 0;
+    if (equals == std::string::npos || !ParseHexByte(item.substr(equals + 1), value)) {
+      return false;
+    }
+    const std::string name = item.substr(0, equals);
+    if (name == "l" || name == "lfuse") {
+      board.LowFuse = value;
+    } else if (name == "h" || name == "hfuse") {
+      board.HighFuse = value;
+    } else if (name == "e" || name == "efuse") {
+      board.ExtendedFuse = value;
+    } else if (name == "lock") {
+      board.Lock = value;
+    } else {
+      return false;
+    }
+    at = comma + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string BenchUsage() {
@@ -24,11 +64,13 @@ std::string BenchUsage() {
          "]\n"
          "              [--auto-reset] [--speed RATIO] [--max-seconds SECONDS] [--dump DIR]\n"
          "              [--clock-file FILE] [--socket full|empty] [--vpp on|off]\n"
+         "              [--fuses l=HH,h=HH,e=HH,lock=HH] [--crystal MHZ|none]\n"
          "       simuno --boot-loader [--fw APPLICATION.elf|.hex] [the options above]\n";
 }
 
 std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error) {
   BenchOptions options;
+  std::string avrOption;  // the last option that only an AVR target takes
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help") {
@@ -59,12 +101,12 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       }
     } else if (arg == "--speed") {
       if (!ParseNumber(value, options.Speed)) {
-        error = "bad --speed: " + value;
+        error = "bad --speed: " + value + "\n";
         return std::nullopt;
       }
     } else if (arg == "--max-seconds") {
       if (!ParseNumber(value, options.MaxSeconds) || options.MaxSeconds == 0) {
-        error = "bad --max-seconds: " + value;
+        error = "bad --max-seconds: " + value + "\n";
         return std::nullopt;
       }
     } else if (arg == "--dump") {
@@ -75,10 +117,31 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
       options.VppSupply = value == "on";
     } else if (arg == "--clock-file") {
       options.ClockFile = value;
+    } else if (arg == "--fuses") {
+      avrOption = arg;
+      if (!ParseFuses(value, options.Avr)) {
+        error = "bad --fuses: " + value + " (for example l=E2,h=D9,e=FF,lock=FF, hex)\n";
+        return std::nullopt;
+      }
+    } else if (arg == "--crystal") {
+      avrOption = arg;
+      double megahertz = 0;
+      if (value == "none") {
+        options.Avr.CrystalHz = 0;
+      } else if (ParseNumber(value, megahertz) && megahertz > 0 && megahertz <= 32) {
+        options.Avr.CrystalHz = megahertz * 1e6;
+      } else {
+        error = "bad --crystal: " + value + " (MHz, or none)\n";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option: " + arg + "\n" + BenchUsage();
       return std::nullopt;
     }
+  }
+  if (!avrOption.empty() && !IsAvrTarget(options.Target)) {
+    error = avrOption + " needs an AVR target (m328p, t85, m2560), not " + options.Target + "\n" + BenchUsage();
+    return std::nullopt;
   }
   if (options.Firmware.empty() && !options.BootLoader) {
     error = "--fw is required without --boot-loader\n" + BenchUsage();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "simuno/avr_board.h"
+
 namespace simuno {
 
 struct BenchOptions {
@@ -18,6 +20,7 @@ struct BenchOptions {
   bool AutoReset = false;       // --auto-reset: JP3 removed, the first open restarts the Uno
   bool BootLoader = false;      // --boot-loader: the Uno's own boot loader; implies autoReset
   std::string ClockFile;        // --clock-file: where the simulated time is published
+  AvrBoard Avr;                 // --fuses, --crystal: an AVR target's fuses and crystal
 };
 
 // The options, or nullopt with a message in error (usage text for --help).

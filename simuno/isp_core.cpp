@@ -22,7 +22,10 @@ std::string SpiModeMisfit(const SpiByteTiming& timing, int chipMode) {
 }
 
 std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks, PhaseRule rule) {
-  const std::uint64_t phase = timing.ShortestHalfPeriod;
+  return SckPhaseMisfit(timing.ShortestHalfPeriod, targetHz, clocks, rule);
+}
+
+std::string SckPhaseMisfit(std::uint64_t phase, double targetHz, double clocks, PhaseRule rule) {
   const double targetClocks = static_cast<double>(phase) * targetHz / kUnoClockHz;
   const bool fits = rule == PhaseRule::AtLeast ? targetClocks >= clocks : targetClocks > clocks;
   if (phase == 0 || fits) {

@@ -23,6 +23,8 @@ std::uint64_t TargetClocksToCycles(double clocks, double targetHz);
 std::string SpiModeMisfit(const SpiByteTiming& timing, int chipMode);
 enum class PhaseRule { AtLeast, LongerThan };
 std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks, PhaseRule rule);
+// The same for one phase of phase Uno cycles.
+std::string SckPhaseMisfit(std::uint64_t phase, double targetHz, double clocks, PhaseRule rule);
 
 // The four bytes of an instruction as they arrive. The first byte's clocking that does not
 // fit garbles the whole instruction.

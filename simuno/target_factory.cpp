@@ -14,20 +14,24 @@ using Model = std::unique_ptr<TargetModel>;
 
 Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindAt89sChip(chip)); }
 
+Model avr(std::string_view part, const ShieldSetup& setup) {
+  return std::make_unique<AvrTarget>(*FindAvrPart(part), setup.Avr);
+}
+
 struct Entry {
   std::string_view Name;
-  Model (*Make)();
+  Model (*Make)(const ShieldSetup& setup);
 };
 
 const Entry kRegistry[] = {
-    {"at89s51", []() -> Model { return at89s("at89s51"); }},
-    {"at89s52", []() -> Model { return at89s("at89s52"); }},
-    {"at89s8253", []() -> Model { return at89s("at89s8253"); }},
-    {"at89s2051", []() -> Model { return at89s("at89s2051"); }},
-    {"at89s4051", []() -> Model { return at89s("at89s4051"); }},
-    {"m328p", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m328p")); }},
-    {"t85", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("t85")); }},
-    {"m2560", []() -> Model { return std::make_unique<AvrTarget>(*FindAvrPart("m2560")); }},
+    {"at89s51", [](const ShieldSetup&) -> Model { return at89s("at89s51"); }},
+    {"at89s52", [](const ShieldSetup&) -> Model { return at89s("at89s52"); }},
+    {"at89s8253", [](const ShieldSetup&) -> Model { return at89s("at89s8253"); }},
+    {"at89s2051", [](const ShieldSetup&) -> Model { return at89s("at89s2051"); }},
+    {"at89s4051", [](const ShieldSetup&) -> Model { return at89s("at89s4051"); }},
+    {"m328p", [](const ShieldSetup& setup) -> Model { return avr("m328p", setup); }},
+    {"t85", [](const ShieldSetup& setup) -> Model { return avr("t85", setup); }},
+    {"m2560", [](const ShieldSetup& setup) -> Model { return avr("m2560", setup); }},
 };
 
 }  // namespace
@@ -39,11 +43,13 @@ std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const Shield
   }
   for (const Entry& entry : kRegistry) {
     if (entry.Name == name) {
-      return setup.SocketEmpty ? nullptr : entry.Make();
+      return setup.SocketEmpty ? nullptr : entry.Make(setup);
     }
   }
   return nullptr;
 }
+
+bool IsAvrTarget(std::string_view name) { return FindAvrPart(name) != nullptr; }
 
 std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};

@@ -37,6 +37,23 @@ class TargetModel {
   // One complete byte arrived on MOSI.
   virtual void MosiByte(std::uint8_t value, const SpiByteTiming& timing) = 0;
 
+  // One byte through the Uno's hardware SPI unit: what the target shifts out (asked before
+  // the byte's bits reach it) and the byte it takes in.
+  virtual std::uint8_t ExchangeByte(std::uint8_t mosi, const SpiByteTiming& timing) {
+    const std::uint8_t miso = NextMisoByte(timing.StartCycle);
+    MosiByte(mosi, timing);
+    return miso;
+  }
+
+  // Models that sample SCK with a clock of their own take the pins edge by edge, so a phase
+  // too short for that clock is lost as on the chip; the bench then leaves bytes to them.
+  virtual bool TakesSckEdges() const { return false; }
+  virtual void SckEdge(bool /*high*/, bool /*mosi*/, std::uint64_t /*cycle*/) {}
+  // The level the target drives on MISO now (models that take SCK edges).
+  virtual bool MisoLevel() const { return true; }
+  // A rising edge of the clock the Uno drives into the target's XTAL1 (D3).
+  virtual void Xtal1Rise(std::uint64_t /*cycle*/) {}
+
   // Whether the target drives MISO now (NextMisoByte's bits reach the Uno); when it does
   // not, the line floats.
   virtual bool DrivesMiso() const { return false; }

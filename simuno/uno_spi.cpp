@@ -20,6 +20,7 @@ using namespace atmega328p;
 // Port B bits of the shield's lines.
 constexpr int kSsBit = 2;    // D10, the target's reset
 constexpr int kMisoBit = 4;  // D12
+constexpr int kXtal1Bit = 3;  // D3 (port D), the wire to the target's XTAL1
 
 bool Bit(std::uint8_t value, int bit) { return (value >> bit) & 1; }
 
@@ -40,6 +41,8 @@ UnoSpi::UnoSpi(avr_t* avr) : avr_(avr) {
   misoPin_ = portB + IOPORT_IRQ_PIN4;
   avr_irq_register_notify(portB + IOPORT_IRQ_PIN3, MosiPin, this);
   avr_irq_register_notify(portB + IOPORT_IRQ_PIN5, SckPin, this);
+  avr_irq_t* portD = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), 0);
+  avr_irq_register_notify(portD + kXtal1Bit, Xtal1Pin, this);
   LinesChanged();
 }
 
@@ -147,15 +150,15 @@ void UnoSpi::FinishTransfer() {
   timing.ShortestHalfPeriod = transferDivider_ / 2;
   timing.SpiMode = (avr_->data[kSpcr] >> 2) & 0x03;
   std::uint8_t miso = 0;
-  if (MisoDriven()) {
-    miso = target_->NextMisoByte(timing.StartCycle);
+  if (EdgeTarget()) {
+    const bool driven = MisoDriven();
+    const std::uint8_t answer = target_->ExchangeByte(transferValue_, timing);
+    miso = driven ? answer : FloatingByte();
   } else {
-    for (int bit = 0; bit < 8; ++bit) {
-      miso = static_cast<std::uint8_t>(miso << 1 | (MisoFloatLevel() ? 1 : 0));
+    miso = MisoDriven() ? target_->NextMisoByte(timing.StartCycle) : FloatingByte();
+    if (target_) {
+      target_->MosiByte(transferValue_, timing);
     }
-  }
-  if (target_) {
-    target_->MosiByte(transferValue_, timing);
   }
   avr_->data[kSpdr] = miso;
   spi_->input_data_register = miso;  // what simavr's SPDR read hands the firmware
@@ -225,9 +228,23 @@ bool UnoSpi::MisoFloatLevel() {
   return Noise();
 }
 
+std::uint8_t UnoSpi::FloatingByte() {
+  std::uint8_t value = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    value = static_cast<std::uint8_t>(value << 1 | (MisoFloatLevel() ? 1 : 0));
+  }
+  return value;
+}
+
 bool UnoSpi::Noise() { return noise_() & 1; }
 
-void UnoSpi::UpdateMiso() { DriveMiso(MisoDriven() ? bitbang_.Miso() : MisoFloatLevel()); }
+void UnoSpi::UpdateMiso() {
+  if (!MisoDriven()) {
+    DriveMiso(MisoFloatLevel());
+  } else {
+    DriveMiso(EdgeTarget() ? target_->MisoLevel() : bitbang_.Miso());
+  }
+}
 
 void UnoSpi::DriveMiso(bool level) {
   if (misoLevel_ != static_cast<int>(level)) {
@@ -244,6 +261,11 @@ void UnoSpi::BitbangEdge(bool high) {
   if (!target_ || Enabled()) {
     return;
   }
+  if (EdgeTarget()) {
+    target_->SckEdge(high, mosi_, avr_->cycle);
+    UpdateMiso();
+    return;
+  }
   if (high) {
     if (auto byte = bitbang_.Rise(avr_->cycle, mosi_)) {
       target_->MosiByte(byte->Value, byte->Timing);
@@ -258,5 +280,22 @@ void UnoSpi::BitbangEdge(bool high) {
 void UnoSpi::MosiPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->mosi_ = value != 0; }
 
 void UnoSpi::SckPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->BitbangEdge(value != 0); }
+
+void UnoSpi::Xtal1Pin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->Xtal1Level(value != 0); }
+
+// Only a level the Uno drives reaches XTAL1; an input's pull-up is too weak to clock it.
+void UnoSpi::Xtal1Level(bool high) {
+  if (!Bit(avr_->data[kDdrd], kXtal1Bit)) {
+    high = false;
+  }
+  if (high == xtal1_) {
+    return;
+  }
+  xtal1_ = high;
+  if (high && target_) {
+    target_->Xtal1Rise(avr_->cycle);
+    UpdateMiso();
+  }
+}
 
 }  // namespace simuno

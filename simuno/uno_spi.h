@@ -9,7 +9,10 @@
 // reports that on stderr ("simuno: SPI mode fault ..."). Lines nobody drives float: D10
 // reads as the target's reset pull, else the Uno's pull-up, else noise; MISO as the target's
 // port pull, else the Uno's pull-up, else noise. Bit-banged SPI on D11/D12/D13 reaches the
-// model while the unit is off (mode 0: MOSI sampled on rising SCK, MISO moved on falling).
+// model while the unit is off (mode 0: MOSI sampled on rising SCK, MISO moved on falling);
+// a model that samples SCK itself (TakesSckEdges) gets the edges instead, and hardware bytes
+// whole with their timing. D3 is wired to the target's XTAL1: while the Uno drives it, its
+// rising edges reach the model as its external clock.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,7 @@ class UnoSpi {
   static std::uint64_t TransferEnds(avr_t* avr, std::uint64_t when, void* param);
   static void MosiPin(avr_irq_t* irq, std::uint32_t value, void* param);
   static void SckPin(avr_irq_t* irq, std::uint32_t value, void* param);
+  static void Xtal1Pin(avr_irq_t* irq, std::uint32_t value, void* param);
 
   void Chain(unsigned address);
   void StartTransfer(std::uint8_t value);
@@ -63,7 +67,10 @@ class UnoSpi {
   std::uint64_t Divider() const;
   bool ResetLineLevel();
   bool MisoDriven() const;
+  bool EdgeTarget() const { return target_ && target_->TakesSckEdges(); }
+  void Xtal1Level(bool high);
   bool MisoFloatLevel();
+  std::uint8_t FloatingByte();
   bool UnoPullUp(int bit) const;
   bool Noise();
   void DriveMiso(bool level);
@@ -82,6 +89,7 @@ class UnoSpi {
   SpiBitbangDecoder bitbang_;
   bool sck_ = false;
   bool mosi_ = false;
+  bool xtal1_ = false;
   int misoLevel_ = -1;
   int resetLevel_ = -1;
   int modeFaults_ = 0;

@@ -10,54 +10,13 @@
 
 #include "simuno/avr_target.h"
 #include "simuno/isp_opcodes.h"
-#include "tests/support/spi_wire.h"
+#include "tests/simuno/avr_wire.h"
 
 namespace {
 
 using namespace simuno::avr_isp;
 
-// The AVR instructions the tests need, on the shared wire: 44.96 kHz (-B 20) unless a test
-// asks otherwise, with a short gap after each byte as a firmware leaves one.
-class AvrWire : public qf::test::SpiWire {
- public:
-  explicit AvrWire(simuno::AvrTarget& target) : SpiWire(target), target_(target) {
-    SetHalfPeriod(178);
-    SetByteGap(8);
-  }
-
-  std::uint8_t Read(std::uint8_t a, std::uint8_t b, std::uint8_t c) { return Send(a, b, c, 0)[3]; }
-
-  // Reset low, the datasheet's 20 ms, Programming Enable; true if 53 came back.
-  bool Enter() {
-    SetReset(false);
-    WaitMs(20);
-    return Send(kWriteGroup, kProgrammingEnable, 0x00, 0x00)[2] == kProgrammingEnable;
-  }
-
-  void Leave() { SetReset(true); }
-
-  void WriteFlashPage(std::uint32_t byteAddress, std::uint8_t fill) {
-    const std::uint32_t word = byteAddress / 2;
-    LoadExtendedAddress(word);
-    for (std::uint32_t i = 0; i < target_.Part().FlashPageBytes; ++i)
-      Send(i & 1 ? kLoadPageHigh : kLoadPageLow, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
-    Send(kWritePage, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
-  }
-
-  std::uint8_t ReadFlash(std::uint32_t byteAddress) {
-    const std::uint32_t word = byteAddress / 2;
-    LoadExtendedAddress(word);
-    return Read(byteAddress & 1 ? kReadFlashHigh : kReadFlashLow, static_cast<std::uint8_t>(word >> 8),
-                static_cast<std::uint8_t>(word));
-  }
-
- private:
-  void LoadExtendedAddress(std::uint32_t word) {
-    if (target_.Part().FlashBytes > 0x20000) Send(kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
-  }
-
-  simuno::AvrTarget& target_;
-};
+using qf::test::AvrWire;
 
 struct Identity {
   const char* Part;
@@ -141,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{"B05_hardware_1MHz", 0x62, 8, 20, 0, false},
         EnableCase{"SpiMode1", 0x62, 178, 20, 1, false},
         EnableCase{"TooSoonAfterReset", 0x62, 178, 19, -1, false},
-        // Crystal without CKDIV8: 16 MHz needs phases of 3 clocks, 3 Uno cycles.
+        // Crystal without CKDIV8: 16 MHz needs phases longer than 3 clocks, 3 Uno cycles.
         EnableCase{"Crystal16MHz_1MHzSck", 0xFF, 8, 20, 0, true},
         EnableCase{"Crystal16MHz_8MHzSck", 0xFF, 1, 20, 0, false},
         // The 128 kHz oscillator divided by 8: 16 kHz, phases of 2000 cycles.

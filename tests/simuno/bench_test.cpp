@@ -258,6 +258,10 @@ TEST(Bench, RefusesBadCommandLines) {
       {{"--fw", kElf, "--speed", "fast"}, kBadCommandLine},            // not a number
       {{"--fw", kElf, "--max-seconds", "0"}, kBadCommandLine},         // no time at all
       {{"--fw", kElf, "--auto-reset", "--dump"}, kBadCommandLine},     // value missing
+      {{"--fw", kElf, "--target", "m328p", "--fuses", "l=E2,h=1D9"}, kBadCommandLine},  // not a byte
+      {{"--fw", kElf, "--target", "m328p", "--fuses", "x=E2"}, kBadCommandLine},        // no such fuse
+      {{"--fw", kElf, "--target", "at89s52", "--fuses", "l=E2"}, kBadCommandLine},      // not an AVR
+      {{"--fw", kElf, "--target", "m328p", "--crystal", "fast"}, kBadCommandLine},      // not MHz
       {{"--fw", "/nonexistent.elf", "--target", "none"}, kCannotStart}};  // cannot load
   for (const Case& c : cases) {
     std::vector<std::string> argv{SIMUNO_BENCH};

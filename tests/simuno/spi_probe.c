@@ -4,7 +4,10 @@
 // with its pull-up) and answers 'z'. The hardware SPI unit: 'h' and a digit d clock one byte
 // at F_CPU / 4, 16, 64 or 128 (d = 0..3) with D10 driven high and MISO pulled up, and answer
 // the Timer1 count from the SPDR write to SPIF and the byte read; 'f' enables the unit as a
-// master with D10 an input without pull-up and answers SPCR and SPSR after it.
+// master with D10 an input without pull-up and answers SPCR and SPSR after it. 'a' does for
+// an AVR what 'b' does for an AT89S (reset low, Programming Enable, the middle signature
+// byte; MISO without pull-up). 'c' and a digit put a clock on D3 from Timer2 (OC2B): 0 off
+// (D3 an input), 1 for 1 MHz, 2 for 4 MHz; it answers 'c'.
 #include <avr/io.h>
 #include <util/delay.h>
 
@@ -80,6 +83,35 @@ static uint8_t instruction(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return transfer(d);
 }
 
+static void avr_probe(void) {
+  PORTB &= ~(_BV(PB2) | _BV(PB3) | _BV(PB4) | _BV(PB5));
+  DDRB = _BV(PB2) | _BV(PB3) | _BV(PB5);
+  _delay_ms(21);
+  transfer(0xAC);
+  transfer(0x53);
+  const uint8_t echo = transfer(0x00);
+  transfer(0x00);
+  const uint8_t signature = instruction(0x30, 0x00, 0x01, 0x00);
+  PORTB |= _BV(PB2);
+  put_hex(echo);
+  put_hex(signature);
+}
+
+static void xtal1_clock(uint8_t choice) {
+  TCCR2A = 0;
+  TCCR2B = 0;
+  DDRD &= ~_BV(PD3);
+  if (choice == 1 || choice == 2) {
+    OCR2A = choice == 1 ? 7 : 1;  // CTC: OC2B toggles every OCR2A + 1 cycles
+    OCR2B = 0;
+    TCNT2 = 0;
+    TCCR2A = _BV(COM2B0) | _BV(WGM21);
+    TCCR2B = _BV(CS20);
+    DDRD |= _BV(PD3);
+  }
+  put('c');
+}
+
 int main(void) {
   UCSR0A = _BV(U2X0);
   UBRR0 = 16;
@@ -100,6 +132,14 @@ int main(void) {
       DDRB = 0;
       PORTB = _BV(PB4);
       put('z');
+      continue;
+    }
+    if (command == 'c') {
+      xtal1_clock(receive() - '0');
+      continue;
+    }
+    if (command == 'a') {
+      avr_probe();
       continue;
     }
     if (command != 'b') {

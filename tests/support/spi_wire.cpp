@@ -8,13 +8,12 @@ constexpr double kUnoCyclesPerUs = 16;
 }  // namespace
 
 std::uint8_t SpiWire::Transfer(std::uint8_t value) {
-  const std::uint8_t answer = target_.NextMisoByte(cycle_);
   simuno::SpiByteTiming timing;
   timing.StartCycle = cycle_;
   timing.EndCycle = cycle_ + 15 * halfPeriod_;
   timing.ShortestHalfPeriod = halfPeriod_;
   timing.SpiMode = spiMode_;
-  target_.MosiByte(value, timing);
+  const std::uint8_t answer = target_.ExchangeByte(value, timing);
   cycle_ += 16 * halfPeriod_ + byteGap_;
   return answer;
 }
