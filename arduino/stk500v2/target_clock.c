@@ -17,9 +17,9 @@ static const uint16_t slowest_khz[2][16] PROGMEM = {
     // 0.4-0.9, 0.9-3, 3-8, 8-16 MHz (two values each)
     [FUSES_MEGA] = {0, 0, 7200, 115, 32, 32, 400, 400, 400, 400, 900, 900, 3000, 3000, 8000,
                     8000},
-    // ext, PLL 16 MHz, RC 8 MHz, 6.4 MHz, 128 kHz, -, low-frequency crystal, -, crystal
-    // ranges as above
-    [FUSES_TINY85] = {0, 14400, 7200, 5760, 115, 0, 32, 0, 400, 400, 900, 900, 3000, 3000,
+    // ext, PLL 16 MHz, RC 8 MHz, ATtiny15 mode 1.6 MHz, 128 kHz, -, low-frequency crystal,
+    // -, crystal ranges as above
+    [FUSES_TINY85] = {0, 14400, 7200, 1440, 115, 0, 32, 0, 400, 400, 900, 900, 3000, 3000,
                       8000, 8000},
 };
 
