@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <stdbool.h>
+#include <stddef.h>
 
 #include "clock.h"
 #include "frame.h"
@@ -103,6 +104,9 @@ static bool programming;
 // pausing); the session's next target command enters again with its own ENTER parameters.
 static bool released_for_silence;
 static target_enter_params session_enter;
+// A page write, answered before its end, never showed done: every target command fails with
+// STATUS_RDY_BSY_TOUT until LEAVE, which reports it too, so no failure is lost.
+static bool write_failed;
 
 void commands_init(void) {
   isp_set_sck_duration(sck_duration);
@@ -198,11 +202,18 @@ static bool session_active(void) {
   return programming;
 }
 
-// For a command that acts on the target, once its request is complete: false, and answered
-// as failed, outside programming mode.
+// Whether a target command may run: 0 if so, else the status refusing it.
+static uint8_t target_refusal(void) {
+  if (!session_active()) return STATUS_CMD_FAILED;
+  return write_failed ? STATUS_RDY_BSY_TOUT : STATUS_CMD_OK;
+}
+
+// For a command that acts on the target, once its request is complete: false, and answered,
+// if it may not run.
 static bool target_ready(uint8_t cmd) {
-  if (session_active()) return true;
-  answer(cmd, STATUS_CMD_FAILED);
+  uint8_t refusal = target_refusal();
+  if (refusal == STATUS_CMD_OK) return true;
+  answer(cmd, refusal);
   return false;
 }
 
@@ -210,6 +221,7 @@ static void end_session(void) {
   target_release();
   programming = false;
   released_for_silence = false;
+  write_failed = false;
 }
 
 void commands_silence(void) {
@@ -294,8 +306,9 @@ static void leave_progmode(void) {
   uint8_t p[2];
   if (!read_params(CMD_LEAVE_PROGMODE_ISP, p, 2) || !request_complete()) return;
   if (programming && !released_for_silence) target_leave(p[0], p[1]);
+  uint8_t status = write_failed ? STATUS_RDY_BSY_TOUT : STATUS_CMD_OK;
   end_session();
-  answer(CMD_LEAVE_PROGMODE_ISP, STATUS_CMD_OK);
+  answer(CMD_LEAVE_PROGMODE_ISP, status);
 }
 
 // A write with a fixed time (erase by delay, fuse, lock): the time is waited, then RDY/BSY
@@ -334,16 +347,11 @@ static void advance_address(bool flash, uint16_t count) {
   address = (address & 0x80000000UL) | ((address + step) & 0x7FFFFFFFUL);
 }
 
-// Waits for a written cell: by value polling when the cell's new value can be told apart
-// from the busy read-back values, else by RDY/BSY polling or the delay. False if the target
-// never showed the write done.
-static bool written(bool flash, bool value_poll, bool busy_poll, uint8_t delay_ms,
-                    uint8_t read_opcode, uint16_t index, uint8_t value, const uint8_t poll[2]) {
-  if (value_poll && value != poll[0] && value != poll[1]) {
-    uint8_t command[4];
-    memory_instruction(flash, read_opcode, index, 0, command);
-    return target_wait_value(command, value, WRITE_TIMEOUT_MS);
-  }
+// Waits for a write to end: by value polling with read_command (NULL: none) until it reads
+// value, else by RDY/BSY polling or the delay. False if the target never showed it done.
+static bool write_done(const uint8_t *read_command, uint8_t value, bool busy_poll,
+                       uint8_t delay_ms) {
+  if (read_command) return target_wait_value(read_command, value, WRITE_TIMEOUT_MS);
   if (busy_poll) return target_wait_ready(WRITE_TIMEOUT_MS);
   clock_wait_ms(delay_ms);  // the part gives no sign of the end; the delay is all there is
   return true;
@@ -360,8 +368,9 @@ static void program_memory(uint8_t cmd) {
     if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
     return;
   }
-  if (!session_active()) {
-    if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
+  uint8_t refusal = target_refusal();
+  if (refusal != STATUS_CMD_OK) {
+    if (request_complete()) answer(cmd, refusal);
     return;
   }
   uint8_t status = STATUS_CMD_OK;
@@ -399,11 +408,18 @@ static void program_memory(uint8_t cmd) {
     if ((mode & MODE_WRITE_PAGE) && count > 0) {
       memory_instruction(flash, write_op, 0, 0, command);
       target_instruction(command, reply);
+      // A cell whose new value differs from the busy read-back values can be value polled.
       bool value_poll = (mode & MODE_PAGE_VALUE) && poll_index >= 0;
       uint16_t at = value_poll ? (uint16_t)poll_index : 0;
-      if (!written(flash, value_poll, mode & MODE_PAGE_BUSY, delay_ms, read_op, at, block[at],
-                   poll))
-        status = STATUS_RDY_BSY_TOUT;
+      if (value_poll) memory_instruction(flash, read_op, at, 0, command);
+      // Answered at once: the host sends its next request while the chip writes, and the
+      // firmware waits for the end before it reads that request. A write that never ends
+      // fails the session's next target command and LEAVE.
+      advance_address(flash, count);
+      answer(cmd, STATUS_CMD_OK);
+      if (!write_done(value_poll ? command : NULL, block[at], mode & MODE_PAGE_BUSY, delay_ms))
+        write_failed = true;
+      return;
     }
   } else {
     // Word or byte mode: every byte is a write of its own, so nothing runs before the
@@ -423,8 +439,9 @@ static void program_memory(uint8_t cmd) {
       if (flash) select_extended(address + i / 2);
       memory_instruction(flash, load_op, i, block[i], command);
       target_instruction(command, reply);
-      if (!written(flash, mode & MODE_WORD_VALUE, mode & MODE_WORD_BUSY, delay_ms, read_op, i,
-                   block[i], poll))
+      bool value_poll = (mode & MODE_WORD_VALUE) && block[i] != poll[0] && block[i] != poll[1];
+      if (value_poll) memory_instruction(flash, read_op, i, 0, command);
+      if (!write_done(value_poll ? command : NULL, block[i], mode & MODE_WORD_BUSY, delay_ms))
         status = STATUS_RDY_BSY_TOUT;
     }
   }
