@@ -463,11 +463,19 @@ static void read_memory(uint8_t cmd) {
   answer_begin(count + 3);
   answer_put(cmd);
   answer_put(STATUS_CMD_OK);
-  uint8_t command[4];
+  // The instruction is built in place: this loop paces the answer whenever the SPI clock is
+  // slower than the line.
+  const bool extended = flash && (address & 0x80000000UL);
+  const uint16_t start = (uint16_t)address;
+  uint8_t command[4] = {p[2], 0, 0, 0}, reply[4];
   for (uint16_t i = 0; i < count; i++) {
-    if (flash) select_extended(address + i / 2);
-    memory_instruction(flash, p[2], i, 0, command);
-    answer_put(target_instruction_reply(command, 4));
+    uint16_t cell = start + (flash ? i >> 1 : i);
+    if (extended) select_extended(address + i / 2);
+    command[0] = flash && (i & 1) ? p[2] | FLASH_HIGH_BYTE : p[2];
+    command[1] = cell >> 8;
+    command[2] = cell & 0xFF;
+    target_instruction(command, reply);
+    answer_put(reply[3]);
   }
   answer_put(STATUS_CMD_OK);
   answer_end();

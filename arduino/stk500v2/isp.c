@@ -8,14 +8,17 @@
 #include "arduino/common/watchdog.h"
 #include "clock.h"
 
-// Cycles each SCK phase of the bit-banged loop spends outside its delay call (counted in the
-// avr-gcc 5.4 -Os code: SCK high 8, SCK low 14 or 15). Interrupts only lengthen a phase.
-#define HIGH_OVERHEAD_CYCLES 8u
+// Cycles each SCK phase of the bit-banged loop spends outside its delay loop, from the end of
+// the instruction that sets SCK to the end of the one that clears it and back (counted in
+// the avr-gcc 5.4 -Os code: SCK high 6, SCK low 14 for a 0 bit and 15 for a 1, more between
+// bytes). The nops in the loop put both at 2 modulo 4, so the 18-cycle phase of -B 1 comes
+// out exact. Interrupts only lengthen a phase.
+#define HIGH_OVERHEAD_CYCLES 6u
 #define LOW_OVERHEAD_CYCLES 14u
 
 // A hardware transfer (8 SCK periods, 64 us at the slowest divider used) that has not ended
 // after this long never will: the unit left master mode or never started.
-#define TRANSFER_TIMEOUT_MS 1
+#define TRANSFER_TIMEOUT_TICKS 17  // clock_ticks(1)
 
 static bool attached;
 static bool failed;  // the SPI unit stopped working in this session
@@ -127,7 +130,10 @@ void isp_detach(void) {
   shield_release_spi_lines();
 }
 
-static uint8_t bitbang(uint8_t out) {
+// The loop counts come as arguments so they stay in registers across the four bytes of an
+// instruction.
+static inline __attribute__((always_inline)) uint8_t bitbang(uint8_t out, uint16_t low,
+                                                             uint16_t high) {
   uint8_t in = 0;
   for (uint8_t bit = 0; bit < 8; bit++) {
     if (out & 0x80)
@@ -135,11 +141,13 @@ static uint8_t bitbang(uint8_t out) {
     else
       PORTB &= ~SHIELD_MOSI;
     out <<= 1;
-    _delay_loop_2(low_loops);
+    __asm__ volatile("nop\n\tnop\n\tnop");
+    _delay_loop_2(low);
     PORTB |= SHIELD_SCK;
     in <<= 1;
     if (PINB & SHIELD_MISO) in |= 1;
-    _delay_loop_2(high_loops);
+    __asm__ volatile("nop");
+    _delay_loop_2(high);
     PORTB &= ~SHIELD_SCK;
   }
   return in;
@@ -147,7 +155,7 @@ static uint8_t bitbang(uint8_t out) {
 
 static uint8_t hardware(uint8_t out) {
   SPDR = out;
-  uint16_t deadline = clock_now() + clock_ticks(TRANSFER_TIMEOUT_MS);
+  uint16_t deadline = clock_now() + TRANSFER_TIMEOUT_TICKS;
   while (!(SPSR & _BV(SPIF))) {
     if (clock_reached(deadline) && !(SPSR & _BV(SPIF))) break;
   }
@@ -165,5 +173,19 @@ uint8_t isp_transfer(uint8_t out) {
   // finish a transfer): what an idle MISO gives. The same once the unit has failed.
   if (!attached || failed) return 0xFF;
   watchdog_feed();
-  return use_hardware ? hardware(out) : bitbang(out);
+  return use_hardware ? hardware(out) : bitbang(out, low_loops, high_loops);
+}
+
+void isp_instruction(const uint8_t out[4], uint8_t in[4]) {
+  if (!attached || failed) {
+    for (uint8_t i = 0; i < 4; i++) in[i] = 0xFF;
+    return;
+  }
+  watchdog_feed();
+  if (use_hardware) {
+    for (uint8_t i = 0; i < 4; i++) in[i] = failed ? 0xFF : hardware(out[i]);
+    return;
+  }
+  const uint16_t low = low_loops, high = high_loops;
+  for (uint8_t i = 0; i < 4; i++) in[i] = bitbang(out[i], low, high);
 }

@@ -33,5 +33,8 @@ void isp_detach(void);
 // the SPI unit has failed).
 uint8_t isp_transfer(uint8_t out);
 
+// The same for the four bytes of an instruction, with less time between the bytes.
+void isp_instruction(const uint8_t out[4], uint8_t in[4]);
+
 // True once a hardware transfer did not end since the last attach.
 bool isp_failed(void);

@@ -95,7 +95,7 @@ void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
 void target_release(void) { release(0); }
 
 void target_instruction(const uint8_t command[4], uint8_t reply[4]) {
-  for (uint8_t i = 0; i < 4; i++) reply[i] = isp_transfer(command[i]);
+  isp_instruction(command, reply);
 }
 
 uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position) {

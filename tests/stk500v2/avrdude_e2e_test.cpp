@@ -188,7 +188,7 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
-                         testing::Values(ClockCase{"1", 40, 44},     // the 1 MHz chip's limit: 200 kHz, bit-banged
+                         testing::Values(ClockCase{"1", 40, 44},     // the 1 MHz chip's limit: about 190 kHz, bit-banged
                                          ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
                                          ClockCase{"10", 139, 160},  // 57.6 kHz
                                          ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
@@ -234,7 +234,7 @@ TEST_P(TargetClock, TheFastestClockTheChipTakesAndNoFaster) {
 INSTANTIATE_TEST_SUITE_P(
     Chips, TargetClock,
     testing::Values(
-        // 2 clocks of the RC oscillator 10 % slow, and 10 % more: 40 cycles, 200 kHz.
+        // 2 clocks of the RC oscillator 10 % slow, and 10 % more: at least 40 cycles (42 made).
         TargetClockCase{"FactoryFresh1MHz", "62", " -B 1", 40, 44},
         // -B 1 allows 460.8 kHz, which both take with room to spare.
         TargetClockCase{"Rc8MHz", "E2", " -B 1", 18, 20}, TargetClockCase{"Crystal16MHz", "FF", " -B 1", 18, 20},
