@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "frame.h"
 #include "isp.h"
+#include "oscillator.h"
 #include "serial.h"
 #include "target.h"
 
@@ -184,8 +185,14 @@ static bool set_parameter(uint8_t id, uint8_t value) {
       return true;
     case PARAM_VTARGET: vtarget = value; return true;
     case PARAM_VADJUST: vadjust = value; return true;
-    case PARAM_OSC_PSCALE: osc_pscale = value; return true;
-    case PARAM_OSC_CMATCH: osc_cmatch = value; return true;
+    case PARAM_OSC_PSCALE:
+      osc_pscale = value;
+      oscillator_set(osc_pscale, osc_cmatch);
+      return true;
+    case PARAM_OSC_CMATCH:
+      osc_cmatch = value;
+      oscillator_set(osc_pscale, osc_cmatch);
+      return true;
     case PARAM_CONTROLLER_INIT: controller_init = value; return true;
     default: return false;  // the versions and the rest are read-only
   }

@@ -4,6 +4,7 @@
 #include <stdbool.h>
 
 #include "isp.h"
+#include "oscillator.h"
 #include "target.h"
 
 // How the low fuse gives the clock (bit 7 CKDIV8, bits 3..0 CKSEL) on the families below.
@@ -11,7 +12,7 @@ enum { FUSES_MEGA, FUSES_TINY85 };
 
 // The slowest clock each CKSEL value can mean, in kHz, before the divide by 8: the RC
 // oscillators 10 % slow, crystals at the bottom of their range. 0: not known (an external
-// clock, reserved values).
+// clock unless it comes from D3, reserved values).
 static const uint16_t slowest_khz[2][16] PROGMEM = {
     // ext, -, RC 8 MHz, 128 kHz, low-frequency crystal x2, full swing x2, low power crystal
     // 0.4-0.9, 0.9-3, 3-8, 8-16 MHz (two values each)
@@ -57,7 +58,10 @@ static uint16_t slowest_clock_khz(uint8_t family, uint8_t device, uint8_t low_fu
   for (uint8_t i = 0; i < sizeof parts / sizeof parts[0]; i++) {
     if (pgm_read_byte(&parts[i].family) != family || pgm_read_byte(&parts[i].device) != device)
       continue;
-    uint16_t khz = pgm_read_word(&slowest_khz[pgm_read_byte(&parts[i].fuses)][low_fuse & 0x0F]);
+    // An external clock is known when it is the one on D3.
+    uint16_t khz = (low_fuse & 0x0F) == 0
+                       ? (uint16_t)(oscillator_hz() / 1000)
+                       : pgm_read_word(&slowest_khz[pgm_read_byte(&parts[i].fuses)][low_fuse & 0x0F]);
     return low_fuse & 0x80 ? khz : khz / 8;  // CKDIV8 programmed (0) divides by 8
   }
   return 0;

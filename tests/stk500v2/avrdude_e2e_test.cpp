@@ -245,6 +245,33 @@ INSTANTIATE_TEST_SUITE_P(
         TargetClockCase{"FactoryFresh1MHzFastestB", "62", " -B 0.5", 40, 44}),
     [](const testing::TestParamInfo<TargetClockCase>& info) { return std::string(info.param.Name); });
 
+// A chip set for an external clock answers nobody until D3, wired to its XTAL1, gives it one:
+// avrdude's terminal sets the oscillator (-F, as its ENTER fails without a clock), the
+// clock stays on for the next runs, which read the fuses and put the factory ones back;
+// with the clock off again the chip runs on its RC oscillator.
+TEST(ClockOutput, BringsBackAChipSetForAnExternalClock) {
+  StkBench uno("m328p", 120, {"--fuses", "l=E0"});
+  ASSERT_FALSE(uno.Port().empty());
+  const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
+  const ToolRun lost = RunFrontEnd(read, 30s);
+  EXPECT_NE(lost.ExitStatus, 0) << Describe(lost);
+  const auto terminal = [&](const std::string& commands) {
+    return qf::test::RunCommand({"/bin/sh", "-c", "printf '" + commands + "' | " + NoVerifyHead("m328p") + " -F -t -P " + uno.Port()}, 60s);
+  };
+  terminal("fosc 1M\\nquit\\n");  // exits 1: its own ENTER found no chip
+  const ToolRun found = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(found.Output), (std::vector<std::string>{"0xe0", "0xd9", "0xff", "0xff"})) << Describe(found);
+  const ToolRun restore = RunCommandLine(NoVerifyHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:w:0x62:m", 30s);
+  EXPECT_EQ(restore.ExitStatus, 0) << Describe(restore);
+  const ToolRun off = terminal("fosc off\\nquit\\n");
+  EXPECT_EQ(off.ExitStatus, 0) << Describe(off);
+  const ToolRun factory = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(factory.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(factory);
+  ASSERT_TRUE(uno.Stop());
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
+}
+
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
