@@ -15,3 +15,10 @@ void clock_wait_ms(uint16_t ms) {
   while (!clock_reached(deadline)) {
   }
 }
+
+bool clock_span_over(clock_span *span, uint16_t ms) {
+  uint16_t now = clock_now();
+  span->ticks += (uint16_t)(now - span->last);
+  span->last = now;
+  return span->ticks > (uint32_t)ms * 125 / 8;
+}

@@ -18,3 +18,18 @@ static inline bool clock_reached(uint16_t deadline) {
 }
 
 void clock_wait_ms(uint16_t ms);
+
+// Time since clock_span_start(), for spans longer than the counter's 2 s; it must be looked
+// at (clock_span_over) at least every 4 s.
+typedef struct {
+  uint16_t last;
+  uint32_t ticks;
+} clock_span;
+
+static inline void clock_span_start(clock_span *span) {
+  span->last = clock_now();
+  span->ticks = 0;
+}
+
+// True once more than ms milliseconds have passed since the start.
+bool clock_span_over(clock_span *span, uint16_t ms);

@@ -1,10 +1,13 @@
 #include "commands.h"
 
 #include <stdbool.h>
+#include <stddef.h>
 
 #include "clock.h"
 #include "frame.h"
 #include "isp.h"
+#include "oscillator.h"
+#include "serial.h"
 #include "target.h"
 
 enum {
@@ -30,6 +33,7 @@ enum {
 
 enum {
   STATUS_CMD_OK = 0x00,
+  STATUS_CMD_TOUT = 0x80,
   STATUS_RDY_BSY_TOUT = 0x81,
   STATUS_CMD_FAILED = 0xC0,
   STATUS_CKSUM_ERROR = 0xC1,
@@ -66,12 +70,16 @@ enum {
 };
 
 #define FLASH_HIGH_BYTE 0x08  // added to a flash opcode to address the high byte of a word
+#define FLASH_LOAD_PAGE 0x40  // Load Program Memory Page, low byte
 #define MAX_BLOCK 256u
 // How long a write may keep the target busy before it counts as failed (polled writes), or
 // beyond its timed wait (erase, fuse and lock writes).
 #define WRITE_TIMEOUT_MS 100
 // Fuse and lock writes: tWD_FUSE is 4.5 ms.
 #define FUSE_WRITE_MS 5
+// A word-mode block gets this long in all, whatever its delay says: avrdude waits 5 s for an
+// answer.
+#define WORD_MODE_LIMIT_MS 4000
 
 static const char signature[] = "STK500_2";
 
@@ -89,6 +97,17 @@ static uint32_t address;
 static int16_t extended_sent = -1;  // extended byte last sent to the target, -1: none
 
 static uint8_t block[FRAME_MAX_BODY];  // data of the requests that are buffered
+
+// Programming mode as the host sees it: from a good ENTER to LEAVE, SIGN_ON or a failed
+// ENTER. Target commands are refused outside it.
+static bool programming;
+// The lines were let go after the host fell silent (gone, or avrdude's terminal mode
+// pausing); the session's next target command enters again with its own ENTER parameters.
+static bool released_for_silence;
+static target_enter_params session_enter;
+// A page write, answered before its end, never showed done: every target command fails with
+// STATUS_RDY_BSY_TOUT until LEAVE, which reports it too, so no failure is lost.
+static bool write_failed;
 
 void commands_init(void) {
   isp_set_sck_duration(sck_duration);
@@ -166,18 +185,63 @@ static bool set_parameter(uint8_t id, uint8_t value) {
       return true;
     case PARAM_VTARGET: vtarget = value; return true;
     case PARAM_VADJUST: vadjust = value; return true;
-    case PARAM_OSC_PSCALE: osc_pscale = value; return true;
-    case PARAM_OSC_CMATCH: osc_cmatch = value; return true;
+    case PARAM_OSC_PSCALE:
+      osc_pscale = value;
+      oscillator_set(osc_pscale, osc_cmatch);
+      return true;
+    case PARAM_OSC_CMATCH:
+      osc_cmatch = value;
+      oscillator_set(osc_pscale, osc_cmatch);
+      return true;
     case PARAM_CONTROLLER_INIT: controller_init = value; return true;
     default: return false;  // the versions and the rest are read-only
   }
+}
+
+// Takes the lines again if they were let go for silence; false outside programming mode.
+static bool session_active(void) {
+  if (programming && released_for_silence) {
+    released_for_silence = false;
+    extended_sent = -1;
+    // The request's own bytes may still be arriving: no giving way to them.
+    programming = target_enter(&session_enter, false) == TARGET_ENTERED;
+  }
+  return programming;
+}
+
+// Whether a target command may run: 0 if so, else the status refusing it.
+static uint8_t target_refusal(void) {
+  if (!session_active()) return STATUS_CMD_FAILED;
+  return write_failed ? STATUS_RDY_BSY_TOUT : STATUS_CMD_OK;
+}
+
+// For a command that acts on the target, once its request is complete: false, and answered,
+// if it may not run.
+static bool target_ready(uint8_t cmd) {
+  uint8_t refusal = target_refusal();
+  if (refusal == STATUS_CMD_OK) return true;
+  answer(cmd, refusal);
+  return false;
+}
+
+static void end_session(void) {
+  target_release();
+  programming = false;
+  released_for_silence = false;
+  write_failed = false;
+}
+
+void commands_silence(void) {
+  if (!programming || released_for_silence) return;
+  target_release();
+  released_for_silence = true;
 }
 
 static void sign_on(void) {
   if (!request_complete()) return;
   // A new host session: one cut off before its LEAVE (a killed avrdude) ends here, so the
   // target runs again.
-  target_release();
+  end_session();
   answer_begin(3 + sizeof signature - 1);
   answer_put(CMD_SIGN_ON);
   answer_put(STATUS_CMD_OK);
@@ -227,7 +291,7 @@ static void select_extended(uint32_t word) {
 static void enter_progmode(void) {
   uint8_t p[11];
   if (!read_params(CMD_ENTER_PROGMODE_ISP, p, 11) || !request_complete()) return;
-  const target_enter_params params = {
+  session_enter = (target_enter_params){
       .stab_delay_ms = p[1],
       .cmdexe_delay_ms = p[2],
       .synch_loops = p[3],
@@ -237,14 +301,21 @@ static void enter_progmode(void) {
       .command = {p[7], p[8], p[9], p[10]},
   };
   extended_sent = -1;
-  answer(CMD_ENTER_PROGMODE_ISP, target_enter(&params) ? STATUS_CMD_OK : STATUS_CMD_FAILED);
+  released_for_silence = false;
+  target_enter_result result = target_enter(&session_enter, true);
+  programming = result == TARGET_ENTERED;
+  // A host that sent a new request meanwhile has given up on this one.
+  if (result != TARGET_ABANDONED)
+    answer(CMD_ENTER_PROGMODE_ISP, programming ? STATUS_CMD_OK : STATUS_CMD_FAILED);
 }
 
 static void leave_progmode(void) {
   uint8_t p[2];
   if (!read_params(CMD_LEAVE_PROGMODE_ISP, p, 2) || !request_complete()) return;
-  target_leave(p[0], p[1]);
-  answer(CMD_LEAVE_PROGMODE_ISP, STATUS_CMD_OK);
+  if (programming && !released_for_silence) target_leave(p[0], p[1]);
+  uint8_t status = write_failed ? STATUS_RDY_BSY_TOUT : STATUS_CMD_OK;
+  end_session();
+  answer(CMD_LEAVE_PROGMODE_ISP, status);
 }
 
 // A write with a fixed time (erase by delay, fuse, lock): the time is waited, then RDY/BSY
@@ -257,7 +328,9 @@ static bool timed_write_done(uint8_t ms) {
 
 static void chip_erase(void) {
   uint8_t p[6];
-  if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete()) return;
+  if (!read_params(CMD_CHIP_ERASE_ISP, p, 6) || !request_complete() ||
+      !target_ready(CMD_CHIP_ERASE_ISP))
+    return;
   uint8_t reply[4];
   target_instruction(&p[2], reply);
   // pollMethod 1 asks for RDY/BSY polling, 0 for the erase delay.
@@ -281,16 +354,11 @@ static void advance_address(bool flash, uint16_t count) {
   address = (address & 0x80000000UL) | ((address + step) & 0x7FFFFFFFUL);
 }
 
-// Waits for a written cell: by value polling when the cell's new value can be told apart
-// from the busy read-back values, else by RDY/BSY polling or the delay. False if the target
-// never showed the write done.
-static bool written(bool flash, bool value_poll, bool busy_poll, uint8_t delay_ms,
-                    uint8_t read_opcode, uint16_t index, uint8_t value, const uint8_t poll[2]) {
-  if (value_poll && value != poll[0] && value != poll[1]) {
-    uint8_t command[4];
-    memory_instruction(flash, read_opcode, index, 0, command);
-    return target_wait_value(command, value, WRITE_TIMEOUT_MS);
-  }
+// Waits for a write to end: by value polling with read_command (NULL: none) until it reads
+// value, else by RDY/BSY polling or the delay. False if the target never showed it done.
+static bool write_done(const uint8_t *read_command, uint8_t value, bool busy_poll,
+                       uint8_t delay_ms) {
+  if (read_command) return target_wait_value(read_command, value, WRITE_TIMEOUT_MS);
   if (busy_poll) return target_wait_ready(WRITE_TIMEOUT_MS);
   clock_wait_ms(delay_ms);  // the part gives no sign of the end; the delay is all there is
   return true;
@@ -307,43 +375,80 @@ static void program_memory(uint8_t cmd) {
     if (request_complete()) answer(cmd, STATUS_CMD_FAILED);
     return;
   }
+  uint8_t refusal = target_refusal();
+  if (refusal != STATUS_CMD_OK) {
+    if (request_complete()) answer(cmd, refusal);
+    return;
+  }
   uint8_t status = STATUS_CMD_OK;
   uint8_t command[4], reply[4];
 
   if (mode & MODE_PAGE) {
-    // Load the page buffer while the data arrives; writing waits for a good checksum.
+    // Flash pages are loaded into the target while the data arrives. Anything else waits for
+    // the checksum: an opcode spoilt on the line could be a write of its own.
+    const bool stream = flash && load_op == FLASH_LOAD_PAGE;
     if (flash) select_extended(address);
     int16_t poll_index = -1;
+    uint16_t loaded = 0;
     for (uint16_t i = 0; i < count; i++) {
-      uint8_t data;
-      if (!frame_next(&data)) return;
-      memory_instruction(flash, load_op, i, data, command);
-      target_instruction(command, reply);
-      if (data != poll[0] && data != poll[1]) poll_index = i;
-      block[i] = data;
+      if (!frame_next(&block[i])) break;
+      if (block[i] != poll[0] && block[i] != poll[1]) poll_index = i;
+      if (stream) {
+        memory_instruction(flash, load_op, i, block[i], command);
+        target_instruction(command, reply);
+        loaded = i + 1;
+      }
     }
-    if (!request_complete()) return;
+    if (!request_complete()) {
+      // The next page write, however short, would program what a rejected frame left in the
+      // page buffer: load those bytes again as FF, which leaves a flash cell as it is.
+      for (uint16_t i = 0; i < loaded; i++) {
+        memory_instruction(flash, load_op, i, 0xFF, command);
+        target_instruction(command, reply);
+      }
+      return;
+    }
+    for (uint16_t i = loaded; i < count; i++) {
+      memory_instruction(flash, load_op, i, block[i], command);
+      target_instruction(command, reply);
+    }
     if ((mode & MODE_WRITE_PAGE) && count > 0) {
       memory_instruction(flash, write_op, 0, 0, command);
       target_instruction(command, reply);
+      // A cell whose new value differs from the busy read-back values can be value polled.
       bool value_poll = (mode & MODE_PAGE_VALUE) && poll_index >= 0;
       uint16_t at = value_poll ? (uint16_t)poll_index : 0;
-      if (!written(flash, value_poll, mode & MODE_PAGE_BUSY, delay_ms, read_op, at, block[at],
-                   poll))
-        status = STATUS_RDY_BSY_TOUT;
+      if (value_poll) memory_instruction(flash, read_op, at, 0, command);
+      // Answered at once: the host sends its next request while the chip writes, and the
+      // firmware waits for the end before it reads that request. A write that never ends
+      // fails the session's next target command and LEAVE.
+      advance_address(flash, count);
+      answer(cmd, STATUS_CMD_OK);
+      if (!write_done(value_poll ? command : NULL, block[at], mode & MODE_PAGE_BUSY, delay_ms))
+        write_failed = true;
+      return;
     }
   } else {
     // Word or byte mode: every byte is a write of its own, so nothing runs before the
-    // checksum is known.
+    // checksum is known. The block is bounded in time, and given up when the host sends
+    // again (it no longer waits for this answer).
     for (uint16_t i = 0; i < count; i++)
       if (!frame_next(&block[i])) return;
     if (!request_complete()) return;
+    clock_span span;
+    clock_span_start(&span);
     for (uint16_t i = 0; i < count && status == STATUS_CMD_OK; i++) {
+      if (serial_pending()) return;
+      if (clock_span_over(&span, WORD_MODE_LIMIT_MS)) {
+        status = STATUS_CMD_TOUT;
+        break;
+      }
       if (flash) select_extended(address + i / 2);
       memory_instruction(flash, load_op, i, block[i], command);
       target_instruction(command, reply);
-      if (!written(flash, mode & MODE_WORD_VALUE, mode & MODE_WORD_BUSY, delay_ms, read_op, i,
-                   block[i], poll))
+      bool value_poll = (mode & MODE_WORD_VALUE) && block[i] != poll[0] && block[i] != poll[1];
+      if (value_poll) memory_instruction(flash, read_op, i, 0, command);
+      if (!write_done(value_poll ? command : NULL, block[i], mode & MODE_WORD_BUSY, delay_ms))
         status = STATUS_RDY_BSY_TOUT;
     }
   }
@@ -360,15 +465,24 @@ static void read_memory(uint8_t cmd) {
     answer(cmd, STATUS_CMD_FAILED);
     return;
   }
+  if (!target_ready(cmd)) return;
   // The answer goes out byte by byte while the next bytes are still being read.
   answer_begin(count + 3);
   answer_put(cmd);
   answer_put(STATUS_CMD_OK);
-  uint8_t command[4];
+  // The instruction is built in place: this loop paces the answer whenever the SPI clock is
+  // slower than the line.
+  const bool extended = flash && (address & 0x80000000UL);
+  const uint16_t start = (uint16_t)address;
+  uint8_t command[4] = {p[2], 0, 0, 0}, reply[4];
   for (uint16_t i = 0; i < count; i++) {
-    if (flash) select_extended(address + i / 2);
-    memory_instruction(flash, p[2], i, 0, command);
-    answer_put(target_instruction_reply(command, 4));
+    uint16_t cell = start + (flash ? i >> 1 : i);
+    if (extended) select_extended(address + i / 2);
+    command[0] = flash && (i & 1) ? p[2] | FLASH_HIGH_BYTE : p[2];
+    command[1] = cell >> 8;
+    command[2] = cell & 0xFF;
+    target_instruction(command, reply);
+    answer_put(reply[3]);
   }
   answer_put(STATUS_CMD_OK);
   answer_end();
@@ -378,14 +492,14 @@ static void read_memory(uint8_t cmd) {
 // READ_FUSE, READ_LOCK, READ_SIGNATURE, READ_OSCCAL: one instruction, one byte back.
 static void read_byte(uint8_t cmd) {
   uint8_t p[5];
-  if (!read_params(cmd, p, 5) || !request_complete()) return;
+  if (!read_params(cmd, p, 5) || !request_complete() || !target_ready(cmd)) return;
   answer_value(cmd, STATUS_CMD_OK, target_instruction_reply(&p[1], p[0]));
 }
 
 // PROGRAM_FUSE, PROGRAM_LOCK: the datasheet's write time, then RDY/BSY.
 static void program_byte(uint8_t cmd) {
   uint8_t p[4];
-  if (!read_params(cmd, p, 4) || !request_complete()) return;
+  if (!read_params(cmd, p, 4) || !request_complete() || !target_ready(cmd)) return;
   uint8_t reply[4];
   target_instruction(p, reply);
   uint8_t status = timed_write_done(FUSE_WRITE_MS) ? STATUS_CMD_OK : STATUS_RDY_BSY_TOUT;
@@ -406,7 +520,7 @@ static void spi_multi(void) {
   }
   for (uint8_t i = 0; i < tx_count; i++)
     if (!frame_next(&block[i])) return;
-  if (!request_complete()) return;
+  if (!request_complete() || !target_ready(CMD_SPI_MULTI)) return;
   // Clock as many bytes as it takes to send all of tx and to receive the bytes asked for;
   // missing tx bytes go out as 0.
   uint16_t total = (uint16_t)rx_start + rx_count;

@@ -9,6 +9,8 @@
 #define FRAME_TOKEN 0x0E
 // avrdude sends a frame in one go, so a gap this long means the rest is never coming.
 #define BYTE_TIMEOUT_MS 100
+// frame_begin() reports a line without requests this often.
+#define IDLE_MS 1000
 
 static uint8_t sequence;
 static uint16_t size;
@@ -34,7 +36,10 @@ static bool next_raw(uint8_t *byte, uint16_t timeout_ticks) {
     *byte = replay[replay_next++];
     return true;
   }
-  return serial_read(byte, timeout_ticks);
+  if (!serial_read(byte, timeout_ticks)) return false;
+  // Every byte from the host is progress, however slowly a frame comes in.
+  watchdog_feed();
+  return true;
 }
 
 static bool read_byte(uint8_t *byte) {
@@ -43,13 +48,8 @@ static bool read_byte(uint8_t *byte) {
   return true;
 }
 
+// Reads a header from a start byte on.
 static bool read_header(void) {
-  uint8_t byte;
-  do {
-    // Waiting for the host, or skipping what is no frame, is progress too.
-    do watchdog_feed();
-    while (!next_raw(&byte, clock_ticks(1000)));
-  } while (byte != FRAME_START);
   checksum = FRAME_START;
   uint8_t header[4];
   uint8_t count = 0;
@@ -83,8 +83,16 @@ static frame_result stream_end(void) {
   return checksum == 0 ? FRAME_GOOD : FRAME_BAD_CHECKSUM;
 }
 
-void frame_begin(void) {
-  while (!read_header()) {
+bool frame_begin(void) {
+  uint16_t deadline = clock_now() + clock_ticks(IDLE_MS);
+  for (;;) {
+    // Waiting for the host is progress too.
+    watchdog_feed();
+    uint8_t byte;
+    int16_t left = (int16_t)(deadline - clock_now());
+    bool got = next_raw(&byte, left > 0 ? (uint16_t)left : 0);
+    if (got && byte == FRAME_START && read_header()) break;
+    if (clock_reached(deadline)) return false;
   }
   taken = 0;
   cut_off = false;
@@ -95,6 +103,7 @@ void frame_begin(void) {
   body_result = stream_end();
   taken = 0;
 #endif
+  return true;
 }
 
 uint16_t frame_size(void) { return size; }

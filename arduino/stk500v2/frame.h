@@ -14,8 +14,8 @@
 
 // Waits for a well-formed header (start byte, token, size 1..FRAME_MAX_BODY). Anything else,
 // including a header cut off for longer than the byte timeout, is dropped and the search goes
-// on at the next start byte.
-void frame_begin(void);
+// on at the next start byte. False if no header came within about a second.
+bool frame_begin(void);
 
 // Body length announced by the header of the current request.
 uint16_t frame_size(void);

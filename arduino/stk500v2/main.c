@@ -7,6 +7,9 @@
 #include "frame.h"
 #include "serial.h"
 
+// Seconds without a request before a session lets go of the target.
+#define SILENCE_SECONDS 3
+
 int main(void) {
   // Every shield line floats from reset on; the first ENTER takes them.
   clock_init();
@@ -14,9 +17,16 @@ int main(void) {
   commands_init();
   watchdog_start();
   sei();
+  uint8_t quiet_seconds = 0;
   for (;;) {
-    watchdog_feed();
-    frame_begin();
+    if (!frame_begin()) {
+      // No request for a few seconds: the host is gone, or pausing for minutes in avrdude's
+      // terminal mode. Either way the target gets its lines back.
+      if (quiet_seconds < SILENCE_SECONDS && ++quiet_seconds == SILENCE_SECONDS)
+        commands_silence();
+      continue;
+    }
+    quiet_seconds = 0;
     uint8_t cmd;
     if (!frame_next(&cmd)) continue;
 #ifdef WATCHDOG_TEST_STALL

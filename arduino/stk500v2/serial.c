@@ -58,6 +58,12 @@ bool serial_read(uint8_t *byte, uint16_t timeout_ticks) {
   return true;
 }
 
+bool serial_pending(void) {
+  uint16_t head;
+  ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { head = rx_head; }
+  return head != rx_tail;
+}
+
 void serial_write(uint8_t byte) {
   uint8_t next = (tx_head + 1) & (TX_SIZE - 1);
   while (next == tx_tail) {

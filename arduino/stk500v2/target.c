@@ -3,6 +3,8 @@
 #include "arduino/common/shield.h"
 #include "clock.h"
 #include "isp.h"
+#include "serial.h"
+#include "target_clock.h"
 
 // The datasheet's minimum between reset and the first programming-enable instruction.
 #define RESET_SETTLE_MS 20
@@ -41,29 +43,48 @@ static void pulse_reset(void) {
   drive_reset(true);
 }
 
-bool target_enter(const target_enter_params *p) {
+// Waits ms, at least at_least_ms, within ENTER's time; TARGET_ENTERED means go on.
+static target_enter_result enter_wait(uint8_t ms, uint8_t at_least_ms, bool give_way,
+                                      clock_span *span) {
+  uint16_t deadline = clock_now() + clock_ticks(ms > at_least_ms ? ms : at_least_ms);
+  while (!clock_reached(deadline)) {
+    if (give_way && serial_pending()) return TARGET_ABANDONED;
+    if (clock_span_over(span, TARGET_ENTER_LIMIT_MS)) return TARGET_FAILED;
+  }
+  return TARGET_ENTERED;
+}
+
+target_enter_result target_enter(const target_enter_params *p, bool give_way) {
+  clock_span span;
+  clock_span_start(&span);
+  isp_set_target_phase(TARGET_ENTRY_PHASE);
   // Reset first: D10 is also the SPI unit's SS pin, and while it is a floating input that
   // reads low, enabling the unit as master would drop it into slave mode.
   drive_reset(true);
   isp_attach();
   // SCK may not have been low when reset was asserted: the pulse makes the target start over.
   pulse_reset();
-  clock_wait_ms(p->stab_delay_ms > RESET_SETTLE_MS ? p->stab_delay_ms : RESET_SETTLE_MS);
+  target_enter_result result = enter_wait(p->stab_delay_ms, RESET_SETTLE_MS, give_way, &span);
   uint8_t loops = p->synch_loops ? p->synch_loops : 1;
-  for (uint8_t attempt = 0; attempt < loops; attempt++) {
+  for (uint8_t attempt = 0; attempt < loops && result == TARGET_ENTERED; attempt++) {
     uint8_t reply[4];
     for (uint8_t i = 0; i < 4; i++) {
-      if (i && p->byte_delay_ms) clock_wait_ms(p->byte_delay_ms);
+      if (i && p->byte_delay_ms) {
+        result = enter_wait(p->byte_delay_ms, 0, give_way, &span);
+        if (result != TARGET_ENTERED) break;
+      }
       reply[i] = isp_transfer(p->command[i]);
     }
-    if (isp_failed()) break;
-    if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value)
-      return true;
+    if (result != TARGET_ENTERED || isp_failed()) break;
+    if (p->poll_index == 0 || p->poll_index > 4 || reply[p->poll_index - 1] == p->poll_value) {
+      target_clock_choose();
+      return TARGET_ENTERED;
+    }
     pulse_reset();
-    clock_wait_ms(p->cmdexe_delay_ms > RESET_SETTLE_MS ? p->cmdexe_delay_ms : RESET_SETTLE_MS);
+    result = enter_wait(p->cmdexe_delay_ms, RESET_SETTLE_MS, give_way, &span);
   }
   release(0);
-  return false;
+  return result == TARGET_ABANDONED ? TARGET_ABANDONED : TARGET_FAILED;
 }
 
 void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
@@ -74,7 +95,7 @@ void target_leave(uint8_t pre_delay_ms, uint8_t post_delay_ms) {
 void target_release(void) { release(0); }
 
 void target_instruction(const uint8_t command[4], uint8_t reply[4]) {
-  for (uint8_t i = 0; i < 4; i++) reply[i] = isp_transfer(command[i]);
+  isp_instruction(command, reply);
 }
 
 uint8_t target_instruction_reply(const uint8_t command[4], uint8_t position) {

@@ -22,9 +22,17 @@ typedef struct {
   uint8_t command[4];       // the programming-enable instruction
 } target_enter_params;
 
-// Resets the target into serial programming mode. False if it never answered in sync; the
-// lines are then released again.
-bool target_enter(const target_enter_params *params);
+typedef enum {
+  TARGET_ENTERED,
+  TARGET_FAILED,     // never answered in sync, or the time was up
+  TARGET_ABANDONED,  // a new request began: the host no longer waits for this one
+} target_enter_result;
+
+// Resets the target into serial programming mode. However large its delays, it gives up
+// after TARGET_ENTER_LIMIT_MS, and with give_way at once when a byte arrives from the host.
+// Unless it entered, the lines are released again.
+#define TARGET_ENTER_LIMIT_MS 1500
+target_enter_result target_enter(const target_enter_params *params, bool give_way);
 
 // Lets go of the ISP lines, then of reset (held inactive for post_delay_ms first): every
 // shield line floats.

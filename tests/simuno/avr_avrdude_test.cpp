@@ -61,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
     M328p, AvrdudeClock,
     testing::Values(ClockCase{"Factory1MHz_B1", "", "1", "0x62", false},
                     ClockCase{"Crystal16MHz_B1", "l=FF", "1", "0xff", false},
-                    ClockCase{"Rc128kHz_B10", "l=E3", "10", "", true},
-                    ClockCase{"Rc128kHz_B20", "l=E3", "20", "", true},
+                    // -B is the fastest clock allowed: the firmware enters at 20 us phases
+                    // and then takes the clock the fuses give, so these answer too.
+                    ClockCase{"Rc128kHz_B10", "l=E3", "10", "0xe3", false},
+                    ClockCase{"Rc128kHz_B20", "l=E3", "20", "0xe3", false},
                     ClockCase{"Rc128kHz_B30", "l=E3", "30", "0xe3", false},
                     ClockCase{"Rc16kHz_B100", "l=63", "100", "", true},
                     ClockCase{"Rc16kHz_B250", "l=63", "250", "0x63", false},

@@ -188,11 +188,89 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(B, IspClock,
-                         testing::Values(ClockCase{"1", 64, 64},     // hardware SPI, 125 kHz
+                         testing::Values(ClockCase{"1", 40, 44},     // the 1 MHz chip's limit: about 190 kHz, bit-banged
                                          ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
                                          ClockCase{"10", 139, 160},  // 57.6 kHz
                                          ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
                          [](const testing::TestParamInfo<ClockCase>& info) { return std::string("B") + info.param.Option; });
+
+// -B names the fastest clock the user allows; the firmware goes no faster than the chip in
+// the socket takes, as its clock fuses say (set first, at a bit clock every chip takes).
+struct TargetClockCase {
+  const char* Name;
+  const char* LowFuse;
+  const char* Option;
+  std::uint64_t ShortestPhase;  // in 16 MHz cycles
+  std::uint64_t LongestPhase;
+};
+
+void PrintTo(const TargetClockCase& c, std::ostream* os) { *os << c.Name; }
+
+class TargetClock : public testing::TestWithParam<TargetClockCase> {};
+
+TEST_P(TargetClock, TheFastestClockTheChipTakesAndNoFaster) {
+  const TargetClockCase& c = GetParam();
+  StkBench uno("m328p");
+  ASSERT_FALSE(uno.Port().empty());
+  const ToolRun fuse = RunCommandLine(NoVerifyHead("m328p") + " -B 100 -P " + uno.Port() + " -U lfuse:w:0x" + c.LowFuse + ":m", 60s);
+  ASSERT_EQ(fuse.ExitStatus, 0) << Describe(fuse);
+  const std::vector<std::uint8_t> image = RandomBytes(300, 9);
+  TempFile hex("small.hex", ToIntelHex(0x2000, image));
+  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + c.Option + " -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 120s);
+  ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
+  EXPECT_NE(write.Output.find("300 bytes of flash verified"), std::string::npos) << Describe(write);
+  ASSERT_TRUE(uno.Stop());
+  const auto flash = uno.DumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), 32768u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x2000, flash.begin() + 0x2000 + 300), image);
+  std::uint64_t phase = 0;
+  std::istringstream(uno.DumpedText("sck.txt")) >> phase;
+  EXPECT_GE(phase, c.ShortestPhase);
+  EXPECT_LE(phase, c.LongestPhase);
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, TargetClock,
+    testing::Values(
+        // 2 clocks of the RC oscillator 10 % slow, and 10 % more: at least 40 cycles (42 made).
+        TargetClockCase{"FactoryFresh1MHz", "62", " -B 1", 40, 44},
+        // -B 1 allows 460.8 kHz, which both take with room to spare.
+        TargetClockCase{"Rc8MHz", "E2", " -B 1", 18, 20}, TargetClockCase{"Crystal16MHz", "FF", " -B 1", 18, 20},
+        // 128 kHz 10 % slow: phases over 19.1 us, about 26 kHz.
+        TargetClockCase{"Oscillator128kHz", "E3", " -B 1", 307, 330},
+        // The fastest -B: 1 MHz hardware SPI for the crystal, still 200 kHz for the 1 MHz chip.
+        TargetClockCase{"Crystal16MHzFastestB", "FF", " -B 0.5", 8, 8},
+        TargetClockCase{"FactoryFresh1MHzFastestB", "62", " -B 0.5", 40, 44}),
+    [](const testing::TestParamInfo<TargetClockCase>& info) { return std::string(info.param.Name); });
+
+// A chip set for an external clock answers nobody until D3, wired to its XTAL1, gives it one:
+// avrdude's terminal sets the oscillator (-F, as its ENTER fails without a clock), the
+// clock stays on for the next runs, which read the fuses and put the factory ones back;
+// with the clock off again the chip runs on its RC oscillator.
+TEST(ClockOutput, BringsBackAChipSetForAnExternalClock) {
+  StkBench uno("m328p", 120, {"--fuses", "l=E0"});
+  ASSERT_FALSE(uno.Port().empty());
+  const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
+  const ToolRun lost = RunFrontEnd(read, 30s);
+  EXPECT_NE(lost.ExitStatus, 0) << Describe(lost);
+  const auto terminal = [&](const std::string& commands) {
+    return qf::test::RunCommand({"/bin/sh", "-c", "printf '" + commands + "' | " + NoVerifyHead("m328p") + " -F -t -P " + uno.Port()}, 60s);
+  };
+  terminal("fosc 1M\\nquit\\n");  // exits 1: its own ENTER found no chip
+  const ToolRun found = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(found.Output), (std::vector<std::string>{"0xe0", "0xd9", "0xff", "0xff"})) << Describe(found);
+  const ToolRun restore = RunCommandLine(NoVerifyHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:w:0x62:m", 30s);
+  EXPECT_EQ(restore.ExitStatus, 0) << Describe(restore);
+  const ToolRun off = terminal("fosc off\\nquit\\n");
+  EXPECT_EQ(off.ExitStatus, 0) << Describe(off);
+  const ToolRun factory = RunFrontEnd(read, 30s);
+  EXPECT_EQ(HexLines(factory.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(factory);
+  ASSERT_TRUE(uno.Stop());
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
+}
 
 TEST(Signature, AvrdudeRefusesAWrongPart) {
   StkBench uno("m328p");

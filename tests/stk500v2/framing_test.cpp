@@ -67,12 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"UnknownParameter", Frame(0x05, {0x03, 0x42}), Frame(0x05, {0x03, 0xC0})},
         FramingCase{"ReadOnlyParameter", Frame(0x05, {0x02, 0x90, 0x07}), Frame(0x05, {0x02, 0xC0})},
         FramingCase{"ParametersMissing", Frame(0x05, {0x06, 0x00, 0x00}), Frame(0x05, {0x06, 0xC0})},
-        // READ_SIGNATURE before ENTER_PROGMODE, with the hardware SPI clock chosen: nothing on
-        // the lines yet, and no hang waiting for an SPI unit that is off.
+        // READ_SIGNATURE before ENTER_PROGMODE, with the hardware SPI clock chosen: refused,
+        // nothing on the lines yet, and no hang waiting for an SPI unit that is off.
         FramingCase{"TargetCommandBeforeEnter",
                     Concat(Concat(Frame(0x05, {0x02, 0x98, 0x01}), Frame(0x06, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00})),
                            Frame(0x07, {0x02, 0x98, 0x03})),
-                    Concat(Concat(Frame(0x05, {0x02, 0x00}), Frame(0x06, {0x1B, 0x00, 0xFF, 0x00})),
+                    Concat(Concat(Frame(0x05, {0x02, 0x00}), Frame(0x06, {0x1B, 0xC0})),
                            Frame(0x07, {0x02, 0x00}))},
         // PROGRAM_FLASH announcing 32 bytes and carrying 16.
         FramingCase{"BlockSizeMismatch", Frame(0x05, Concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kPage16)),

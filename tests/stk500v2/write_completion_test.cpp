@@ -1,7 +1,8 @@
 // Writes that never show done, on an empty socket: MISO then reads high, so RDY/BSY stays
 // busy and a value poll never sees the value written. Each must fail the command that
-// issued it (a late report would be lost after the last write of a run), and LEAVE after it
-// must find nothing left over and let every line float.
+// issued it, or, for a page write the firmware answers before its end, every target command
+// after it and LEAVE (the last write of a run is not lost); LEAVE must find nothing left
+// over and let every line float.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,9 @@ struct WriteCase {
   const char* Name;
   Bytes Request;  // body
   Bytes Answer;   // body
+  Bytes Then{};   // a request after it, if any (body)
+  Bytes ThenAnswer{};
+  Bytes LeaveAnswer{0x11, 0x00};
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.Name; }
@@ -43,8 +47,13 @@ TEST_P(NeverDone, FailsTheCommandThatIssuedIt) {
   const Bytes answer = Frame(2, c.Answer);
   port.Send(AsText(Frame(2, c.Request)));
   EXPECT_EQ(port.Receive(answer.size(), 3s), AsText(answer));
+  if (!c.Then.empty()) {
+    const Bytes thenAnswer = Frame(4, c.ThenAnswer);
+    port.Send(AsText(Frame(4, c.Then)));
+    EXPECT_EQ(port.Receive(thenAnswer.size(), 3s), AsText(thenAnswer));
+  }
   port.Send(AsText(Frame(3, {0x11, 0x01, 0x01})));  // LEAVE
-  EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, {0x11, 0x00})));
+  EXPECT_EQ(port.Receive(8, 3s), AsText(Frame(3, c.LeaveAnswer)));
   const PinStates pins = Uno().Bench().RequestPins();
   for (const char* line : {"D10", "D11", "D12", "D13"}) EXPECT_EQ(pins.at(line), "input") << line;
 }
@@ -58,9 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EraseByDelay", {0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}, {0x12, 0x81}},
         WriteCase{"EraseByPolling", {0x12, 0x09, 0x01, 0xAC, 0x80, 0x00, 0x00}, {0x12, 0x81}},
         WriteCase{"FlashPageByReadyBusy", Concat({0x13, 0x00, 0x02, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kTwoBytes),
-                  {0x13, 0x81}},
+                  {0x13, 0x00}, {}, {}, {0x11, 0x81}},
         WriteCase{"FlashPageByValue", Concat({0x13, 0x00, 0x02, 0xA1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0x00}, kTwoBytes),
-                  {0x13, 0x81}},
+                  {0x13, 0x00}, {}, {}, {0x11, 0x81}},
+        WriteCase{"FlashPageThenARead", Concat({0x13, 0x00, 0x02, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kTwoBytes),
+                  {0x13, 0x00}, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00}, {0x1B, 0x81}, {0x11, 0x81}},
+        WriteCase{"EepromPageByReadyBusy", Concat({0x15, 0x00, 0x02, 0xC1, 0x14, 0xC1, 0xC2, 0xA0, 0xFF, 0xFF}, kTwoBytes),
+                  {0x15, 0x00}, {}, {}, {0x11, 0x81}},
         WriteCase{"EepromBytesByValue", Concat({0x15, 0x00, 0x02, 0x84, 0x14, 0xC0, 0x00, 0xA0, 0xFF, 0xFF}, kTwoBytes),
                   {0x15, 0x81}},
         WriteCase{"Fuse", {0x17, 0xAC, 0xA0, 0x00, 0xE2}, {0x17, 0x81, 0x00}},
