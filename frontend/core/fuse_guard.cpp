@@ -57,8 +57,16 @@ void CheckClock(const AvrFuseRow& row, std::uint8_t from, std::uint8_t to,
     }
   }
   if (NeedsSlowerIsp(*after) && !NeedsSlowerIsp(*before)) {
-    check.Dangers.push_back("clock: " + after->Text() +
-                            ": too slow for F4's ISP clock; only Rescue reaches the chip then");
+    // The AVR Flasher firmware enters at 20 us SCK phases and slows down by itself for the
+    // parts whose clock fuses it reads; a chip slower than that entry clock, or a part it does
+    // not know, is reached only by Rescue's slower -B.
+    constexpr unsigned kFirmwareEntryLowestHz = 100000;
+    const bool entryReaches = after->LowestHz > kFirmwareEntryLowestHz;
+    check.Dangers.push_back(
+        "clock: " + after->Text() + ": too slow for F4's ISP clock; " +
+        (entryReaches ? "the AVR Flasher firmware slows down for it on the parts it knows, "
+                        "else only Rescue reaches the chip"
+                      : "only Rescue reaches the chip then"));
     Raise(check, GuardLevel::Danger);
   }
 }

@@ -99,18 +99,19 @@ TEST(AvrdudeFuses, SpienStaysAndRstdisblEndsProgramming) {
 }
 
 // The new clock counts from the chip's next start: the write verifies at the old clock, the
-// next session needs the slower one.
+// next session needs the slower one. 128 kHz with CKDIV8 (16 kHz) is below even the
+// firmware's entry clock, so only a slow -B reaches it.
 TEST(AvrdudeFuses, AClockFuseTakesEffectInTheNextSession) {
   BenchProcess bench(STK500V2_FIRMWARE, "m328p", 60);
   ASSERT_FALSE(bench.Port().empty());
   std::optional<int> status;
-  std::string output = RunAvrdude(bench, {"-U", "lfuse:w:0xE3:m"}, &status);
+  std::string output = RunAvrdude(bench, {"-U", "lfuse:w:0x63:m"}, &status);
   EXPECT_EQ(status, 0) << output;
   output = RunAvrdude(bench, {"-U", "lfuse:r:-:h"}, &status);
   EXPECT_NE(status, 0) << output;
-  output = RunAvrdude(bench, {"-U", "lfuse:r:-:h"}, &status, "30");
+  output = RunAvrdude(bench, {"-U", "lfuse:r:-:h"}, &status, "250");
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("\n0xe3\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\n0x63\n"), std::string::npos) << output;
   EXPECT_EQ(bench.Stop(), 0);
 }
 

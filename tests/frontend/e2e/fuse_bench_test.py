@@ -139,7 +139,7 @@ class FuseGuardOnTheBench(qftest.FrontTestCase):
 
 class RescueOnTheBench(qftest.FrontTestCase):
     """A chip moved to the 128 kHz oscillator, then to 16 kHz (CKDIV8 too), is found again at a
-    slower ISP clock and given back its factory fuses."""
+    slower ISP clock where it needs one, and given back its factory fuses."""
     fake_names = ()
 
     def write_low(self, front, value, says):
@@ -150,11 +150,11 @@ class RescueOnTheBench(qftest.FrontTestCase):
         front.wait_for("Read back as written: lfuse %s" % value, timeout=30)
         front.wait_for("Fuse Settings")
 
-    def restore(self, front, answered, runs_at):
+    def restore(self, front, answered, was, runs_at):
         screen = front.wait_for("Write the factory fuses at -B %d?" % answered, timeout=120)
         self.assertIn("The atmega328p answered at -B %d." % answered, screen)
         self.assertIn(runs_at, screen)
-        self.assertIn("lfuse 62 (was %s)" % ("E3" if answered == 30 else "63"), screen)
+        self.assertIn("lfuse 62 (was %s)" % was, screen)
         front.key("M-w")
         front.wait_for("Read back as written: lfuse 62, hfuse D9, efuse FF", timeout=60)
         front.wait_for("Setting Fuses done...")
@@ -169,11 +169,13 @@ class RescueOnTheBench(qftest.FrontTestCase):
             front.wait_for("Fuse Settings")
             self.write_low(front, "E3", "too slow for F4's ISP clock")
             front.press_until_gone("M-e", "Fuse Settings")
-            # From the menu: the chip now runs at 128 kHz and answers at -B 30.
+            # From the menu: the chip now runs at 128 kHz; the firmware slows down for it, so it
+            # answers at the first clock already.
             front.key("M-a")
             front.wait_for("Rescue slow chip")
             front.key("r")
-            self.restore(front, 30, "The chip runs at about 128 kHz: internal 128 kHz oscillator.")
+            self.restore(front, 10, "E3",
+                         "The chip runs at about 128 kHz: internal 128 kHz oscillator.")
 
             # 16 kHz: F4's read finds no chip and offers the rescue, which answers at -B 250.
             front.key("F4")
@@ -184,7 +186,7 @@ class RescueOnTheBench(qftest.FrontTestCase):
             front.key("M-r")
             front.wait_for("did not answer at -B 10", timeout=30)
             front.key("Enter")  # Yes: look for it
-            self.restore(front, 250,
+            self.restore(front, 250, "63",
                          "The chip runs at about 16 kHz: internal 128 kHz oscillator with CKDIV8.")
             front.wait_for("Fuse Settings")
             front.press_until_gone("M-e", "Fuse Settings")
