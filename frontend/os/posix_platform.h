@@ -7,9 +7,10 @@ namespace qf {
 
 class PosixPlatform final : public Platform {
  public:
-  // With discardTypeAhead, keys typed on the terminal while a tool ran are thrown away when it
-  // ends: the interface did not react to them, so they must not start a second job afterwards.
-  explicit PosixPlatform(bool discardTypeAhead = false) : discardTypeAhead_(discardTypeAhead) {}
+  // With a keyboard, standard input is the terminal: while a tool runs its stop key (Esc,
+  // Ctrl+C) or SIGHUP and SIGTERM stop the tool, and every other key typed is thrown away: the
+  // interface did not react to them, so they must not start a second job afterwards.
+  explicit PosixPlatform(bool keyboard = false) : keyboard_(keyboard) {}
 
   RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                 const OutputSink& onOutput) override;
@@ -19,7 +20,7 @@ class PosixPlatform final : public Platform {
   std::unique_ptr<TempImageFile> CreateTempImageFile(std::string& error) override;
 
  private:
-  bool discardTypeAhead_;
+  bool keyboard_;
 };
 
 }  // namespace qf

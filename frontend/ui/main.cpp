@@ -26,7 +26,10 @@ void RunTestCommand(qf::FrontApp& front) {
   if (text == nullptr || *text == '\0') return;
   qf::CommandLine command;
   command.Fixed(text);
-  qf::RunToolJob(front, {}, command);
+  // No verdict: the lines are the tool's and the command's alone.
+  qf::StartJob(front, {command.Display()});
+  qf::CaptureTool(front, command);
+  front.ShowEndOfMessages();
 }
 
 }  // namespace
