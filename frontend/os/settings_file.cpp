@@ -137,8 +137,8 @@ LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
       // to start; the user hears now that changes will be lost, and the error comes at the end.
       if (UniqueFd probe(::open(paths.File.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
           !probe.Valid()) {
-        result.Notes.push_back("Settings file " + paths.File +
-                               " cannot be written: changes made now will not be kept");
+        result.Notes.push_back("Settings file cannot be written, changes will not be kept: " +
+                               paths.File);
       }
       return result;
     }

@@ -50,6 +50,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void FlushScreen();
 
  private:
+  // Quits once SIGHUP or SIGTERM has arrived.
+  void onTimer(finalcut::FTimerEvent* ev) override;
   void BuildMenuBar();
   void BuildStatusLine();
   // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every

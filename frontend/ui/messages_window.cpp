@@ -29,12 +29,27 @@ void MessagesView::adjustSize() {
   ScrollTo(column_, row_);
 }
 
+int MessagesView::LastRow() const {
+  return std::max(0, static_cast<int>(log_.Count()) - TextRows());
+}
+
+int MessagesView::LastColumn() const {
+  const ColumnsOf terminal = TerminalColumns();
+  int widest = 0;
+  for (std::size_t i = 0; i < log_.Count(); ++i) {
+    widest = std::max(widest, ShownWidth(log_.Line(i), terminal));
+  }
+  return std::max(0, widest - TextColumns());
+}
+
 void MessagesView::UpdateBars() {
-  vbar_.setRange(0, std::max(0, kScrollRows - TextRows()));
-  vbar_.setPageSize(kScrollRows, TextRows());
+  const int lastRow = live_ ? ShownRow() : LastRow();
+  const int lastColumn = LastColumn();
+  vbar_.setRange(0, lastRow);
+  vbar_.setPageSize(lastRow + TextRows(), TextRows());
   vbar_.setValue(ShownRow());
-  hbar_.setRange(0, std::max(0, kScrollColumns - TextColumns()));
-  hbar_.setPageSize(kScrollColumns, TextColumns());
+  hbar_.setRange(0, lastColumn);
+  hbar_.setPageSize(lastColumn + TextColumns(), TextColumns());
   hbar_.setValue(ShownColumn());
 }
 
@@ -61,9 +76,8 @@ void MessagesView::EndLive() {
 }
 
 void MessagesView::ScrollTo(int column, int row) {
-  // The scroll limits keep the offsets inside the scroll area.
-  column_ = std::clamp(column, 0, std::max(0, kScrollColumns - TextColumns()));
-  row_ = std::clamp(row, 0, std::max(0, kScrollRows - TextRows()));
+  column_ = std::clamp(column, 0, LastColumn());
+  row_ = std::clamp(row, 0, LastRow());
   UpdateBars();
   redraw();
 }
@@ -81,8 +95,7 @@ void MessagesView::draw() {
   const int columns = TextColumns();
   const int first = ShownRow();
   const int column = ShownColumn();
-  // Nothing beyond the scroll width can be shown.
-  const int visible = std::clamp(kScrollColumns - column, 0, columns);
+  const int visible = columns;
   const ColumnsOf terminal = TerminalColumns();
   const fc::FString blank(static_cast<std::size_t>(columns), L' ');
   for (int r = 0; r < rows; ++r) {

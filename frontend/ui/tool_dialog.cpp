@@ -26,6 +26,30 @@ fc::FString HotKeyText(std::string_view tildeText) {
   return fc::FString{text};
 }
 
+namespace {
+
+void AltOnlyHotKey(fc::FButton& button) {
+  const fc::FKey hotkey = fc::getHotkey(button.getText());
+  if (hotkey == fc::FKey::None) return;
+  button.delAccelerator();
+  const auto letter = static_cast<std::uint32_t>(hotkey);
+  if (letter >= 'A' && letter <= 'Z') {
+    button.addAccelerator(fc::FKey::Meta_offset + (letter - 'A' + 'a'));
+  } else if (letter < 0x80) {
+    button.addAccelerator(fc::FKey::Meta_offset + letter);
+  }
+}
+
+}  // namespace
+
+void AltOnlyHotKeys(fc::FWidget& parent, const fc::FString& text) {
+  if (!parent.hasChildren()) return;
+  for (fc::FObject* child : parent.getChildren()) {
+    auto* button = dynamic_cast<fc::FButton*>(child);
+    if (button != nullptr && button->getText() == text) AltOnlyHotKey(*button);
+  }
+}
+
 bool IsDialogKey(fc::FKey key) {
   if (key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) return true;
   // The toolkit codes Alt with a character as one block, Alt+Tab to Alt+"~".
@@ -67,6 +91,7 @@ void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int lef
 void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
                              int right, int bottom, std::function<void()> action, bool isDefault) {
   button.setText(HotKeyText(text));
+  AltOnlyHotKey(button);
   // The toolkit draws the shadow outside the size; keep the button inside its rectangle.
   Place(button, left, top, right - 1, bottom - 1);
   button.addCallback("clicked", action);

@@ -43,6 +43,12 @@ class ToolDialog : public finalcut::FDialog {
   std::function<void()> defaultAction_;
 };
 
+// The toolkit presses a button by its plain hot-key letter too, whenever the focused control
+// does not take the letter (a button does not): typing a device name with the focus on a
+// button would start a job. The buttons in parent whose text is text answer to Alt+letter only
+// (and Enter, Space, a click).
+void AltOnlyHotKeys(finalcut::FWidget& parent, const finalcut::FString& text);
+
 // True for Esc and the Alt keys of characters (the buttons' hot keys): keys of the dialog, never
 // of the focused control.
 bool IsDialogKey(finalcut::FKey key);
