@@ -38,7 +38,8 @@ RunResult CaptureTool(JobHost& host, const CommandLine& command,
                     [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
   host.ToolEnded();
   for (const std::string& line : StopLines(program, result)) state.Log.AddMessage(line);
-  if (state.LastExitStatus != 0 && !portPath.empty()) {
+  // A tool the user stopped tells nothing about the port.
+  if (state.LastExitStatus != 0 && !portPath.empty() && !result.StopAsked) {
     if (auto hint = PortHint(host.System(), portPath)) state.Log.AddMessage(*hint);
   }
   return result;
