@@ -1,6 +1,7 @@
 #include "frontend/ui/messages_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
@@ -165,6 +166,18 @@ MessagesWindow::MessagesWindow(const MessageLog& log, std::function<void()> onCl
   setBorder(false);
   setResizeable();
   setMinimizable(false);
+  // The toolkit's window menu offers Minimize all the same, and a minimized window vanishes
+  // until F12: the entry goes.
+  for (fc::FObject* child : getChildren()) {
+    auto* menu = dynamic_cast<fc::FMenu*>(child);
+    if (menu == nullptr) continue;
+    for (fc::FMenuItem* item : std::vector<fc::FMenuItem*>(menu->getItemList())) {
+      if (item->getText() == "&Minimize" || item->getText() == "Minimize") {
+        menu->remove(item);
+        item->hide();
+      }
+    }
+  }
   PlaceAtBottom();
 }
 

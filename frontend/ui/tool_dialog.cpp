@@ -58,10 +58,19 @@ bool IsDialogKey(fc::FKey key) {
 
 ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
                        fc::FWidget* parent)
-    : fc::FDialog(fc::FString{std::string(title)}, parent) {
-  // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
-  // dialogs have a title bar above the top frame line, so they are one row taller.
-  ScreenRect rect{left, top, right - left, bottom - top + 1};
+    : fc::FDialog(fc::FString{std::string(title)}, parent),
+      // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
+      // dialogs have a title bar above the top frame line, so they are one row taller.
+      left_(left),
+      top_(top),
+      width_(right - left),
+      height_(bottom - top + 1) {
+  PlaceOnDesktop();
+  setModal();
+}
+
+void ToolDialog::PlaceOnDesktop() {
+  ScreenRect rect{left_, top_, width_, height_};
   // The desktop is the root's client area: the rows between the menu bar and the status line.
   if (const fc::FWidget* root = getRootWidget(); root != nullptr) {
     rect = FitOnDesktop(rect, static_cast<int>(root->getClientWidth()),
@@ -70,7 +79,12 @@ ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int
   setGeometry(fc::FPoint{rect.Left + 1, rect.Top + 1},
               fc::FSize{static_cast<std::size_t>(rect.Width), static_cast<std::size_t>(rect.Height)},
               false);
-  setModal();
+}
+
+void ToolDialog::adjustSize() {
+  PlaceOnDesktop();
+  fc::FDialog::adjustSize();  // the controls follow the frame
+  redraw();
 }
 
 void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bottom) {

@@ -37,8 +37,13 @@ class ToolDialog : public finalcut::FDialog {
                    int bottom, std::function<void()> action, bool isDefault = false);
 
   void onKeyPress(finalcut::FKeyEvent* ev) override;
+  // After a terminal resize: back on the desktop whole, as when it was built.
+  void adjustSize() override;
 
  private:
+  void PlaceOnDesktop();
+
+  int left_, top_, width_, height_;  // the rectangle asked for, toolkit rows included
   finalcut::FButton* defaultButton_ = nullptr;
   std::function<void()> defaultAction_;
 };
