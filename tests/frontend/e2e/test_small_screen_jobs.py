@@ -99,6 +99,7 @@ class StopKeyTest(SmallScreenCase):
         shown = self.messages(front)
         self.assertIn("Stopped from the keyboard: SIGTERM sent to avrdude", shown)
         self.assertIn("avrdude was ended by SIGTERM: the chip may be half written", shown)
+        self.assertNotIn("No /dev/ttyUSB0", shown)  # a stopped tool tells nothing of the port
         self.assertEqual(front.quit()[0], 128 + 15)  # the tool's status
 
     def test_ctrl_c_stops_a_tool_deaf_to_sigterm(self):

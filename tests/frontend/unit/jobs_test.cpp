@@ -390,6 +390,9 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(log[3], "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:" + path + ":i");
   EXPECT_EQ(log[4], "file " + path);
   EXPECT_EQ(log[5], "cwd " + fs::path(path).parent_path().string());  // avrdude ran there
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[6], "Firmware installed: fit jumper JP3 again before the next job");
+  EXPECT_EQ(log[7], "Installing firmware done: avrdude ended with status 0");
 
   std::string expected;
   for (std::string_view record : image) expected.append(record).append("\n");
