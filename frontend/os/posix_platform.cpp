@@ -17,6 +17,7 @@ RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode m
   StopControl stop;
   stop.KeyboardFd = STDIN_FILENO;
   stop.EndRequested = EndRequestedFlag();
+  stop.OnStop = onStop_;
   RunResult result = RunProcess(words, mode, onOutput, stop);
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   return result;

@@ -1,6 +1,9 @@
 // The platform the jobs run on: real processes, files and working directory.
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "frontend/core/platform.h"
 
 namespace qf {
@@ -11,6 +14,8 @@ class PosixPlatform final : public Platform {
   // Ctrl+C) or SIGHUP and SIGTERM stop the tool, and every other key typed is thrown away: the
   // interface did not react to them, so they must not start a second job afterwards.
   explicit PosixPlatform(bool keyboard = false) : keyboard_(keyboard) {}
+  // Called when the stop key (or SIGHUP, SIGTERM) has asked a running tool to end.
+  void OnStop(std::function<void()> notice) { onStop_ = std::move(notice); }
 
   RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                 const OutputSink& onOutput) override;
@@ -21,6 +26,7 @@ class PosixPlatform final : public Platform {
 
  private:
   bool keyboard_;
+  std::function<void()> onStop_;
 };
 
 }  // namespace qf

@@ -46,12 +46,13 @@ constexpr int kQuietTickMs = 50;
 // Sends SIGTERM to the tool's group once asked, SIGKILL once the grace is over.
 class Stopper {
  public:
-  Stopper(pid_t pid, std::chrono::milliseconds grace) : pid_(pid), grace_(grace) {}
+  Stopper(pid_t pid, const StopControl& control) : pid_(pid), control_(control) {}
   void Ask(RunResult& result) {
     if (result.StopAsked) return;
     result.StopAsked = true;
     ::kill(-pid_, SIGTERM);
-    deadline_ = std::chrono::steady_clock::now() + grace_;
+    deadline_ = std::chrono::steady_clock::now() + control_.Grace;
+    if (control_.OnStop) control_.OnStop();
   }
   void KillWhenDue(RunResult& result) {
     if (!result.StopAsked || result.Killed || std::chrono::steady_clock::now() < deadline_) return;
@@ -61,7 +62,7 @@ class Stopper {
 
  private:
   pid_t pid_;
-  std::chrono::milliseconds grace_;
+  const StopControl& control_;
   std::chrono::steady_clock::time_point deadline_{};
 };
 
@@ -133,7 +134,7 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
   bool ended = false;
   bool outputOpen = true;
   int keyboard = stop.KeyboardFd;
-  Stopper stopper(pid, stop.Grace);
+  Stopper stopper(pid, stop);
   while (outputOpen || !ended) {
     if (stop.EndRequested != nullptr && *stop.EndRequested != 0) stopper.Ask(result);
     stopper.KillWhenDue(result);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct StopControl {
   const volatile std::sig_atomic_t* EndRequested = nullptr;
   // How long a stopped tool has after SIGTERM before SIGKILL.
   std::chrono::milliseconds Grace{2000};
+  // Told at once when the stop is asked, so a screen can say so while the tool ends.
+  std::function<void()> OnStop;
 };
 
 // The tool runs in a process group of its own, so stopping it reaches the children it started.

@@ -96,6 +96,10 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   // The toolkit's loop watches no descriptor of ours: a signal is looked for a few times a
   // second.
   addTimer(200);
+  platform_.OnStop([this] {
+    statusLine_.ShowBusy(runningTool_ + " is asked to stop (SIGTERM; SIGKILL in 2 s)");
+    forceTerminalUpdate();
+  });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });
   SetOperation(cmMenu, [this] { menuBar_.Enter(); });
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
@@ -195,6 +199,7 @@ void FrontApp::ShowEndOfMessages() {
 }
 
 void FrontApp::ToolStarting(std::string_view program) {
+  runningTool_ = program;
   statusLine_.ShowBusy(std::string(program) +
                        " is running; Esc stops it, other keys typed now are dropped");
   forceTerminalUpdate();

@@ -61,6 +61,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   AppState& state_;
   PosixPlatform platform_{true};
   std::map<int, Operation> operations_;
+  std::string runningTool_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 
   // What the Messages window last showed of a running tool, and when.

@@ -63,8 +63,11 @@ TEST(ProcessStop, StopKeyEndsAToolThatNeverEnds) {
     std::string seen;
     StopControl stop;
     stop.Grace = std::chrono::milliseconds(300);
-    const RunResult r = RunTyping(c.Script, keyboard, {c.Key}, stop, seen);
+    int notices = 0;
+    stop.OnStop = [&notices] { ++notices; };
+    const RunResult r = RunTyping(c.Script, keyboard, {c.Key, c.Key}, stop, seen);
     EXPECT_TRUE(r.StopAsked) << c.Script;
+    EXPECT_EQ(notices, 1) << c.Script;  // once, however often the key comes
     EXPECT_EQ(r.Killed, c.Killed) << c.Script;
     EXPECT_EQ(r.Signal, c.Killed ? SIGKILL : SIGTERM) << c.Script;
     EXPECT_EQ(r.ExitStatus, 128 + r.Signal) << c.Script;
