@@ -97,7 +97,7 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   // second.
   addTimer(200);
   platform_.OnStop([this] {
-    statusLine_.ShowBusy(runningTool_ + " is asked to stop (SIGTERM; SIGKILL in 2 s)");
+    statusLine_.ShowBusy(runningTool_ + " asked to stop: SIGKILL in 2 s; keys typed now are dropped");
     forceTerminalUpdate();
   });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });
