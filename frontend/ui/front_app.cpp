@@ -80,7 +80,9 @@ const std::vector<StatusEntry>& StatusItems() {
 
 std::vector<StatusLine::Item> StatusLineItems() {
   std::vector<StatusLine::Item> items;
-  for (const StatusEntry& e : StatusItems()) items.push_back({e.KeyLabel, e.Text, e.ShortText, e.Command});
+  for (const StatusEntry& e : StatusItems()) {
+    items.push_back({e.KeyLabel, e.Text, e.ShortText, e.Command});
+  }
   return items;
 }
 
@@ -97,7 +99,8 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   // second.
   addTimer(200);
   platform_.OnStop([this] {
-    statusLine_.ShowBusy(runningTool_ + " asked to stop: SIGKILL in 2 s; keys typed now are dropped");
+    statusLine_.ShowBusy(runningTool_ +
+                         " asked to stop: SIGKILL in 2 s; keys typed now are dropped");
     forceTerminalUpdate();
   });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });

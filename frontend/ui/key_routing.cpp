@@ -25,13 +25,17 @@ fc::FWidget* KeyboardWidgetNow() {
 fc::FKey KeyAfterEsc(fc::FKey key) {
   using K = fc::FKey;
   static constexpr std::pair<K, K> kPairs[] = {
-      {K::Meta_insert, K::Insert},   {K::Meta_del_char, K::Del_char}, {K::Meta_home, K::Home},
-      {K::Meta_end, K::End},         {K::Meta_page_up, K::Page_up},   {K::Meta_page_down, K::Page_down},
-      {K::Meta_f1, K::F1},           {K::Meta_f2, K::F2},             {K::Meta_f4, K::F4},
-      {K::Meta_f5, K::F5},           {K::Meta_f6, K::F6},             {K::Meta_f7, K::F7},
-      {K::Meta_f8, K::F8},           {K::Meta_f9, K::F9},             {K::Meta_f10, K::F10},
-      {K::Meta_f11, K::F11},         {K::Meta_f12, K::F12},           {K::Meta_up, K::Up},
-      {K::Meta_down, K::Down},       {K::Meta_right, K::Right},       {K::Meta_left, K::Left},
+      {K::Meta_insert, K::Insert},   {K::Meta_del_char, K::Del_char},
+      {K::Meta_home, K::Home},       {K::Meta_end, K::End},
+      {K::Meta_page_up, K::Page_up}, {K::Meta_page_down, K::Page_down},
+      {K::Meta_f1, K::F1},           {K::Meta_f2, K::F2},
+      {K::Meta_f4, K::F4},           {K::Meta_f5, K::F5},
+      {K::Meta_f6, K::F6},           {K::Meta_f7, K::F7},
+      {K::Meta_f8, K::F8},           {K::Meta_f9, K::F9},
+      {K::Meta_f10, K::F10},         {K::Meta_f11, K::F11},
+      {K::Meta_f12, K::F12},         {K::Meta_up, K::Up},
+      {K::Meta_down, K::Down},       {K::Meta_right, K::Right},
+      {K::Meta_left, K::Left},
   };
   for (const auto& [alt, plain] : kPairs) {
     if (alt == key) return plain;

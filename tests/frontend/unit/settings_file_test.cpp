@@ -142,7 +142,8 @@ TEST_F(SettingsFileTest, ReadOnlySettingsFileIsReadAndTheErrorWaitsForTheEnd) {
   ASSERT_FALSE(r.Fatal);
   EXPECT_EQ(loaded.PortPath, "/dev/ttyACM0");
   ASSERT_EQ(r.Notes.size(), 1u);
-  EXPECT_EQ(r.Notes[0], "Settings file cannot be written, changes will not be kept: " + paths_.File);
+  EXPECT_EQ(r.Notes[0],
+            "Settings file cannot be written, changes will not be kept: " + paths_.File);
   const auto error = SaveSettings(loaded, paths_);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->ExitStatus, 1);
