@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "frontend/core/config_record.h"
 #include "frontend/core/fuse_meaning.h"
@@ -20,6 +21,7 @@ struct AppState {
     FuseValues Values;
   };
   std::optional<FuseRead> LastFuseRead;
+  std::string Verdict;  // the last job's verdict line, for the dialog that started it
 };
 
 }  // namespace qf

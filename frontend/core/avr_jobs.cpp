@@ -24,19 +24,21 @@ const char* FlashPartId(const Settings& s) {
 
 void WriteAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
+  if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              AvrFlashWriteCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
                                   s.Record.AvrFlash.FileName),
-             s.PortPath);
+             s.PortPath, {"Writing flash", true});
 }
 
 void ReadAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
+  if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
   if (!MayReadInto(host, s.Record.AvrFlash.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              AvrFlashReadCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
                                  s.Record.AvrFlash.FileName),
-             s.PortPath);
+             s.PortPath, {"Reading flash", false});
 }
 
 namespace {

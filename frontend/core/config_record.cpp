@@ -61,9 +61,9 @@ Settings DefaultSettings() {
 
 void ApplyPortAndClock(Settings& settings) {
   const ConfigRecord& r = settings.Record;
-  if (r.IspClockIndex >= 0 && r.IspClockIndex < static_cast<int>(kIspClockOptions.size())) {
-    settings.Record.IspClockOption = kIspClockOptions[r.IspClockIndex];
-  }
+  const bool clockInTable =
+      r.IspClockIndex >= 0 && r.IspClockIndex < static_cast<int>(kIspClockOptions.size());
+  settings.Record.IspClockOption = kIspClockOptions[clockInTable ? r.IspClockIndex : 0];
   if (r.PortIndex >= 0 && r.PortIndex < static_cast<int>(kPortPaths.size())) {
     settings.PortPath = kPortPaths[r.PortIndex];
   }
@@ -121,6 +121,24 @@ std::vector<std::string> RepairDeviceIndices(ConfigRecord& r) {
   repair(r.Fuse.DeviceIndex, kAvrDeviceCount, kDefaultFuseDevice, "fuse dialog device");
   repair(r.AvrFlash.DeviceIndex, kAvrDeviceCount, kDefaultAvrFlashDevice, "AVR flash device");
   repair(r.Pic.DeviceIndex, kPicDeviceCount, kDefaultPicDevice, "PIC device");
+  return notes;
+}
+
+std::vector<std::string> RepairPortAndClock(ConfigRecord& r) {
+  std::vector<std::string> notes;
+  if (r.PortIndex < 0 || r.PortIndex >= static_cast<int>(kPortPaths.size())) {
+    notes.push_back("Settings: stored port index " + std::to_string(r.PortIndex) +
+                    " is out of range; the default " + std::string(kPortPaths[0]) + " is used");
+    r.PortIndex = 0;
+  }
+  if (r.IspClockIndex < 0 || r.IspClockIndex >= static_cast<int>(kIspClockOptions.size())) {
+    notes.push_back("Settings: stored ISP clock index " + std::to_string(r.IspClockIndex) +
+                    " is out of range; the default" + std::string(kIspClockOptions[0]) +
+                    " is used");
+    r.IspClockIndex = 0;
+  }
+  // Only the table's entry for the index is ever used; whatever the file held goes.
+  r.IspClockOption = kIspClockOptions[r.IspClockIndex];
   return notes;
 }
 

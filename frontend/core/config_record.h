@@ -73,8 +73,9 @@ struct Settings {
 // Defaults of every field, with the derived texts in step.
 Settings DefaultSettings();
 
-// Brings IspClockOption and PortPath in step with their indices; an index outside its table
-// leaves that text as it is.
+// Brings IspClockOption and PortPath in step with their indices. A clock index outside its
+// table gives the default clock: the stored text never reaches a tool. A port index outside its
+// table leaves PortPath as it is.
 void ApplyPortAndClock(Settings& settings);
 
 ConfigBytes EncodeConfigRecord(const ConfigRecord& record);
@@ -84,5 +85,8 @@ ConfigRecord DecodeConfigRecord(std::span<const std::uint8_t, kConfigRecordSize>
 // A damaged file can hold device indices outside the tables. Each one is reset to its field's
 // default; the returned lines say which.
 std::vector<std::string> RepairDeviceIndices(ConfigRecord& record);
+
+// The same for the port and clock indices; the texts derived from them follow.
+std::vector<std::string> RepairPortAndClock(ConfigRecord& record);
 
 }  // namespace qf

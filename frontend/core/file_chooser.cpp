@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontend/core/text_helpers.h"
+
 namespace qf {
 
 namespace {
@@ -149,18 +151,33 @@ std::string PlainPath(std::string_view absolutePath) {
   return path.empty() ? "/" : path;
 }
 
+namespace {
+
+// name as a path from the root, not yet plain: "~" and "~/..." from home, else from folder.
+std::string FullName(std::string_view folder, std::string_view name, std::string_view home) {
+  if (name.starts_with('/')) return std::string(name);
+  if (!home.empty() && (name == "~" || name.starts_with("~/"))) {
+    return std::string(home) + "/" + std::string(name.substr(1));
+  }
+  return std::string(folder) + "/" + std::string(name);
+}
+
+}  // namespace
+
+std::string TypedFileName(std::string_view typed, std::string_view previous,
+                          std::string_view home, std::string_view workingFolder) {
+  if (typed.empty() || typed == previous) return std::string(typed);
+  // The root's own files have an empty directory part.
+  const std::string folder = previous.starts_with('/') ? "/" + DirectoryPart(previous)
+                                                       : std::string(workingFolder);
+  return PlainPath(FullName(folder, typed, home));
+}
+
 ChooserStep StepForName(std::string_view folder, std::string_view name, std::string_view home,
                         const std::function<bool(const std::string&)>& isFolder) {
   ChooserStep step;
   if (name.empty()) return step;
-  std::string full;
-  if (name.starts_with('/')) {
-    full = name;
-  } else if (!home.empty() && (name == "~" || name.starts_with("~/"))) {
-    full = std::string(home) + "/" + std::string(name.substr(1));
-  } else {
-    full = std::string(folder) + "/" + std::string(name);
-  }
+  const std::string full = FullName(folder, name, home);
   const bool mustBeFolder = full.ends_with('/');
   const auto slash = full.rfind('/');
   const std::string_view last = std::string_view(full).substr(slash + 1);

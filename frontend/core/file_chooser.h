@@ -49,6 +49,13 @@ struct ChooserStep {
 // "~" and "~/..." start at home; a last part with "*" or "?" is a filter, for the folder its
 // path names; a name that isFolder says is a folder is entered; anything else is the chosen file,
 // whether it exists yet or not (a read creates it).
+// A name typed into a flash dialog's file field, taken as the hex-file dialog takes its name
+// line: "~" and "~/..." start at home, a relative name counts from the folder of the name it
+// replaces (from workingFolder when that one has none), and the path is made plain. An empty
+// name, or the previous one unchanged, stays as it is.
+std::string TypedFileName(std::string_view typed, std::string_view previous,
+                          std::string_view home, std::string_view workingFolder);
+
 ChooserStep StepForName(std::string_view folder, std::string_view name, std::string_view home,
                         const std::function<bool(const std::string&)>& isFolder);
 

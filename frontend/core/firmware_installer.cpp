@@ -41,7 +41,10 @@ void InstallFirmware(JobHost& host, const FirmwareToInstall& firmware) {
   state.Log.AddMessage(firmware.InstallLine);
   state.Log.AddMessage(command.Display());
   host.ShowEndOfMessages();
-  CaptureTool(host, command, {}, s.PortPath);
+  ToolHints hints;
+  const RunResult result = CaptureTool(host, command, {}, s.PortPath);
+  EndJob(host, {"Installing firmware", true, JumperUse::Removed}, command.Words().front(), result,
+         hints);
   host.ShowEndOfMessages();
 }
 

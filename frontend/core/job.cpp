@@ -21,30 +21,60 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines, WindowC
   if (window == WindowChoice::Open) OpenMessages(host);
   MessageLog& log = host.State().Log;
   log.ClearMessages();
+  host.State().Verdict.clear();
   for (std::string_view line : lines) log.AddMessage(line);
   host.ShowTopOfMessages();
 }
 
-void CaptureTool(JobHost& host, const CommandLine& command,
-                 const std::function<void(std::string_view)>& onLine,
-                 const std::string& portPath) {
+RunResult CaptureTool(JobHost& host, const CommandLine& command,
+                      const std::function<void(std::string_view)>& onLine,
+                      const std::string& portPath) {
   AppState& state = host.State();
   const std::vector<std::string> words = command.Words();
-  host.ToolStarting(words.empty() ? std::string_view{} : std::string_view{words.front()});
-  RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine,
-                [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
+  const std::string program = words.empty() ? std::string() : words.front();
+  host.ToolStarting(program);
+  const RunResult result =
+      RunAndCapture(host.System(), command, state.Log, state.LastExitStatus, onLine,
+                    [&host](std::string_view unfinished) { host.ToolOutput(unfinished); });
   host.ToolEnded();
-  if (state.LastExitStatus != 0 && !portPath.empty()) {
+  for (const std::string& line : StopLines(program, result)) state.Log.AddMessage(line);
+  // A tool the user stopped tells nothing about the port.
+  if (state.LastExitStatus != 0 && !portPath.empty() && !result.StopAsked) {
     if (auto hint = PortHint(host.System(), portPath)) state.Log.AddMessage(*hint);
   }
+  return result;
+}
+
+void EndJob(JobHost& host, const JobAction& action, std::string_view program,
+            const RunResult& result, const ToolHints& hints) {
+  MessageLog& log = host.State().Log;
+  for (const std::string& line : hints.For(action, result)) log.AddMessage(line);
+  const std::vector<std::string> verdict = VerdictLines(action, program, result);
+  for (const std::string& line : verdict) log.AddMessage(line);
+  host.State().Verdict = verdict.back();
+}
+
+bool FileChosen(JobHost& host, const std::string& fileName) {
+  if (!fileName.empty()) return true;
+  constexpr std::string_view kNoFile = "No file chosen: nothing was run";
+  StartJob(host, {kNoFile});
+  host.State().Verdict = kNoFile;
+  host.ShowEndOfMessages();
+  return false;
 }
 
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command, const std::string& portPath) {
+                const CommandLine& command, const std::string& portPath,
+                const JobAction& action) {
   std::vector<std::string_view> lines(header);
   lines.push_back(command.Display());
   StartJob(host, lines);
-  CaptureTool(host, command, {}, portPath);
+  ToolHints hints;
+  const RunResult result =
+      CaptureTool(host, command, [&hints](std::string_view line) { hints.Line(line); }, portPath);
+  const std::vector<std::string> words = command.Words();
+  EndJob(host, action, words.empty() ? std::string_view{} : std::string_view{words.front()},
+         result, hints);
   host.ShowEndOfMessages();
 }
 

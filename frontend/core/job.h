@@ -10,6 +10,7 @@
 
 #include "frontend/core/command_line.h"
 #include "frontend/core/job_host.h"
+#include "frontend/core/job_verdict.h"
 
 namespace qf {
 
@@ -29,15 +30,24 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines,
 // Runs the command: its output lines go into the log (onLine sees each one first), its status
 // into LastExitStatus. The host sees the output as it comes (ToolOutput), then the end. When the
 // tool fails on a port (portPath) that is missing or closed to the user, a line below the
-// tool's own says so.
-void CaptureTool(JobHost& host, const CommandLine& command,
+// tool's own says so; so do lines for a tool stopped from the keyboard. Returns how it ended.
+RunResult CaptureTool(JobHost& host, const CommandLine& command,
                  const std::function<void(std::string_view)>& onLine = {},
                  const std::string& portPath = {});
 
 // Most jobs whole: StartJob with the header lines and the command line, the tool's output (and
-// a hint about portPath, as CaptureTool gives it), the end shown.
+// a hint about portPath, as CaptureTool gives it), the hints the output points to and the
+// verdict of action, the end shown.
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command, const std::string& portPath = {});
+                const CommandLine& command, const std::string& portPath,
+                const JobAction& action);
+
+// After a job's run: the hints, then the verdict line, which also becomes State().Verdict.
+void EndJob(JobHost& host, const JobAction& action, std::string_view program,
+            const RunResult& result, const ToolHints& hints);
+
+// For a job with an empty file field: says so as its verdict and runs nothing. False then.
+bool FileChosen(JobHost& host, const std::string& fileName);
 
 // A separator line of n "-" characters.
 std::string Separator(int n);

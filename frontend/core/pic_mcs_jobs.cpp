@@ -8,23 +8,27 @@ namespace qf {
 
 void WritePic(JobHost& host) {
   const Settings& s = JobSettings(host);
+  if (!FileChosen(host, s.Record.Pic.FileName)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              PicWriteCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
-             s.PortPath);
+             s.PortPath, {"Writing PIC", true});
 }
 
 void ReadPic(JobHost& host) {
   const Settings& s = JobSettings(host);
+  if (!FileChosen(host, s.Record.Pic.FileName)) return;
   if (!MayReadInto(host, s.Record.Pic.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              PicReadCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
-             s.PortPath);
+             s.PortPath, {"Reading PIC", false});
 }
 
 void WriteMcs(JobHost& host) {
   const Settings& s = JobSettings(host);
+  if (!FileChosen(host, s.Record.McsFileName)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
-             McsWriteCommand(s.PortPath, s.Record.McsFileName), s.PortPath);
+             McsWriteCommand(s.PortPath, s.Record.McsFileName), s.PortPath,
+             {"Writing MCS-51", true});
 }
 
 }  // namespace qf

@@ -23,6 +23,12 @@ struct RunResult {
   int ExitStatus = 0;
   // Why the tool could not be started, when it could not.
   std::optional<std::string> StartError;
+  // The signal that ended the tool, 0 when it ended by itself.
+  int Signal = 0;
+  // The user asked for the tool to stop (SIGTERM sent); Killed: it did not end in time, so
+  // SIGKILL followed.
+  bool StopAsked = false;
+  bool Killed = false;
 };
 
 using OutputSink = std::function<void(std::string_view)>;
@@ -51,7 +57,8 @@ class Platform {
   // Starts words[0] (searched on PATH unless it holds a "/") with the other words as arguments,
   // standard input at end-of-file, and waits until it has ended; its output is handed over in
   // chunks as it comes. While the tool is quiet, an empty chunk comes about every 50 ms, so the
-  // caller can bring a display up to date between pieces of output.
+  // caller can bring a display up to date between pieces of output. Where the platform has a
+  // keyboard, its stop key (Esc, Ctrl+C) ends the tool: SIGTERM, then SIGKILL after a grace.
   virtual RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                         const OutputSink& onOutput) = 0;
 

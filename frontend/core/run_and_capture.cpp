@@ -8,7 +8,7 @@ std::string StartFailureLine(const std::string& program, const std::string& reas
   return "Error: cannot start \"" + program + "\": " + reason;
 }
 
-void RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
+RunResult RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
                    int& lastExitStatus, const std::function<void(std::string_view)>& onLine,
                    const CaptureProgress& onProgress) {
   LineSplitter splitter([&log, &onLine](std::string_view line) {
@@ -33,6 +33,7 @@ void RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& l
     log.AddMessage(StartFailureLine(words.empty() ? std::string() : words.front(), *result.StartError));
   }
   lastExitStatus = result.ExitStatus;
+  return result;
 }
 
 }  // namespace qf

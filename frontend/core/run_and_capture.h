@@ -20,7 +20,8 @@ namespace qf {
 // every line ended so far, and unfinished is the line begun but not yet ended (a progress bar
 // drawn as a growing run of "#"), empty when there is none. It must not touch the log.
 using CaptureProgress = std::function<void(std::string_view unfinished)>;
-void RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
+// Returns how the tool ended.
+RunResult RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
                    int& lastExitStatus, const std::function<void(std::string_view)>& onLine = {},
                    const CaptureProgress& onProgress = {});
 

@@ -219,6 +219,15 @@ std::string ShownColumns(std::string_view line, int first, int count, ColumnsOf 
   return row;
 }
 
+int ShownWidth(std::string_view line, ColumnsOf columns) {
+  int width = 0;
+  ForEachPiece(line, columns, Use::Row, [&](const Piece& p, int column) {
+    width = column + p.Columns;
+    return true;
+  });
+  return width;
+}
+
 std::string_view CutAtCharacter(std::string_view bytes, std::size_t maxBytes) {
   if (bytes.size() <= maxBytes) return bytes;
   std::size_t at = 0;

@@ -38,6 +38,9 @@ std::string ShownLine(std::string_view bytes, ColumnsOf columns);
 // reaches the next multiple of 8; a wide character that an edge cuts shows as blanks.
 std::string ShownColumns(std::string_view line, int first, int count, ColumnsOf columns);
 
+// The columns the whole line takes as ShownColumns draws it.
+int ShownWidth(std::string_view line, ColumnsOf columns);
+
 // The longest start of bytes of at most maxBytes that does not end inside a UTF-8 character; a
 // byte that belongs to no character counts as one of its own. Bytes that fit stay whole.
 std::string_view CutAtCharacter(std::string_view bytes, std::size_t maxBytes);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "common/scoped_working_directory.h"
+#include "frontend/os/end_signals.h"
 #include "frontend/os/file_checks.h"
 #include "frontend/os/process_runner.h"
 #include "frontend/os/temp_image_file.h"
@@ -12,8 +13,13 @@ namespace qf {
 
 RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode mode,
                              const OutputSink& onOutput) {
-  RunResult result = RunProcess(words, mode, onOutput);
-  if (discardTypeAhead_) ::tcflush(STDIN_FILENO, TCIFLUSH);
+  if (!keyboard_) return RunProcess(words, mode, onOutput);
+  StopControl stop;
+  stop.KeyboardFd = STDIN_FILENO;
+  stop.EndRequested = EndRequestedFlag();
+  stop.OnStop = onStop_;
+  RunResult result = RunProcess(words, mode, onOutput, stop);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "frontend/core/stop_key.h"
 
 extern char** environ;
 
@@ -42,6 +43,29 @@ class SpawnSetup {
 // How long the tool may be quiet before the caller hears of it (an empty chunk).
 constexpr int kQuietTickMs = 50;
 
+// Sends SIGTERM to the tool's group once asked, SIGKILL once the grace is over.
+class Stopper {
+ public:
+  Stopper(pid_t pid, const StopControl& control) : pid_(pid), control_(control) {}
+  void Ask(RunResult& result) {
+    if (result.StopAsked) return;
+    result.StopAsked = true;
+    ::kill(-pid_, SIGTERM);
+    deadline_ = std::chrono::steady_clock::now() + control_.Grace;
+    if (control_.OnStop) control_.OnStop();
+  }
+  void KillWhenDue(RunResult& result) {
+    if (!result.StopAsked || result.Killed || std::chrono::steady_clock::now() < deadline_) return;
+    result.Killed = true;
+    ::kill(-pid_, SIGKILL);
+  }
+
+ private:
+  pid_t pid_;
+  const StopControl& control_;
+  std::chrono::steady_clock::time_point deadline_{};
+};
+
 int StatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -51,7 +75,7 @@ int StatusOf(int waitStatus) {
 }  // namespace
 
 RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
-                     const OutputSink& onOutput) {
+                     const OutputSink& onOutput, const StopControl& stop) {
   RunResult result;
   if (words.empty() || words.front().empty()) {
     result.ExitStatus = 127;
@@ -83,7 +107,9 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
   sigfillset(&all);
   posix_spawnattr_setsigmask(setup.Attr(), &none);
   posix_spawnattr_setsigdefault(setup.Attr(), &all);
-  posix_spawnattr_setflags(setup.Attr(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(setup.Attr(), 0);
+  posix_spawnattr_setflags(setup.Attr(),
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
@@ -99,23 +125,42 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
     return result;
   }
 
-  // Read until every writer has closed the pipe. A tool may leave a background child that keeps
-  // the pipe open, so once the tool itself has ended only what is already buffered is taken.
+  // Read until the pipe is closed and the tool has ended. A tool may leave a background child
+  // that keeps the pipe open, so once the tool itself has ended only what is already buffered
+  // is taken. The keyboard is watched in the same poll: the front end waits without spinning
+  // and still hears the stop key.
   char buffer[65536];
   int waitStatus = 0;
   bool ended = false;
-  for (;;) {
-    pollfd pfd{readEnd.Get(), POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, ended ? 0 : kQuietTickMs);
+  bool outputOpen = true;
+  int keyboard = stop.KeyboardFd;
+  Stopper stopper(pid, stop);
+  while (outputOpen || !ended) {
+    if (stop.EndRequested != nullptr && *stop.EndRequested != 0) stopper.Ask(result);
+    stopper.KillWhenDue(result);
+    pollfd pfds[2] = {{outputOpen ? readEnd.Get() : -1, POLLIN, 0},
+                      {ended ? -1 : keyboard, POLLIN, 0}};
+    const int ready = ::poll(pfds, 2, ended ? 0 : kQuietTickMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) {
+    if (ready > 0 && pfds[1].revents != 0) {
+      char keys[256];
+      const ssize_t n = ::read(keyboard, keys, sizeof keys);
+      if (n > 0 && IsStopKey(std::string_view(keys, static_cast<std::size_t>(n)))) {
+        stopper.Ask(result);
+      }
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        keyboard = -1;  // the terminal has gone: nobody waits for this tool any more
+        stopper.Ask(result);
+      }
+    }
+    if (ready > 0 && pfds[0].revents != 0) {
       const ssize_t n = ::read(readEnd.Get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) {
         onOutput(std::string_view(buffer, static_cast<std::size_t>(n)));
         continue;
       }
-      break;  // end of file, or an error: nothing more will come
+      outputOpen = false;  // end of file, or an error: nothing more will come
     }
     if (ended) break;
     if (ready == 0) onOutput({});  // quiet: the caller may catch its display up
@@ -125,10 +170,7 @@ RunResult RunProcess(const std::vector<std::string>& words, OutputMode mode,
     } while (w < 0 && errno == EINTR);
     ended = (w == pid);
   }
-  if (!ended) {
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (WIFSIGNALED(waitStatus)) result.Signal = WTERMSIG(waitStatus);
   result.ExitStatus = StatusOf(waitStatus);
   return result;
 }

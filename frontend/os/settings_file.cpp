@@ -74,6 +74,7 @@ bool WriteRecordFile(const std::string& file, const ConfigBytes& bytes) {
   mode_t mode = NewFileMode();
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return false;  // a FIFO or a device is never written
     UniqueFd probe(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
     if (!probe.Valid()) return false;
     mode = st.st_mode & 07777;
@@ -114,13 +115,31 @@ SettingsPaths SettingsPathsFromEnvironment() {
 
 LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths) {
   LoadResult result;
-  if (UniqueFd fd(::open(paths.File.c_str(), O_RDWR | O_CLOEXEC)); fd.Valid()) {
+  // Not blocking: a FIFO in the file's place would hang the start in open() or read(); only a
+  // regular file is taken.
+  if (UniqueFd fd(::open(paths.File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); fd.Valid()) {
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      result.Fatal = FileError(paths);
+      return result;
+    }
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     ConfigBytes bytes{};
     const ssize_t got = ReadUpTo(fd.Get(), bytes.data(), bytes.size());
     if (got == static_cast<ssize_t>(bytes.size())) {
       settings.Record = DecodeConfigRecord(bytes);
       result.Notes = RepairDeviceIndices(settings.Record);
+      for (std::string& note : RepairPortAndClock(settings.Record)) {
+        result.Notes.push_back(std::move(note));
+      }
       ApplyPortAndClock(settings);
+      // Nothing is written before the end, so a file that cannot be written is no reason not
+      // to start; the user hears now that changes will be lost, and the error comes at the end.
+      if (UniqueFd probe(::open(paths.File.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+          !probe.Valid()) {
+        result.Notes.push_back("Settings file cannot be written, changes will not be kept: " +
+                               paths.File);
+      }
       return result;
     }
     // Too short to hold a record: keep the user's bytes aside and start from the defaults.

@@ -1,7 +1,9 @@
 #include "frontend/ui/flash_dialogs.h"
 
+#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
 #include "frontend/ui/commands.h"
+#include "frontend/ui/screen_text.h"
 
 namespace qf {
 
@@ -21,6 +23,7 @@ DeviceFlashDialog::DeviceFlashDialog(const char* title, const std::vector<std::s
   }
   Place(file_, 2, 12, 59, 13);
   file_.SetMaxBytes(kMaxTextLength);
+  Place(verdict_, 2, 16, 59, 17);
   SetupButton(exit_, "~E~xit", 50, 14, 59, 16, cmOK, true);
   SetupButton(select_, "~S~elect Hex", 2, 14, 17, 16, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 14, 32, 16, cmFlashHex);
@@ -40,10 +43,15 @@ std::uint32_t DeviceFlashDialog::DeviceIndex() const {
 
 std::string DeviceFlashDialog::FileName() const { return file_.Bytes(); }
 
+void DeviceFlashDialog::ShowVerdict(const std::string& verdict) {
+  verdict_.setText(ScreenString(ShownLine(verdict, TerminalColumns())));
+}
+
 McsFlashDialog::McsFlashDialog(fc::FWidget* parent)
     : ToolDialog("Flashing MCS-File", 24, 3, 85, 12, parent) {
   Place(file_, 2, 3, 59, 4);
   file_.SetMaxBytes(kMaxTextLength);
+  Place(verdict_, 2, 7, 59, 8);
   SetupButton(exit_, "~E~xit", 50, 5, 59, 7, cmOK, true);
   SetupButton(select_, "~S~elect Hex", 2, 5, 17, 7, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 5, 32, 7, cmFlashHex);
@@ -53,5 +61,9 @@ McsFlashDialog::McsFlashDialog(fc::FWidget* parent)
 void McsFlashDialog::Load(const std::string& fileName) { file_.SetBytes(fileName); }
 
 std::string McsFlashDialog::FileName() const { return file_.Bytes(); }
+
+void McsFlashDialog::ShowVerdict(const std::string& verdict) {
+  verdict_.setText(ScreenString(ShownLine(verdict, TerminalColumns())));
+}
 
 }  // namespace qf

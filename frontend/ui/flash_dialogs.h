@@ -25,12 +25,16 @@ class DeviceFlashDialog final : public ToolDialog {
   void Load(std::uint32_t deviceIndex, const std::string& fileName);
   std::uint32_t DeviceIndex() const;
   std::string FileName() const;
+  // The last job's verdict, in the row above the buttons: the dialog covers the Messages
+  // window on a small screen.
+  void ShowVerdict(const std::string& verdict);
 
  private:
   DialogListBox list_{*this, this};
   finalcut::FLabel devicesLabel_{"Devices", this};
   std::vector<std::unique_ptr<finalcut::FLabel>> notes_;
   DialogByteLineEdit file_{*this, this};
+  finalcut::FLabel verdict_{this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};
@@ -43,9 +47,11 @@ class McsFlashDialog final : public ToolDialog {
 
   void Load(const std::string& fileName);
   std::string FileName() const;
+  void ShowVerdict(const std::string& verdict);
 
  private:
   DialogByteLineEdit file_{*this, this};
+  finalcut::FLabel verdict_{this};
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};

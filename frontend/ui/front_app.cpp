@@ -1,6 +1,7 @@
 #include "frontend/ui/front_app.h"
 
 #include "frontend/firmware/firmware_images.h"
+#include "frontend/os/end_signals.h"
 #include "frontend/os/folders.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/fuse_confirm_dialog.h"
@@ -73,26 +74,29 @@ struct StatusEntry {
   fc::FKey Key;  // FKey::None: the item only answers a click
   const char* KeyLabel;
   const char* Text;
+  const char* ShortText;  // at 80 columns, so that "Alt+X Exit" stays on the line
   int Command;
 };
 
 // Keys are matched in this order, so F5 and F6 always open the dialogs.
 const std::vector<StatusEntry>& StatusItems() {
   static const std::vector<StatusEntry> items = {
-      {fc::FKey::F4, "F4", "AVR Fuses", cmFuses},
-      {fc::FKey::F5, "F5", "AVR Read/Write", cmAvrFlash},
-      {fc::FKey::F6, "F6", "PIC Read/Write", cmPicFlash},
-      {fc::FKey::F7, "F7", "MCS Write", cmMcsFlash},
-      {fc::FKey::None, "F10", "Menu", cmMenu},
-      {fc::FKey::F12, "F12", "Messages", cmShowMessages},
-      {fc::FKey::Meta_x, "Alt+X", "Exit", cmQuit},
+      {fc::FKey::F4, "F4", "AVR Fuses", "Fuses", cmFuses},
+      {fc::FKey::F5, "F5", "AVR Read/Write", "AVR R/W", cmAvrFlash},
+      {fc::FKey::F6, "F6", "PIC Read/Write", "PIC R/W", cmPicFlash},
+      {fc::FKey::F7, "F7", "MCS Write", "MCS", cmMcsFlash},
+      {fc::FKey::None, "F10", "Menu", "Menu", cmMenu},
+      {fc::FKey::F12, "F12", "Messages", "Messages", cmShowMessages},
+      {fc::FKey::Meta_x, "Alt+X", "Exit", "Exit", cmQuit},
   };
   return items;
 }
 
 std::vector<StatusLine::Item> StatusLineItems() {
   std::vector<StatusLine::Item> items;
-  for (const StatusEntry& e : StatusItems()) items.push_back({e.KeyLabel, e.Text, e.Command});
+  for (const StatusEntry& e : StatusItems()) {
+    items.push_back({e.KeyLabel, e.Text, e.ShortText, e.Command});
+  }
   return items;
 }
 
@@ -105,6 +109,14 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
   BuildMenuBar();
   BuildStatusLine();
   SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
+  // The toolkit's loop watches no descriptor of ours: a signal is looked for a few times a
+  // second.
+  addTimer(200);
+  platform_.OnStop([this] {
+    statusLine_.ShowBusy(runningTool_ +
+                         " asked to stop: SIGKILL in 2 s; keys typed now are dropped");
+    forceTerminalUpdate();
+  });
   SetOperation(cmShowMessages, [this] { ShowMessages(); });
   SetOperation(cmMenu, [this] { menuBar_.Enter(); });
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
@@ -120,6 +132,10 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
 }
 
 FrontApp::~FrontApp() = default;
+
+void FrontApp::onTimer(fc::FTimerEvent* /*ev*/) {
+  if (EndRequested()) fc::FApplication::getApplicationObject()->quit();
+}
 
 void FrontApp::BuildMenuBar() {
   for (const MenuDef& def : Menus()) {
@@ -200,7 +216,9 @@ void FrontApp::ShowEndOfMessages() {
 }
 
 void FrontApp::ToolStarting(std::string_view program) {
-  statusLine_.ShowBusy(std::string(program) + " is running; keys typed now are dropped");
+  runningTool_ = program;
+  statusLine_.ShowBusy(std::string(program) +
+                       " is running; Esc stops it, other keys typed now are dropped");
   forceTerminalUpdate();
 }
 
@@ -247,6 +265,8 @@ bool FrontApp::AskWarning(const std::string& text) {
                       fc::FMessageBox::ButtonType::Cancel, fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
+  // Yes writes a chip or overwrites a file; Cancel may keep its plain letter.
+  AltOnlyHotKeys(box, "&Yes");
   ModalScope modal;
   return box.exec() == fc::FMessageBox::ButtonType::Yes;
 }

@@ -52,6 +52,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   void FlushScreen();
 
  private:
+  // Quits once SIGHUP or SIGTERM has arrived.
+  void onTimer(finalcut::FTimerEvent* ev) override;
   void BuildMenuBar();
   void BuildStatusLine();
   // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every
@@ -63,6 +65,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   // Every tool run goes into the record of jobs.
   RecordingPlatform recorded_{platform_, [this](const std::string& line) { state_.Log.AddMessage(line); }};
   std::map<int, Operation> operations_;
+  std::string runningTool_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 
   // What the Messages window last showed of a running tool, and when.

@@ -91,6 +91,14 @@ void HexFileDialog::Take(const ChooserStep& step) {
       }
       break;
     case ChooserStep::Kind::Choose:
+      // The settings keep at most 255 bytes, and a cut path would name another file: the user
+      // chooses again from here.
+      if (step.File.size() > kMaxTextLength) {
+        fc::FMessageBox::info(this, "Hex-File",
+                              ReadableString("The path of that file is longer\nthan 255 "
+                                             "characters;\nplease move it to a shorter path."));
+        break;
+      }
       chosen_ = step.File;
       EndWith(cmOK);
       break;

@@ -10,6 +10,7 @@
 #include "frontend/core/command_line.h"
 #include "frontend/core/job.h"
 #include "frontend/core/terminal_answerback.h"
+#include "frontend/os/end_signals.h"
 #include "frontend/os/settings_file.h"
 #include "frontend/ui/answerback_skip.h"
 #include "frontend/ui/front_app.h"
@@ -26,7 +27,10 @@ void RunTestCommand(qf::FrontApp& front) {
   if (text == nullptr || *text == '\0') return;
   qf::CommandLine command;
   command.Fixed(text);
-  qf::RunToolJob(front, {}, command);
+  // No verdict: the lines are the tool's and the command's alone.
+  qf::StartJob(front, {command.Display()});
+  qf::CaptureTool(front, command);
+  front.ShowEndOfMessages();
 }
 
 }  // namespace
@@ -61,6 +65,8 @@ int main(int argc, char* argv[]) {
     }
     for (const std::string& note : loaded.Notes) state.Log.AddMessage(note);
     front.ShowMessages();
+    // Closing the terminal window ends the program as Alt+X does: the settings are saved.
+    qf::CatchEndSignals();
     RunTestCommand(front);
     app.exec();
   }  // the toolkit gives the terminal back here

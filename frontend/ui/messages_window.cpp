@@ -1,6 +1,7 @@
 #include "frontend/ui/messages_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
@@ -29,12 +30,27 @@ void MessagesView::adjustSize() {
   ScrollTo(column_, row_);
 }
 
+int MessagesView::LastRow() const {
+  return std::max(0, static_cast<int>(log_.Count()) - TextRows());
+}
+
+int MessagesView::LastColumn() const {
+  const ColumnsOf terminal = TerminalColumns();
+  int widest = 0;
+  for (std::size_t i = 0; i < log_.Count(); ++i) {
+    widest = std::max(widest, ShownWidth(log_.Line(i), terminal));
+  }
+  return std::max(0, widest - TextColumns());
+}
+
 void MessagesView::UpdateBars() {
-  vbar_.setRange(0, std::max(0, kScrollRows - TextRows()));
-  vbar_.setPageSize(kScrollRows, TextRows());
+  const int lastRow = live_ ? ShownRow() : LastRow();
+  const int lastColumn = LastColumn();
+  vbar_.setRange(0, lastRow);
+  vbar_.setPageSize(lastRow + TextRows(), TextRows());
   vbar_.setValue(ShownRow());
-  hbar_.setRange(0, std::max(0, kScrollColumns - TextColumns()));
-  hbar_.setPageSize(kScrollColumns, TextColumns());
+  hbar_.setRange(0, lastColumn);
+  hbar_.setPageSize(lastColumn + TextColumns(), TextColumns());
   hbar_.setValue(ShownColumn());
 }
 
@@ -61,9 +77,8 @@ void MessagesView::EndLive() {
 }
 
 void MessagesView::ScrollTo(int column, int row) {
-  // The scroll limits keep the offsets inside the scroll area.
-  column_ = std::clamp(column, 0, std::max(0, kScrollColumns - TextColumns()));
-  row_ = std::clamp(row, 0, std::max(0, kScrollRows - TextRows()));
+  column_ = std::clamp(column, 0, LastColumn());
+  row_ = std::clamp(row, 0, LastRow());
   UpdateBars();
   redraw();
 }
@@ -81,8 +96,7 @@ void MessagesView::draw() {
   const int columns = TextColumns();
   const int first = ShownRow();
   const int column = ShownColumn();
-  // Nothing beyond the scroll width can be shown.
-  const int visible = std::clamp(kScrollColumns - column, 0, columns);
+  const int visible = columns;
   const ColumnsOf terminal = TerminalColumns();
   const fc::FString blank(static_cast<std::size_t>(columns), L' ');
   for (int r = 0; r < rows; ++r) {
@@ -152,6 +166,18 @@ MessagesWindow::MessagesWindow(const MessageLog& log, std::function<void()> onCl
   setBorder(false);
   setResizeable();
   setMinimizable(false);
+  // The toolkit's window menu offers Minimize all the same, and a minimized window vanishes
+  // until F12: the entry goes.
+  for (fc::FObject* child : getChildren()) {
+    auto* menu = dynamic_cast<fc::FMenu*>(child);
+    if (menu == nullptr) continue;
+    for (fc::FMenuItem* item : std::vector<fc::FMenuItem*>(menu->getItemList())) {
+      if (item->getText() == "&Minimize" || item->getText() == "Minimize") {
+        menu->remove(item);
+        item->hide();
+      }
+    }
+  }
   PlaceAtBottom();
 }
 

@@ -11,12 +11,11 @@
 
 namespace qf {
 
-// A scroller over the log: 128 columns by one row per log slot, with a vertical scroll bar in its last
-// column and a horizontal one in its last row.
+// A scroller over the log, as wide as its widest line and as long as the log, with a vertical
+// scroll bar in its last column and a horizontal one in its last row. It scrolls no further
+// than the last line on the last row, and the end of the widest line in the last column.
 class MessagesView final : public finalcut::FWidget {
  public:
-  static constexpr int kScrollColumns = 128;
-  static constexpr int kScrollRows = static_cast<int>(MessageLog::kSlots);
 
   MessagesView(const MessageLog& log, finalcut::FWidget* parent);
 
@@ -44,6 +43,9 @@ class MessagesView final : public finalcut::FWidget {
   void UpdateBars();
   int ShownRow() const;
   int ShownColumn() const { return live_ ? 0 : column_; }
+  // The largest offsets: the last line on the last row, the widest line's end in view.
+  int LastRow() const;
+  int LastColumn() const;
 
   const MessageLog& log_;
   int column_ = 0;

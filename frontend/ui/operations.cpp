@@ -2,6 +2,7 @@
 
 #include "frontend/core/avr_jobs.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/file_chooser.h"
 #include "frontend/core/firmware_installer.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/pic_mcs_jobs.h"
@@ -9,6 +10,7 @@
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
 #include "frontend/ui/backup_operations.h"
+#include "frontend/os/folders.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/flash_dialogs.h"
 #include "frontend/ui/front_app.h"
@@ -16,25 +18,36 @@
 
 namespace qf {
 
+namespace fc = finalcut;
+
 namespace {
 
 // The AVR and PIC flash dialogs come back after every job until "Exit". Each showing is a new
 // dialog, so none is on the screen while a job runs.
+// A name typed into the file field counts as the hex-file dialog would count it.
+std::string TakeTypedName(const std::string& typed, const std::string& previous) {
+  return TypedFileName(typed, previous, HomeFolder(), CurrentFolder());
+}
+
 void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std::string>& devices,
                       const std::vector<DeviceFlashDialog::Note>& notes,
                       std::uint32_t shownIndex(std::uint32_t), std::uint32_t& deviceIndex,
                       std::string& fileName, void write(JobHost&), void read(JobHost&)) {
+  std::string verdict;
   for (;;) {
     int command;
     {
       DeviceFlashDialog dialog(title, devices, notes, &front);
       dialog.Load(shownIndex(deviceIndex), fileName);
+      dialog.ShowVerdict(verdict);
       command = dialog.Run();
       deviceIndex = dialog.DeviceIndex();
-      fileName = dialog.FileName();
+      fileName = TakeTypedName(dialog.FileName(), fileName);
     }
+    if (fc::FApplication::isQuit()) return;
     if (command == cmFlashHex) write(front);
     if (command == cmReadFlash) read(front);
+    if (command == cmFlashHex || command == cmReadFlash) verdict = front.State().Verdict;
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
@@ -63,15 +76,21 @@ void PicFlashOperation(FrontApp& front) {
 
 void McsFlashOperation(FrontApp& front) {
   auto& fileName = front.State().Current.Record.McsFileName;
+  std::string verdict;
   for (;;) {
     int command;
     {
       McsFlashDialog dialog(&front);
       dialog.Load(fileName);
+      dialog.ShowVerdict(verdict);
       command = dialog.Run();
-      fileName = dialog.FileName();
+      fileName = TakeTypedName(dialog.FileName(), fileName);
     }
-    if (command == cmFlashHex) WriteMcs(front);
+    if (fc::FApplication::isQuit()) return;
+    if (command == cmFlashHex) {
+      WriteMcs(front);
+      verdict = front.State().Verdict;
+    }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }

@@ -30,10 +30,16 @@ void StatusLine::draw() {
     setColor(colors->statusbar_hotkey_fg, colors->statusbar_bg);
     put(item.KeyLabel);
     setColor(colors->statusbar_fg, colors->statusbar_bg);
-    put(" " + item.Text + " ");
+    put(" " + TextOf(item) + " ");
   }
   setColor(colors->statusbar_fg, colors->statusbar_bg);
   while (column <= width) put(" ");
+}
+
+const std::string& StatusLine::TextOf(const Item& item) const {
+  std::size_t full = 0;
+  for (const Item& i : items_) full += i.KeyLabel.size() + i.Text.size() + 3;
+  return full <= getWidth() ? item.Text : item.ShortText;
 }
 
 void StatusLine::ShowBusy(std::string text) {
@@ -45,7 +51,7 @@ int StatusLine::ItemAt(int column) const {
   if (!busy_.empty()) return -1;
   int start = 1;
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    const int length = static_cast<int>(items_[i].KeyLabel.size() + items_[i].Text.size()) + 3;
+    const int length = static_cast<int>(items_[i].KeyLabel.size() + TextOf(items_[i]).size()) + 3;
     if (column >= start && column < start + length) return static_cast<int>(i);
     start += length;
   }

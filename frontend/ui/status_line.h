@@ -15,6 +15,7 @@ class StatusLine final : public finalcut::FStatusBar {
   struct Item {
     std::string KeyLabel;  // highlighted part
     std::string Text;
+    std::string ShortText;  // for a line too narrow for every Text, so the last item stays
     int Command;
   };
 
@@ -30,6 +31,8 @@ class StatusLine final : public finalcut::FStatusBar {
   void onMouseUp(finalcut::FMouseEvent* ev) override;
   void onMouseMove(finalcut::FMouseEvent* ev) override;
   int ItemAt(int column) const;
+  // The texts that fit the width: every Text, or else every ShortText.
+  const std::string& TextOf(const Item& item) const;
 
   std::vector<Item> items_;
   std::string busy_;

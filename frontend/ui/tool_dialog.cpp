@@ -26,6 +26,30 @@ fc::FString HotKeyText(std::string_view tildeText) {
   return fc::FString{text};
 }
 
+namespace {
+
+void AltOnlyHotKey(fc::FButton& button) {
+  const fc::FKey hotkey = fc::getHotkey(button.getText());
+  if (hotkey == fc::FKey::None) return;
+  button.delAccelerator();
+  const auto letter = static_cast<std::uint32_t>(hotkey);
+  if (letter >= 'A' && letter <= 'Z') {
+    button.addAccelerator(fc::FKey::Meta_offset + (letter - 'A' + 'a'));
+  } else if (letter < 0x80) {
+    button.addAccelerator(fc::FKey::Meta_offset + letter);
+  }
+}
+
+}  // namespace
+
+void AltOnlyHotKeys(fc::FWidget& parent, const fc::FString& text) {
+  if (!parent.hasChildren()) return;
+  for (fc::FObject* child : parent.getChildren()) {
+    auto* button = dynamic_cast<fc::FButton*>(child);
+    if (button != nullptr && button->getText() == text) AltOnlyHotKey(*button);
+  }
+}
+
 bool IsDialogKey(fc::FKey key) {
   if (key == fc::FKey::Escape || key == fc::FKey::Escape_mintty) return true;
   // The toolkit codes Alt with a character as one block, Alt+Tab to Alt+"~".
@@ -34,10 +58,19 @@ bool IsDialogKey(fc::FKey key) {
 
 ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int bottom,
                        fc::FWidget* parent)
-    : fc::FDialog(fc::FString{std::string(title)}, parent) {
-  // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
-  // dialogs have a title bar above the top frame line, so they are one row taller.
-  ScreenRect rect{left, top, right - left, bottom - top + 1};
+    : fc::FDialog(fc::FString{std::string(title)}, parent),
+      // Dialog rectangles count from 0 at the desktop's corner; the toolkit counts from 1. Its
+      // dialogs have a title bar above the top frame line, so they are one row taller.
+      left_(left),
+      top_(top),
+      width_(right - left),
+      height_(bottom - top + 1) {
+  PlaceOnDesktop();
+  setModal();
+}
+
+void ToolDialog::PlaceOnDesktop() {
+  ScreenRect rect{left_, top_, width_, height_};
   // The desktop is the root's client area: the rows between the menu bar and the status line.
   if (const fc::FWidget* root = getRootWidget(); root != nullptr) {
     rect = FitOnDesktop(rect, static_cast<int>(root->getClientWidth()),
@@ -46,7 +79,12 @@ ToolDialog::ToolDialog(std::string_view title, int left, int top, int right, int
   setGeometry(fc::FPoint{rect.Left + 1, rect.Top + 1},
               fc::FSize{static_cast<std::size_t>(rect.Width), static_cast<std::size_t>(rect.Height)},
               false);
-  setModal();
+}
+
+void ToolDialog::adjustSize() {
+  PlaceOnDesktop();
+  fc::FDialog::adjustSize();  // the controls follow the frame
+  redraw();
 }
 
 void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bottom) {
@@ -67,6 +105,7 @@ void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int lef
 void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
                              int right, int bottom, std::function<void()> action, bool isDefault) {
   button.setText(HotKeyText(text));
+  AltOnlyHotKey(button);
   // The toolkit draws the shadow outside the size; keep the button inside its rectangle.
   Place(button, left, top, right - 1, bottom - 1);
   button.addCallback("clicked", action);

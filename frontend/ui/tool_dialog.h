@@ -37,11 +37,22 @@ class ToolDialog : public finalcut::FDialog {
                    int bottom, std::function<void()> action, bool isDefault = false);
 
   void onKeyPress(finalcut::FKeyEvent* ev) override;
+  // After a terminal resize: back on the desktop whole, as when it was built.
+  void adjustSize() override;
 
  private:
+  void PlaceOnDesktop();
+
+  int left_, top_, width_, height_;  // the rectangle asked for, toolkit rows included
   finalcut::FButton* defaultButton_ = nullptr;
   std::function<void()> defaultAction_;
 };
+
+// The toolkit presses a button by its plain hot-key letter too, whenever the focused control
+// does not take the letter (a button does not): typing a device name with the focus on a
+// button would start a job. The buttons in parent whose text is text answer to Alt+letter only
+// (and Enter, Space, a click).
+void AltOnlyHotKeys(finalcut::FWidget& parent, const finalcut::FString& text);
 
 // True for Esc and the Alt keys of characters (the buttons' hot keys): keys of the dialog, never
 // of the focused control.

@@ -71,7 +71,8 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
 
     def test_damaged_device_index_shows_the_default_device(self):
-        self.write_settings(qftest.make_record(avr_device=5000, fuse_device=99))
+        self.write_settings(qftest.make_record(avr_device=5000, fuse_device=99,
+                                               avr_file=os.path.join(self.tmp, "x.hex")))
         front = self.start()
         front.wait_for("out of range; the default is used")
         front.key("F5")
@@ -176,6 +177,7 @@ class FuseDialogTest(qftest.FrontTestCase):
 class SettingsDialogsTest(qftest.FrontTestCase):
 
     def test_port_and_clock_choices_are_reported_and_kept(self):
+        self.write_settings(qftest.make_record(avr_file=os.path.join(self.tmp, "x.hex")))
         front = self.start()
         front.key("M-o")
         front.wait_for("Port Setting")
@@ -243,10 +245,10 @@ class RealAvrdudeTest(qftest.FrontTestCase):
         front.key("F5")
         front.wait_for("Flashing AVR-File")
         front.key("M-f")
-        front.wait_for("Flashing MCU")
+        front.wait_for("Writing flash FAILED: avrdude ended with status 1", timeout=30)
         front.wait_for("Flashing AVR-File", timeout=30)
         screen = front.press_until_gone("M-e", "Flashing AVR-File")
-        self.assertIn("avrdude", screen.split("Flashing MCU")[1])
+        self.assertIn("avrdude", screen.split("-U flash:w:")[1])
         status, _ = front.quit()
         self.assertEqual(status, 1)
 

@@ -81,6 +81,7 @@ class LiveOutputTest(SmallConsoleCase):
 
     def test_slow_tool_is_shown_while_it_runs(self):
         go = os.path.join(self.tmp, "go")
+        self.write_settings(qftest.make_record(avr_file=os.path.join(self.tmp, "a.hex")))
         front = self.start_small()
         # Lines, then a "#" bar growing over two seconds on one line; the tool ends only once
         # the test has seen all of it.
@@ -109,9 +110,10 @@ class LiveOutputTest(SmallConsoleCase):
         title = next(i for i, l in enumerate(lines) if "- Messages -" in l)
         # The end of the log, as after any job: its last seven lines.
         self.assertEqual([l.rstrip(" ▲▼▒") for l in lines[title + 1:title + 8]],
-                         ["avrdude: step 2", "avrdude: step 3", "avrdude: step 4",
+                         ["avrdude: step 3", "avrdude: step 4",
                           "avrdude: step 5", "avrdude: step 6",
-                          bar + " | 100% 2.00s", "avrdude done."])
+                          bar + " | 100% 2.00s", "avrdude done.",
+                          "Writing flash done: avrdude ended with status 0"])
         self.assertEqual(front.quit()[0], 0)
 
 

@@ -85,9 +85,9 @@ class MessagesKeysTest(qftest.FrontTestCase):
         # (keys, first row shown afterwards)
         cases = [
             (["Up"], "14"),
-            (["Down", "Down"], "16"),
-            (["PPage"], "9"),
-            (["NPage"], "16"),
+            (["Down", "Down"], "15"),  # no further than the last line on the last row
+            (["PPage"], "8"),
+            (["NPage"], "15"),
         ]
         for keys, first in cases:
             front.key(*keys)
@@ -252,9 +252,9 @@ class TypeAheadTest(qftest.FrontTestCase):
         for key in ("M-f", "Enter"):
             subprocess.run(["tmux", "-L", front.socket, "send-keys", "-t", "main", key],
                            check=True)
-        qftest.wait_until(lambda: front.unread_input() >= 3, "the keys on the terminal")
-        open(go, "w").close()
+        # Read while the tool runs, and dropped: only Esc and Ctrl+C would stop it.
         front.wait_read("the keys typed during the run")
+        open(go, "w").close()
         front.wait_for("Flashing AVR-File")  # back, and not left by the Enter
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(len(front.fake_calls("avrdude")), 1)

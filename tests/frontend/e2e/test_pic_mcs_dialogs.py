@@ -71,7 +71,7 @@ class PicDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing MCU")
         self.assertEqual(front.wait_calls("ardpicprog", 1),
                          [["--erase", "--burn", "--speed", "19200", "-p", "/dev/ttyUSB0", "-i",
-                           "x.hex"]])
+                           os.path.join(os.getcwd(), "x.hex")]])  # from where it was started
 
 
 class McsDialogTest(qftest.FrontTestCase):
@@ -81,11 +81,10 @@ class McsDialogTest(qftest.FrontTestCase):
         front.set_fake("hexmuleide", out="waiting for sync. adapter...\n\nhexmule done, thank you\n")
         front.key("F7")
         front.wait_for("Flashing MCS-File")
-        front.key("M-f")  # an empty file name still runs the flasher
-        front.wait_for("hexmule done, thank you")
-        self.assertEqual(front.fake_calls("hexmuleide"), [["wr", "/dev/ttyUSB0", "nowait"]])
-        screen = front.wait_for("Flashing MCS-File")
-        self.assertIn("hexmuleide wr /dev/ttyUSB0  nowait", screen)
+        front.key("M-f")  # an empty file name runs nothing
+        front.wait_for("No file chosen: nothing was run")
+        self.assertEqual(front.fake_calls("hexmuleide"), [])
+        front.wait_for("Flashing MCS-File")
 
         name = os.path.join(self.tmp, "blink.ihx")
         front.type(name)  # the focus starts on the file name
@@ -93,7 +92,7 @@ class McsDialogTest(qftest.FrontTestCase):
         front.wait_for("Flashing MCS-File")  # back at once, the name kept
         front.key("M-f")
         front.wait_for("Flashing MCU")
-        self.assertEqual(front.wait_calls("hexmuleide", 2)[-1],
+        self.assertEqual(front.wait_calls("hexmuleide", 1)[-1],
                          ["wr", "/dev/ttyUSB0", name, "nowait"])
         front.press_until_gone("M-e", "Flashing MCS-File")
         self.assertEqual(front.quit()[0], 0)
@@ -103,7 +102,7 @@ class McsDialogTest(qftest.FrontTestCase):
         again.wait_for("Flashing MCS-File")
         again.key("M-f")
         again.wait_for("Flashing MCU")
-        self.assertEqual(again.wait_calls("hexmuleide", 3)[-1],
+        self.assertEqual(again.wait_calls("hexmuleide", 2)[-1],
                          ["wr", "/dev/ttyUSB0", name, "nowait"])
 
 

@@ -141,7 +141,9 @@ class SettingsErrorTest(qftest.FrontTestCase):
                     'nicht erstellen ...\n\n' % self.home)
         self.assertEqual(result.stdout.decode(), expected)
 
-    def test_write_protected_settings_file_gives_status_1(self):
+    def test_write_protected_settings_file_starts_and_fails_at_the_end(self):
+        # Nothing is written before the end: the program starts, says that changes will not be
+        # kept, and gives the file error (status 1) when it saves at the end.
         user = qftest.unprivileged_user()
         owner = user.pw_uid if user else os.getuid()
         gid = user.pw_gid if user else os.getgid()
@@ -153,11 +155,14 @@ class SettingsErrorTest(qftest.FrontTestCase):
             os.chown(path, owner, gid)
         os.chown(self.config_file, owner, gid)
         os.chmod(self.config_file, 0o444)
-        result = self.run_plain(user)
-        self.assertEqual(result.returncode, 1)
-        expected = ('\nUnerwarteter Fehler: Kann Datei "%s" nicht schreiben ...\n\n'
-                    % self.config_file)
-        self.assertEqual(result.stdout.decode(), expected)
+        front = self.start(user=user, width=80, height=24)
+        front.wait_for("changes will not be kept")
+        status, screen = front.quit()
+        self.assertEqual(status, 1)
+        self.assertIn('Unerwarteter Fehler: Kann Datei "%s" nicht schreiben ...'
+                      % self.config_file, screen.replace("\n", ""))
+        with open(self.config_file, "rb") as f:
+            self.assertEqual(f.read(), default_record())
 
 
 if __name__ == "__main__":

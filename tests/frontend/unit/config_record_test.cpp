@@ -122,7 +122,7 @@ TEST(ConfigRecord, ApplyPortAndClockFollowsTheIndices) {
   const Case cases[] = {
       {0, 0, "/dev/ttyUSB0", " -B 1"},  {3, 2, "/dev/ttyACM0", " -B 10"},
       {6, 3, "/dev/ttyS0", " -B 20"},   {5, 1, "/dev/ttyACM2", " -B 5"},
-      {7, 4, "/dev/ttyUSB0", " -B 1"},  // outside the tables: texts stay as they were
+      {7, 4, "/dev/ttyUSB0", " -B 1"},  // outside the tables: the path stays, the clock is the default
       {-1, -1, "/dev/ttyUSB0", " -B 1"},
   };
   for (const Case& c : cases) {

@@ -94,5 +94,29 @@ TEST(FileChooser, TheNameLineDecides) {
   }
 }
 
+// A name typed into a flash dialog's file field is taken as the name line takes it.
+TEST(FileChooser, TypedFileNames) {
+  struct Case {
+    const char* Typed;
+    const char* Previous;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {"~/blink.hex", "", "/home/u/blink.hex"},
+      {"~/a/../b.hex", "/x/y.hex", "/home/u/b.hex"},
+      {"new.hex", "/srv/chips/old.hex", "/srv/chips/new.hex"},
+      {"sub/new.hex", "/top.hex", "/sub/new.hex"},
+      {"new.hex", "", "/work/new.hex"},            // from where the program runs
+      {"new.hex", "rel/old.hex", "/work/new.hex"},  // a stored relative name has no folder
+      {"/abs//x/./y.hex", "/srv/old.hex", "/abs/x/y.hex"},
+      {"", "/srv/old.hex", ""},
+      {"rel/old.hex", "rel/old.hex", "rel/old.hex"},  // unchanged stays as it is
+      {"~user.hex", "/srv/old.hex", "/srv/~user.hex"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TypedFileName(c.Typed, c.Previous, "/home/u", "/work"), c.Expected) << c.Typed;
+  }
+}
+
 }  // namespace
 }  // namespace qf

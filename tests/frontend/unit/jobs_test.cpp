@@ -146,7 +146,8 @@ TEST_F(JobsTest, FlashWriteUsesTheStoredPortAndClock) {
             (Lines{"Flashing MCU", Separator(53),
                    "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyACM0 -B 10 -U "
                    "flash:w:/home/u/blink.hex",
-                   "avrdude: 1024 bytes of flash written"}));
+                   "avrdude: 1024 bytes of flash written",
+                   "Writing flash done: avrdude ended with status 0"}));
   EXPECT_EQ(Args("avrdude").back(), "flash:w:/home/u/blink.hex");
 }
 
@@ -213,12 +214,14 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
   auto& current = host_.state.Current;
   current.Record.PortIndex = 99;  // outside the table: the path below stays
   current.PortPath = "/dev/quillforge-no-such-port";
+  current.Record.AvrFlash.FileName = "/tmp/blink.hex";  // an empty field runs nothing
   Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
   WriteAvrFlash(host_);
   Lines log = host_.Log();
-  ASSERT_EQ(log.size(), 5u);
+  ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log[3], "avrdude: ser_open(): can't open device");
   EXPECT_EQ(log[4].rfind("No /dev/quillforge-no-such-port ", 0), 0u) << log[4];
+  EXPECT_EQ(log[5], "Writing flash FAILED: avrdude ended with status 1");
 
   // Fuses: the hint stays with the tool's lines, before the job's own verdict.
   current.Record.Fuse.FuseMask = 1;
@@ -233,7 +236,7 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
 
   Tool("avrdude", "avrdude: 1024 bytes of flash written\n");  // no hint when the tool worked
   WriteAvrFlash(host_);
-  EXPECT_EQ(host_.Log().size(), 4u);
+  EXPECT_EQ(host_.Log().size(), 5u);
 }
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
@@ -446,10 +449,18 @@ TEST_F(JobsTest, PicAndMcsJobs) {
   ReadPic(host_);
   EXPECT_FALSE(Ran("ardpicprog"));
 
-  WriteMcs(host_);  // an empty file name still runs the flasher
-  EXPECT_EQ(host_.Log(), (Lines{"Flashing MCU", Separator(53), "hexmuleide wr /dev/ttyACM0  nowait",
-                                "hexmule done, thank you"}));
-  EXPECT_EQ(Args("hexmuleide"), (Lines{"wr", "/dev/ttyACM0", "nowait"}));
+  EXPECT_EQ(host_.Log(), (Lines{"No file chosen: nothing was run"}));
+
+  WriteMcs(host_);  // an empty file name runs nothing either
+  EXPECT_FALSE(Ran("hexmuleide"));
+  EXPECT_EQ(host_.Log(), (Lines{"No file chosen: nothing was run"}));
+  record.McsFileName = "/tmp/blink.ihx";
+  WriteMcs(host_);
+  EXPECT_EQ(host_.Log(), (Lines{"Flashing MCU", Separator(53),
+                                "hexmuleide wr /dev/ttyACM0 /tmp/blink.ihx nowait",
+                                "hexmule done, thank you",
+                                "Writing MCS-51 done: hexmuleide ended with status 0"}));
+  EXPECT_EQ(Args("hexmuleide"), (Lines{"wr", "/dev/ttyACM0", "/tmp/blink.ihx", "nowait"}));
 }
 
 TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
@@ -508,6 +519,9 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   EXPECT_EQ(log[3], "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:" + path + ":i");
   EXPECT_EQ(log[4], "file " + path);
   EXPECT_EQ(log[5], "cwd " + fs::path(path).parent_path().string());  // avrdude ran there
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(log[6], "Firmware installed: fit jumper JP3 again before the next job");
+  EXPECT_EQ(log[7], "Installing firmware done: avrdude ended with status 0");
 
   std::string expected;
   for (std::string_view record : image) expected.append(record).append("\n");

@@ -156,6 +156,25 @@ TEST(ShownColumns, RandomBytesAlwaysFillTheRow) {
   }
 }
 
+// How far the Messages window may scroll to the right: the end of what ShownColumns draws.
+TEST(ShownWidth, IsWhereTheDrawnLineEnds) {
+  const std::string wide = "\xE5\xAE\xBD\xE5\xAD\x97";
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"caf\xE9 ok", 10}, {wide, 4}, {"a\tb\t", 16}, {"", 0}, {std::string(255, 'x'), 255},
+      {std::string(255, '\x01'), 4 * 255},  // every byte an escape: wider than 255 columns
+  };
+  for (const auto& [line, width] : cases) EXPECT_EQ(ShownWidth(line, TestColumns), width) << line;
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 200; ++round) {
+    std::string line;
+    for (int i = 0; i < 255; ++i) line += static_cast<char>(byte(random));
+    const int width = ShownWidth(line, TestColumns);
+    ASSERT_EQ(ShownColumns(line, width, 8, TestColumns), std::string(8, ' '));
+    ASSERT_NE(ShownColumns(line, 0, width, TestColumns).find_first_not_of(' '), std::string::npos);
+  }
+}
+
 TEST(CutAtCharacter, NeverSplitsACharacter) {
   struct Case {
     std::string Bytes;
