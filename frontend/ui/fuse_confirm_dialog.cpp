@@ -65,10 +65,9 @@ FuseConfirmDialog::FuseConfirmDialog(const std::vector<std::string>& lines,
     desktopWidth = static_cast<int>(root->getClientWidth());
     desktopHeight = static_cast<int>(root->getClientHeight());
   }
-  setGeometry(fc::FPoint{std::max(1, (desktopWidth - width) / 2 + 1),
-                         std::max(2, (desktopHeight - height) / 2 + 2)},
-              fc::FSize{static_cast<std::size_t>(width), static_cast<std::size_t>(height)},
-              false);
+  const int left = std::max(0, (desktopWidth - width) / 2);
+  const int top = std::max(1, (desktopHeight - height) / 2 + 1);
+  SetRectangle(left, top, left + width, top + height - 1);
   for (int i = 0; i < rows; ++i) {
     auto label = std::make_unique<fc::FLabel>(fc::FString{ReadableString(lines[i])}, this);
     Place(*label, 2, 2 + i, width - 2, 3 + i);

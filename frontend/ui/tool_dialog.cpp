@@ -81,6 +81,14 @@ void ToolDialog::PlaceOnDesktop() {
               false);
 }
 
+void ToolDialog::SetRectangle(int left, int top, int right, int bottom) {
+  left_ = left;
+  top_ = top;
+  width_ = right - left;
+  height_ = bottom - top + 1;
+  PlaceOnDesktop();
+}
+
 void ToolDialog::adjustSize() {
   PlaceOnDesktop();
   fc::FDialog::adjustSize();  // the controls follow the frame

@@ -39,6 +39,9 @@ class ToolDialog : public finalcut::FDialog {
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   // After a terminal resize: back on the desktop whole, as when it was built.
   void adjustSize() override;
+  // For a dialog that learns its size only after it is built: the rectangle it keeps, in the
+  // constructor's terms.
+  void SetRectangle(int left, int top, int right, int bottom);
 
  private:
   void PlaceOnDesktop();
