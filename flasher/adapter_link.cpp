@@ -70,13 +70,14 @@ std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
 }
 
 void AdapterLink::DrainInput() {
-  int drained = 0;
+  // All that is pending goes at once: the rest of a read for a run that was killed can be
+  // thousands of characters, still coming for a second or two.
+  int pauses = 0;
   while (link_.Pending() > 0) {
-    if (++drained > limits_.DrainedBytes) {
-      link_.Purge();
+    link_.Purge();
+    if (++pauses > limits_.DrainPauses) {
       throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
     }
-    link_.Receive(kOneMs);
     Pause(kDrainPause);
   }
 }

@@ -86,6 +86,12 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   // Twice with different data: the second write must replace the first, which takes the erase.
   std::vector<std::uint8_t> data;
   for (unsigned pass = 0; pass < 2; ++pass) {
+    // Each erase needs an identification of its own, some time before it as the flasher's.
+    if (pass > 0) {
+      port.Send("8");
+      ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
+    }
+    port.Receive(1, 300ms);
     const DataStream stream = MakeStream(c.Bytes, pass ? 37 : 91, 11);
     data = stream.Data;
     const std::string& digits = stream.Digits;
