@@ -25,6 +25,8 @@ constexpr milliseconds kBytePause{2};
 constexpr milliseconds kPagePause{48};
 constexpr milliseconds kDrainPause{200};
 constexpr milliseconds kOneMs{1};
+// The restart holds RST high 10 ms before it answers.
+constexpr milliseconds kRestartAnswer{100};
 constexpr int kIdentifyAttempts = 500;
 
 std::string AddressText(std::uint16_t address) {
@@ -131,6 +133,13 @@ void AdapterLink::ResetTarget() {
   Pause(kCommandPause);
   Send(kCmdReset);
   Pause(kBytePause);
+}
+
+void AdapterLink::AwaitRestart() {
+  const auto deadline = link_.Now() + kRestartAnswer;
+  for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
+    if (link_.Receive(std::chrono::ceil<milliseconds>(deadline - now)).value_or(0) == kCmdReset) return;
+  }
 }
 
 void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,

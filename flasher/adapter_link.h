@@ -62,6 +62,10 @@ class AdapterLink {
   // The target's device code, or kNoAnswer.
   std::uint8_t IdentifyTarget();
   void ResetTarget();
+  // Takes the answer to the restart, which comes some 12 ms after it: left on the line, it
+  // would reach the next program to open the port (a verify started right after a write)
+  // in front of the answer to its identification.
+  void AwaitRestart();
   // Erases the chip and writes addresses 0000..lastAddress. The write starts its
   // clock once the chip is erased.
   void WriteFlash(const FlashImage& image, std::uint16_t lastAddress, std::uint8_t deviceCode,
