@@ -154,8 +154,10 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
           port.Receive(100000, 20ms);
         }
       }
-      // Whatever the noise started ends within the firmware's own time-outs.
+      // Whatever the noise started ends within the firmware's own time-outs, and then no
+      // target line is driven.
       port.Receive(100000, 9s);
+      EXPECT_EQ(TargetLines(bench.RequestPins()), kFloating);
       meant = first;
       cleanRun = {"rd", bench.Port(), readPath, "nowait"};
       break;
