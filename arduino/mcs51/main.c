@@ -231,8 +231,8 @@ static void read_chip(void) {
   }
 }
 
-// The next command; -1 once the session's gap or the idle release time has passed without
-// one (both counted from the end of the last command).
+// The next command; -1 once the session's gap, or outside a session the idle release time,
+// has passed without one (both counted from the end of the last command).
 static int16_t next_command(void) {
   const int16_t held = held_command;
   held_command = -1;
@@ -259,9 +259,10 @@ int main(void) {
   for (;;) {
     const int16_t command = next_command();
     if (command < 0) {
-      if (session) {
-        end_session();  // the idle release then counts on from the same last command
-      } else if (programming) {
+      // A session that ran out, or a chip left in programming mode without one: nobody is
+      // programming any more, so the chip runs and every line is let go.
+      end_session();
+      if (programming) {
         at89s_run();
         programming = false;
       }
