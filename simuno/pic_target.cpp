@@ -12,8 +12,18 @@ constexpr std::uint64_t kCyclesPerUs = 16;
 constexpr std::uint64_t kSetupHoldCycles = 2;
 // Supplies switched off within this of each other count as switched off together.
 constexpr std::uint64_t kTogetherCycles = 10 * kCyclesPerUs;
+// Configuration space: user IDs at 2000-2003, the device ID at 2006, the configuration
+// word at 2007 and, on parts with two, the second one at 2008.
 constexpr std::uint16_t kConfigBase = 0x2000;
+constexpr std::uint16_t kUserIdWords = 4;
+constexpr std::uint16_t kDeviceIdWord = 0x2006;
 constexpr std::uint16_t kConfigWord = 0x2007;
+constexpr std::uint16_t kConfigWord2 = 0x2008;
+// FOSC and MCLRE of the configuration word on the families that check them at power-up.
+constexpr std::uint16_t kOscillatorBits = 0x0007;
+constexpr std::uint16_t kMclrEnableBit = 0x0020;
+// Where a PIC hex file keeps the EEPROM, as a word address.
+constexpr std::uint16_t kEepromHexBase = 0x2100;
 constexpr std::uint16_t kErased = 0x3FFF;
 constexpr std::uint16_t kBandgapBits = 0x3000;
 
@@ -71,15 +81,19 @@ PicTarget::PicTarget(const PicChip& chip)
       eeprom_(chip.EepromBytes, 0xFF),
       config_(chip.Family->ConfigSpaceWords, kErased),
       latches_(chip.Latches, kErased) {
-  config_[6] = chip_.DeviceId ? static_cast<std::uint16_t>(chip_.DeviceId | chip_.Revision) : kErased;
+  ConfigCell(kDeviceIdWord) = chip_.DeviceId ? static_cast<std::uint16_t>(chip_.DeviceId | chip_.Revision) : kErased;
   if (chip_.Osccal) {
     program_.back() = chip_.Osccal;
-    config_[7] = static_cast<std::uint16_t>((kErased & ~kBandgapBits) | chip_.Bandgap);
+    ConfigCell(kConfigWord) = static_cast<std::uint16_t>((kErased & ~kBandgapBits) | chip_.Bandgap);
   }
   if (chip_.CalibrationAddress) {
-    config_[chip_.CalibrationAddress - kConfigBase] = chip_.CalibrationValue;
+    ConfigCell(chip_.CalibrationAddress) = chip_.CalibrationValue;
   }
 }
+
+std::uint16_t& PicTarget::ConfigCell(std::uint16_t address) { return config_[address - kConfigBase]; }
+
+std::uint16_t PicTarget::ConfigCell(std::uint16_t address) const { return config_[address - kConfigBase]; }
 
 std::uint64_t PicTarget::NsToCycles(std::uint32_t ns) const { return (static_cast<std::uint64_t>(ns) * 16 + 999) / 1000; }
 
@@ -93,9 +107,9 @@ std::uint16_t PicTarget::ReadConfigAt(std::uint16_t pc) const {
   const std::size_t index = static_cast<std::size_t>(pc - kConfigBase) % config_.size();
   const std::uint16_t value = config_[index];
   std::uint16_t mask = kErased;
-  if (index == 7) {
+  if (index == kConfigWord - kConfigBase) {
     mask = chip_.ConfigMask[0];
-  } else if (index == 8 && chip_.ConfigWords == 2) {
+  } else if (index == kConfigWord2 - kConfigBase && chip_.ConfigWords == 2) {
     mask = chip_.ConfigMask[1];
   }
   const std::uint16_t missing = family_.UnimplementedConfigReadsOne ? static_cast<std::uint16_t>(~mask & kErased) : 0;
@@ -132,7 +146,8 @@ std::uint16_t PicTarget::ReadDataAt(std::uint16_t pc) const {
 
 void PicTarget::ProgramConfigCell(std::uint16_t pc, std::uint16_t value) {
   const std::size_t index = static_cast<std::size_t>(pc - kConfigBase) % config_.size();
-  const bool writable = index < 4 || index == 7 || (index == 8 && chip_.ConfigWords == 2) ||
+  const bool writable = index < kUserIdWords || index == kConfigWord - kConfigBase ||
+                        (index == kConfigWord2 - kConfigBase && chip_.ConfigWords == 2) ||
                         (chip_.CalibrationAddress && index == static_cast<std::size_t>(chip_.CalibrationAddress - kConfigBase));
   if (writable) {
     config_[index] &= value;  // configuration cells only lose bits; erases set them
@@ -152,15 +167,15 @@ void PicTarget::BulkErase(Armed which, std::uint16_t pc) {
   }
   std::fill(program_.begin(), program_.end(), kErased);
   if (family_.BulkErasesConfig) {
-    config_[7] = kErased;
+    ConfigCell(kConfigWord) = kErased;
     if (chip_.ConfigWords == 2) {
-      config_[8] = kErased;
+      ConfigCell(kConfigWord2) = kErased;
     }
   }
   if (pc >= kConfigBase) {
-    std::fill(config_.begin(), config_.begin() + 4, kErased);
+    std::fill(config_.begin(), config_.begin() + kUserIdWords, kErased);
     if (chip_.CalibrationAddress && pc == chip_.CalibrationAddress) {
-      config_[chip_.CalibrationAddress - kConfigBase] = kErased;
+      ConfigCell(chip_.CalibrationAddress) = kErased;
     }
   }
 }
@@ -168,10 +183,10 @@ void PicTarget::BulkErase(Armed which, std::uint16_t pc) {
 void PicTarget::EraseEverything() {
   std::fill(program_.begin(), program_.end(), kErased);
   std::fill(eeprom_.begin(), eeprom_.end(), 0xFF);
-  std::fill(config_.begin(), config_.begin() + 4, kErased);
-  config_[7] = kErased;
+  std::fill(config_.begin(), config_.begin() + kUserIdWords, kErased);
+  ConfigCell(kConfigWord) = kErased;
   if (chip_.ConfigWords == 2) {
-    config_[8] = kErased;
+    ConfigCell(kConfigWord2) = kErased;
   }
 }
 
@@ -235,8 +250,8 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
     }
   } else {
     const std::uint16_t config = ReadConfigAt(kConfigWord);
-    const unsigned oscillator = config & 0x7;
-    const bool internalOscillatorWithoutMclr = (oscillator == 4 || oscillator == 5) && !(config & 0x20);
+    const unsigned oscillator = config & kOscillatorBits;
+    const bool internalOscillatorWithoutMclr = (oscillator == 4 || oscillator == 5) && !(config & kMclrEnableBit);
     if (family_.Entry == EntryOrder::VppFirst) {
       why = "VDD came up before VPP; this family enters program mode only with VPP first";
     } else if (family_.VddToVppMaxUs && vppRoseAt_ - vddRoseAt_ > family_.VddToVppMaxUs * kCyclesPerUs) {
@@ -715,7 +730,7 @@ void PicTarget::StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool extern
 // ---- dump -----------------------------------------------------------------------------------
 
 bool PicTarget::DumpMemories(const std::string& dir) const {
-  std::uint16_t lastConfig = kConfigWord + (chip_.ConfigWords == 2 ? 1 : 0);
+  std::uint16_t lastConfig = chip_.ConfigWords == 2 ? kConfigWord2 : kConfigWord;
   if (chip_.CalibrationAddress) {
     lastConfig = std::max(lastConfig, chip_.CalibrationAddress);
   }
@@ -738,19 +753,19 @@ bool PicTarget::DumpMemories(const std::string& dir) const {
   std::ofstream hex(dir + "/memory.hex");
   HexWords(hex, 0, program_);
   HexWords(hex, kConfigBase, config);
-  HexWords(hex, 0x2100, std::vector<std::uint16_t>(eeprom_.begin(), eeprom_.end()));
+  HexWords(hex, kEepromHexBase, std::vector<std::uint16_t>(eeprom_.begin(), eeprom_.end()));
   hex << ":00000001FF\n";
 
   std::ofstream state(dir + "/state.txt");
   state << "chip " << chip_.Name << '\n';
-  state << "device-id " << Hex(ReadConfigAt(0x2006)) << '\n';
+  state << "device-id " << Hex(ReadConfigAt(kDeviceIdWord)) << '\n';
   if (chip_.Osccal) {
     state << "osccal " << Hex(program_.back()) << " factory " << Hex(chip_.Osccal) << '\n';
-    state << "bandgap " << Hex(config_[7] & kBandgapBits) << " factory " << Hex(chip_.Bandgap) << '\n';
+    state << "bandgap " << Hex(ConfigCell(kConfigWord) & kBandgapBits) << " factory " << Hex(chip_.Bandgap) << '\n';
   }
   if (chip_.CalibrationAddress) {
     state << "calibration " << Hex(chip_.CalibrationAddress) << ' '
-          << Hex(config_[chip_.CalibrationAddress - kConfigBase]) << " factory " << Hex(chip_.CalibrationValue) << '\n';
+          << Hex(ConfigCell(chip_.CalibrationAddress)) << " factory " << Hex(chip_.CalibrationValue) << '\n';
   }
   state << "code-protect " << (CodeProtected() ? "on" : "off") << '\n';
   state << "data-protect " << (DataProtected() ? "on" : "off") << '\n';

@@ -108,6 +108,9 @@ class PicTarget {
   std::uint16_t ReadDataAt(std::uint16_t pc) const;
   std::uint16_t ReadConfigAt(std::uint16_t pc) const;
   void ProgramConfigCell(std::uint16_t pc, std::uint16_t value);
+  // The stored cell of a configuration space address (2000 and up).
+  std::uint16_t& ConfigCell(std::uint16_t address);
+  std::uint16_t ConfigCell(std::uint16_t address) const;
   std::size_t LatchSlot() const;
   void ResetLatches();
   std::uint64_t NsToCycles(std::uint32_t ns) const;
