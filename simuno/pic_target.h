@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "simuno/isp_core.h"
 #include "simuno/pic_chip.h"
 
 namespace simuno {
@@ -58,7 +59,7 @@ class PicTarget {
   void SetConfigSpaceWord(std::uint16_t address, std::uint16_t value);
   bool CodeProtected() const;
   bool DataProtected() const;
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
 
   // program.bin (two bytes per word, low byte first), eeprom.bin, config.txt ("2007 3FFF"
   // per line), memory.hex (Intel HEX laid out as PIC hex files are: word address times two,
@@ -162,7 +163,7 @@ class PicTarget {
   int setupStep_ = 0;  // 1 after 000001, 2 after 000001 000111
   std::optional<BusyCycle> busy_;
 
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

@@ -5,13 +5,14 @@
 #include <iostream>
 
 #include "simuno/intel_hex_file.h"
+#include "simuno/isp_core.h"
 #include "simuno/target_factory.h"
 
 namespace simuno {
 namespace {
 
 // One character at 115200 baud with a start bit, 8 data bits and 2 stop bits.
-constexpr std::uint64_t kCharCycles = static_cast<std::uint64_t>(SimUno::kClockHz * 11 / 115200);
+constexpr std::uint64_t kCharCycles = static_cast<std::uint64_t>(kUnoClockHz * 11 / 115200);
 // The UART input is fed every 50 us of simulated time. The pty and the wall clock are
 // looked at every millisecond: often enough for the host's 1 ms receive time-outs, and
 // system calls at that rate cost little next to the simulation itself.
@@ -25,7 +26,7 @@ UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.Firmware, options.BootLoader),
       model_(MakeTargetModel(options.Target, {options.VppSupply, options.SocketEmpty, options.Avr})),
-      throttle_(SimUno::kClockHz, options.Speed) {
+      throttle_(kUnoClockHz, options.Speed) {
   if (!options.ClockFile.empty()) {
     clock_.emplace(options.ClockFile);
   }
@@ -98,7 +99,7 @@ void UnoBench::Finish() {
 
 void UnoBench::PrintPinReport() const {
   char time[32];
-  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / SimUno::kClockHz);
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / kUnoClockHz);
   std::cerr << "simuno: pins " << uno_.PinReport() << " sim=" << time << std::endl;
 }
 
