@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace simuno {
@@ -47,5 +48,7 @@ inline constexpr double kTargetClockHz = 12e6;
 
 // The chip named (at89s51, at89s52, at89s8253, at89s2051, at89s4051), or nullptr.
 const At89sChip* FindAt89sChip(std::string_view name);
+
+std::span<const At89sChip> At89sChips();
 
 }  // namespace simuno
