@@ -122,7 +122,7 @@ class PicTarget {
   std::vector<std::uint8_t> eeprom_;
   std::vector<std::uint16_t> config_;  // configuration space from 2000
 
-  // Pins.
+  // Pins: supplies in pic_target_supplies.cpp, ICSPCLK and ICSPDAT in pic_target_serial.cpp.
   bool vdd_ = false;
   bool vpp_ = false;
   bool clock_ = false;
@@ -137,7 +137,7 @@ class PicTarget {
   bool idleClockLogged_ = false;
   int entries_ = 0;
 
-  // Serial interface.
+  // Framing of commands and data words (pic_target_serial.cpp).
   Phase phase_ = Phase::Command;
   int rises_ = 0;
   int falls_ = 0;
@@ -153,7 +153,7 @@ class PicTarget {
   bool dataPhaseActs_ = false;
   std::uint16_t readValue_ = 0;
 
-  // Programming state.
+  // What the commands work on (pic_target_commands.cpp).
   std::uint16_t pc_ = 0;
   std::vector<std::uint16_t> latches_;
   std::uint8_t dataLatch_ = 0xFF;
