@@ -2,7 +2,6 @@
 // have files of their own (pic_target_*.cpp).
 #include "simuno/pic_target.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "simuno/pic_target_internal.h"

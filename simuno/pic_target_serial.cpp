@@ -2,8 +2,6 @@
 // their setup, hold and gap checks, and ICSPDAT driven for reads.
 #include "simuno/pic_target.h"
 
-#include <algorithm>
-
 #include "simuno/pic_target_internal.h"
 
 namespace simuno {

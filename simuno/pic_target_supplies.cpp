@@ -2,8 +2,6 @@
 // entering and leaving program mode.
 #include "simuno/pic_target.h"
 
-#include <algorithm>
-
 #include "simuno/pic_target_internal.h"
 
 namespace simuno {
