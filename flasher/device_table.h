@@ -5,15 +5,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace hexmulen {
 
+// A device code is the two hex digits the firmware sends for the chip (its middle
+// signature byte, 0x51 for an AT89S51) read as a decimal number: 51. The host tool
+// has always read them so, and its page pacing is written in those numbers.
+using DeviceCode = std::uint8_t;
+
+// The device code of the byte the firmware sends as two hex digits (both 0-9).
+constexpr DeviceCode DecimalReading(std::uint8_t firmwareByte) {
+  return static_cast<DeviceCode>((firmwareByte >> 4) * 10 + (firmwareByte & 0x0F));
+}
+
 // Identification result for an adapter that did not answer.
-inline constexpr std::uint8_t kNoAnswer = 255;
+inline constexpr DeviceCode kNoAnswer = 255;
 
 struct DeviceInfo {
-  std::uint8_t Code;
+  DeviceCode Code;
   std::string_view DeviceLine;
   std::string_view PagemodeLine;
   std::string_view Name;
@@ -21,11 +32,15 @@ struct DeviceInfo {
 };
 
 // The known device for a code, or nothing for codes that name none.
-std::optional<DeviceInfo> FindDevice(std::uint8_t code);
+std::optional<DeviceInfo> FindDevice(DeviceCode code);
+
+// Every device the flasher knows, in the order of their codes.
+std::span<const DeviceInfo> KnownDevices();
 
 // Whether the byte at this address starts a flash page, after which the
-// adapter needs an extra pause to program the page. Codes below 50 are paced
-// as 32-byte pages and codes above 70 as 64-byte pages, known or not.
-bool NeedsPagePause(std::uint8_t deviceCode, std::uint16_t address);
+// adapter needs an extra pause to program the page. Device codes below 50
+// (the x051 parts, 0x23 and 0x43) are paced as 32-byte pages and codes above
+// 70 (the S8253's 0x73) as 64-byte pages, known or not.
+bool NeedsPagePause(DeviceCode deviceCode, std::uint16_t address);
 
 }  // namespace hexmulen

@@ -44,4 +44,6 @@ const At89sChip* FindAt89sChip(std::string_view name) {
   return nullptr;
 }
 
+std::span<const At89sChip> At89sChips() { return kChips; }
+
 }  // namespace simuno

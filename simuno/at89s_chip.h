@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace simuno {
@@ -45,7 +46,9 @@ struct At89sChip {
 // limit (a phase of at least 8 tCLCL) and for the byte write time 64 tCLCL + 400 us.
 inline constexpr double kTargetClockHz = 12e6;
 
-// The chip named (at89s51, at89s52, at89s8253, at89s2051, at89s4051), or nullptr.
+// The chip named (lower case, as --target takes it, e.g. at89s52), or nullptr.
 const At89sChip* FindAt89sChip(std::string_view name);
+
+std::span<const At89sChip> At89sChips();
 
 }  // namespace simuno

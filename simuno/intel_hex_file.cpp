@@ -100,4 +100,31 @@ bool WriteIntelHex(const std::string& path, const std::vector<std::uint8_t>& byt
   return file.good();
 }
 
+bool WriteIntelHex(const std::string& path, const std::map<std::uint32_t, std::uint8_t>& bytes) {
+  std::ofstream file(path);
+  std::vector<std::uint8_t> run;
+  std::uint32_t start = 0;
+  const auto flush = [&] {
+    if (!run.empty()) {
+      file << Record(static_cast<std::uint16_t>(start), 0x00, run.data(), run.size());
+      run.clear();
+    }
+  };
+  for (const auto& [address, byte] : bytes) {
+    if (address >= 0x10000) {
+      break;
+    }
+    if (!run.empty() && (address != start + run.size() || address % kRecordBytes == 0)) {
+      flush();
+    }
+    if (run.empty()) {
+      start = address;
+    }
+    run.push_back(byte);
+  }
+  flush();
+  file << Record(0, 0x01, nullptr, 0);
+  return file.good();
+}
+
 }  // namespace simuno

@@ -1,5 +1,6 @@
-// Intel HEX files for the Uno's flash: read for --fw and the boot loader, written by --dump
-// as uno-flash.hex, which --fw loads again.
+// Intel HEX files: the Uno's flash, read for --fw and the boot loader and written by --dump as
+// uno-flash.hex, which --fw loads again; and a PIC model's memories as a PIC hex file lays
+// them out.
 #pragma once
 
 #include <cstdint>
@@ -18,5 +19,10 @@ std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::str
 // Data records of 16 bytes, leaving out lines that are all FF (erased flash), and the end
 // record; false on an I/O error. Only the first 64 KiB are written.
 bool WriteIntelHex(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Every byte given, erased or not, in records of up to 16 bytes that start on 16-byte
+// boundaries or after a gap, and the end record; false on an I/O error. Only the first
+// 64 KiB are written.
+bool WriteIntelHex(const std::string& path, const std::map<std::uint32_t, std::uint8_t>& bytes);
 
 }  // namespace simuno

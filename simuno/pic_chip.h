@@ -78,10 +78,10 @@ struct PicChip {
   std::uint16_t ConfigMask[2];  // bits that exist in 2007 and 2008
   std::uint16_t CpMask;         // code protection bits of 2007 (programmed = 0 = protected)
   std::uint16_t CpdMask;        // data protection bit of 2007
-  std::uint16_t CalibrationAddress;  // factory calibration word in configuration space (0: none)
-  std::uint16_t CalibrationValue;
-  std::uint16_t Osccal;   // factory RETLW in the last program word (0: none)
-  std::uint16_t Bandgap;  // factory bits 13:12 of 2007 (with osccal)
+  std::uint16_t CalibrationAddress = 0;  // factory calibration word in configuration space (0: none)
+  std::uint16_t CalibrationValue = 0;
+  std::uint16_t Osccal = 0;   // factory RETLW in the last program word (0: none)
+  std::uint16_t Bandgap = 0;  // factory bits 13:12 of 2007 (with osccal)
 };
 
 // The part named (lower case, e.g. "pic16f628a"), or nullptr.

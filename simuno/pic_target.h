@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "simuno/isp_core.h"
 #include "simuno/pic_chip.h"
 
 namespace simuno {
@@ -58,7 +59,7 @@ class PicTarget {
   void SetConfigSpaceWord(std::uint16_t address, std::uint16_t value);
   bool CodeProtected() const;
   bool DataProtected() const;
-  const std::vector<std::string>& Refusals() const { return refusals_; }
+  const std::vector<std::string>& Refusals() const { return refusals_.Lines(); }
 
   // program.bin (two bytes per word, low byte first), eeprom.bin, config.txt ("2007 3FFF"
   // per line), memory.hex (Intel HEX laid out as PIC hex files are: word address times two,
@@ -108,6 +109,9 @@ class PicTarget {
   std::uint16_t ReadDataAt(std::uint16_t pc) const;
   std::uint16_t ReadConfigAt(std::uint16_t pc) const;
   void ProgramConfigCell(std::uint16_t pc, std::uint16_t value);
+  // The stored cell of a configuration space address (2000 and up).
+  std::uint16_t& ConfigCell(std::uint16_t address);
+  std::uint16_t ConfigCell(std::uint16_t address) const;
   std::size_t LatchSlot() const;
   void ResetLatches();
   std::uint64_t NsToCycles(std::uint32_t ns) const;
@@ -118,7 +122,7 @@ class PicTarget {
   std::vector<std::uint8_t> eeprom_;
   std::vector<std::uint16_t> config_;  // configuration space from 2000
 
-  // Pins.
+  // Pins: supplies in pic_target_supplies.cpp, ICSPCLK and ICSPDAT in pic_target_serial.cpp.
   bool vdd_ = false;
   bool vpp_ = false;
   bool clock_ = false;
@@ -133,7 +137,7 @@ class PicTarget {
   bool idleClockLogged_ = false;
   int entries_ = 0;
 
-  // Serial interface.
+  // Framing of commands and data words (pic_target_serial.cpp).
   Phase phase_ = Phase::Command;
   int rises_ = 0;
   int falls_ = 0;
@@ -149,7 +153,7 @@ class PicTarget {
   bool dataPhaseActs_ = false;
   std::uint16_t readValue_ = 0;
 
-  // Programming state.
+  // What the commands work on (pic_target_commands.cpp).
   std::uint16_t pc_ = 0;
   std::vector<std::uint16_t> latches_;
   std::uint8_t dataLatch_ = 0xFF;
@@ -159,7 +163,7 @@ class PicTarget {
   int setupStep_ = 0;  // 1 after 000001, 2 after 000001 000111
   std::optional<BusyCycle> busy_;
 
-  std::vector<std::string> refusals_;
+  RefusalLog refusals_;
 };
 
 }  // namespace simuno

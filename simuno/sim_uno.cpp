@@ -15,6 +15,7 @@ extern "C" {
 
 #include "simuno/atmega328p_registers.h"
 #include "simuno/intel_hex_file.h"
+#include "simuno/isp_core.h"
 
 namespace simuno {
 namespace {
@@ -77,7 +78,7 @@ SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
   // Code the boot loader writes runs wherever it lands.
   avr_->codeend = avr_->flashend;
   avr_->data[kMcusr] = kPorf;
-  avr_->frequency = static_cast<std::uint32_t>(kClockHz);
+  avr_->frequency = static_cast<std::uint32_t>(kUnoClockHz);
   avr_->sleep = NoSleep;
   ClearUartFlags();
 

@@ -22,8 +22,6 @@ namespace simuno {
 
 class SimUno {
  public:
-  static constexpr double kClockHz = 16e6;
-
   // Loads an ELF or Intel HEX file (by its name's ending; none when empty) and, with
   // bootLoader, the Uno's own boot loader with the Uno's fuses; throws std::runtime_error.
   SimUno(const std::string& firmwarePath, bool bootLoader);

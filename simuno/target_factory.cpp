@@ -1,4 +1,5 @@
-// The registry of target models: one line per model name.
+// The registry of target models: every row of the PIC and AT89S chip tables, and one line
+// per AVR part.
 #include "simuno/target_factory.h"
 
 #include "simuno/at89s_chip.h"
@@ -12,8 +13,6 @@ namespace {
 
 using Model = std::unique_ptr<TargetModel>;
 
-Model at89s(std::string_view chip) { return std::make_unique<At89sTarget>(*FindAt89sChip(chip)); }
-
 Model avr(std::string_view part, const ShieldSetup& setup) {
   return std::make_unique<AvrTarget>(*FindAvrPart(part), setup.Avr);
 }
@@ -24,11 +23,6 @@ struct Entry {
 };
 
 const Entry kRegistry[] = {
-    {"at89s51", [](const ShieldSetup&) -> Model { return at89s("at89s51"); }},
-    {"at89s52", [](const ShieldSetup&) -> Model { return at89s("at89s52"); }},
-    {"at89s8253", [](const ShieldSetup&) -> Model { return at89s("at89s8253"); }},
-    {"at89s2051", [](const ShieldSetup&) -> Model { return at89s("at89s2051"); }},
-    {"at89s4051", [](const ShieldSetup&) -> Model { return at89s("at89s4051"); }},
     {"m328p", [](const ShieldSetup& setup) -> Model { return avr("m328p", setup); }},
     {"t85", [](const ShieldSetup& setup) -> Model { return avr("t85", setup); }},
     {"m2560", [](const ShieldSetup& setup) -> Model { return avr("m2560", setup); }},
@@ -40,6 +34,9 @@ std::unique_ptr<TargetModel> MakeTargetModel(std::string_view name, const Shield
   // Every PIC of the chip table, by its lower-case name.
   if (const PicChip* chip = FindPicChip(name)) {
     return std::make_unique<PicShield>(setup.SocketEmpty ? nullptr : chip, setup.VppSupply);
+  }
+  if (const At89sChip* chip = FindAt89sChip(name)) {
+    return setup.SocketEmpty ? nullptr : std::make_unique<At89sTarget>(*chip);
   }
   for (const Entry& entry : kRegistry) {
     if (entry.Name == name) {
@@ -53,6 +50,9 @@ bool IsAvrTarget(std::string_view name) { return FindAvrPart(name) != nullptr; }
 
 std::vector<std::string> KnownTargetNames() {
   std::vector<std::string> names{"none"};
+  for (const At89sChip& chip : At89sChips()) {
+    names.emplace_back(chip.Name);
+  }
   for (const Entry& entry : kRegistry) {
     names.emplace_back(entry.Name);
   }

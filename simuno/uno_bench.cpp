@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "simuno/intel_hex_file.h"
+#include "simuno/isp_core.h"
 #include "simuno/target_factory.h"
 
 namespace simuno {
@@ -24,7 +25,7 @@ UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.Firmware, options.BootLoader),
       model_(MakeTargetModel(options.Target, {options.VppSupply, options.SocketEmpty, options.Avr})),
-      throttle_(SimUno::kClockHz, options.Speed) {
+      throttle_(kUnoClockHz, options.Speed) {
   if (!options.ClockFile.empty()) {
     clock_.emplace(options.ClockFile);
   }
@@ -104,7 +105,7 @@ void UnoBench::TakeHostLine() {
   }
   auto frame = [this](unsigned baud) {
     FrameFormat format;
-    format.BitCycles = baud > 0 ? SimUno::kClockHz / baud : 0;
+    format.BitCycles = baud > 0 ? kUnoClockHz / baud : 0;
     format.StopBits = hostLine_.TwoStopBits ? 2 : 1;
     return format;
   };
@@ -156,7 +157,7 @@ void UnoBench::Finish() {
 
 void UnoBench::PrintPinReport() const {
   char time[32];
-  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / SimUno::kClockHz);
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(uno_.Cycle()) / kUnoClockHz);
   std::cerr << "simuno: pins " << uno_.PinReport() << " sim=" << time << std::endl;
 }
 

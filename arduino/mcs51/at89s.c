@@ -10,20 +10,37 @@
 // page write 4.5 ms; erase 500 ms (S51/S52) or 9 ms (S8253).
 #define BYTE_WRITE_US 500
 #define PAGE_WRITE_MS 5
+// The code of an S51/S52 look-alike: it echoes the enable but has neither signature.
+#define UNKNOWN_S5X 0x69
 
 static const at89s_chip chips[] = {
-    {0x51, 0, 4096, 0, 256, 2, 520},
-    {0x52, 0, 8192, 0, 256, 2, 520},
+    {.code = 0x51, .spi_mode = 0, .flash_size = 4096, .write_page = 0, .read_page = 256,
+     .header_bytes = 2, .erase_ms = 520},
+    {.code = 0x52, .spi_mode = 0, .flash_size = 8192, .write_page = 0, .read_page = 256,
+     .header_bytes = 2, .erase_ms = 520},
     // Programming enable echoed, but the signature is not one of the two: the flasher still
     // knows it as an S51 or S52 and uses byte writes. Read back as 8 KiB.
-    {0x69, 0, 8192, 0, 256, 2, 520},
-    {0x73, 1, 12288, 64, 64, 3, 12},
+    {.code = UNKNOWN_S5X, .spi_mode = 0, .flash_size = 8192, .write_page = 0, .read_page = 256,
+     .header_bytes = 2, .erase_ms = 520},
+    {.code = 0x73, .spi_mode = 1, .flash_size = 12288, .write_page = 64, .read_page = 64,
+     .header_bytes = 3, .erase_ms = 12},
     // The x051 erase time is not known here; the S52's is taken.
-    {0x23, 0, 2048, 32, 32, 3, 520},
-    {0x43, 0, 4096, 32, 32, 3, 520},
+    {.code = 0x23, .spi_mode = 0, .flash_size = 2048, .write_page = 32, .read_page = 32,
+     .header_bytes = 3, .erase_ms = 520},
+    {.code = 0x43, .spi_mode = 0, .flash_size = 4096, .write_page = 32, .read_page = 32,
+     .header_bytes = 3, .erase_ms = 520},
 };
 
-enum { S51, S52, S5X_UNKNOWN, S8253, S2051, S4051 };
+// The row whose code is the signature read; every signature the identify steps accept has
+// a row.
+static const at89s_chip *chip_with_code(uint8_t code) {
+  for (uint8_t i = 0; i < sizeof chips / sizeof chips[0]; ++i) {
+    if (chips[i].code == code) {
+      return &chips[i];
+    }
+  }
+  return 0;
+}
 
 static void wait_ms(uint16_t ms) { ticks_wait_ms(ms, 0); }
 
@@ -45,22 +62,19 @@ const at89s_chip *at89s_identify(void) {
   // S51/S52: mode 0, they echo the enable; signature byte i is read with 28 0i 00.
   if (enter(0) == 0x69) {
     const uint8_t id = isp_instruction(0x28, 0x01, 0x00, 0x00);
-    return &chips[id == 0x51 ? S51 : id == 0x52 ? S52 : S5X_UNKNOWN];
+    return chip_with_code(id == 0x51 || id == 0x52 ? id : UNKNOWN_S5X);
   }
   // S8253: mode 1, signature at 30h and 31h, addressed in the third byte.
   enter(1);
   if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E && isp_instruction(0x28, 0x00, 0x31, 0x00) == 0x73) {
-    return &chips[S8253];
+    return chip_with_code(0x73);
   }
   // x051: mode 0, signature byte i read with 28 00 0i.
   enter(0);
   if (isp_instruction(0x28, 0x00, 0x00, 0x00) == 0x1E) {
     const uint8_t id = isp_instruction(0x28, 0x00, 0x01, 0x00);
-    if (id == 0x23) {
-      return &chips[S2051];
-    }
-    if (id == 0x43) {
-      return &chips[S4051];
+    if (id == 0x23 || id == 0x43) {
+      return chip_with_code(id);
     }
   }
   at89s_run();

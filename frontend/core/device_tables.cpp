@@ -115,7 +115,11 @@ std::vector<std::string> BuildAvrDeviceList() {
 }
 
 std::vector<std::string> BuildPicDeviceList() {
-  return std::vector<std::string>(kPicDeviceNames.begin(), kPicDeviceNames.end());
+  std::vector<std::string> list;
+  for (std::uint32_t position = 0; position < kPicDeviceCount; ++position) {
+    list.emplace_back(kPicDeviceNames[PicStoredIndex(position)]);
+  }
+  return list;
 }
 
 std::uint32_t ValidAvrIndex(std::uint32_t index, std::uint32_t fallback) {

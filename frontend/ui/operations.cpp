@@ -23,7 +23,8 @@ namespace fc = finalcut;
 namespace {
 
 // The AVR and PIC flash dialogs come back after every job until "Exit". Each showing is a new
-// dialog, so none is on the screen while a job runs.
+// dialog, so none is on the screen while a job runs. shownIndex gives the list position of a
+// stored index (a bad one repaired), storedIndex the stored index of a list position.
 // A name typed into the file field counts as the hex-file dialog would count it.
 std::string TakeTypedName(const std::string& typed, const std::string& previous) {
   return TypedFileName(typed, previous, HomeFolder(), CurrentFolder());
@@ -31,8 +32,9 @@ std::string TakeTypedName(const std::string& typed, const std::string& previous)
 
 void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std::string>& devices,
                       const std::vector<DeviceFlashDialog::Note>& notes,
-                      std::uint32_t shownIndex(std::uint32_t), std::uint32_t& deviceIndex,
-                      std::string& fileName, void write(JobHost&), void read(JobHost&)) {
+                      std::uint32_t shownIndex(std::uint32_t), std::uint32_t storedIndex(std::uint32_t),
+                      std::uint32_t& deviceIndex, std::string& fileName, void write(JobHost&),
+                      void read(JobHost&)) {
   std::string verdict;
   for (;;) {
     int command;
@@ -41,7 +43,7 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
       dialog.Load(shownIndex(deviceIndex), fileName);
       dialog.ShowVerdict(verdict);
       command = dialog.Run();
-      deviceIndex = dialog.DeviceIndex();
+      deviceIndex = storedIndex(dialog.DeviceIndex());
       fileName = TakeTypedName(dialog.FileName(), fileName);
     }
     if (fc::FApplication::isQuit()) return;
@@ -62,7 +64,8 @@ void AvrFlashOperation(FrontApp& front) {
                     {9, "To change the ISP - clockspeed "},
                     {10, "leave this dialog and press F8"}},
                    [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
-                   data.DeviceIndex, data.FileName, WriteAvrFlash, ReadAvrFlash);
+                   [](std::uint32_t position) { return position; }, data.DeviceIndex,
+                   data.FileName, WriteAvrFlash, ReadAvrFlash);
 }
 
 void PicFlashOperation(FrontApp& front) {
@@ -71,7 +74,9 @@ void PicFlashOperation(FrontApp& front) {
                    {{5, "With the exception of a PIC16F84 "},
                     {6, "you can select auto-detect for  "},
                     {7, "programming the device"}},
-                   ValidPicIndex, data.DeviceIndex, data.FileName, WritePic, ReadPic);
+                   [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
+                   [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex, data.FileName,
+                   WritePic, ReadPic);
 }
 
 void McsFlashOperation(FrontApp& front) {

@@ -1,30 +1,29 @@
 // The test's end of a PIC's ICSP pins: drives VDD, MCLR, ICSPCLK and ICSPDAT of a PicTarget
 // with explicit Uno cycle counts, as a programmer firmware would, and samples what the chip
 // drives back. The default timing is comfortably inside every family's rules; tests that probe
-// a rule change halfCycles or gapCycles, or drive the pins one by one.
+// a rule change HalfCycles or GapCycles, or drive the pins one by one.
 #pragma once
 
 #include <cstdint>
 
+#include "simuno/isp_core.h"
 #include "simuno/pic_target.h"
 
 namespace simuno_test {
 
 class IcspWire {
  public:
-  static constexpr std::uint64_t kCyclesPerUs = 16;
-
   explicit IcspWire(simuno::PicTarget& pic) : pic_(pic) {}
 
-  std::uint64_t halfCycles = 8;   // each clock phase: 0.5 us
-  std::uint64_t gapCycles = 32;   // after a command or data phase: 2 us
+  std::uint64_t HalfCycles = 8;   // each clock phase: 0.5 us
+  std::uint64_t GapCycles = 32;   // after a command or data phase: 2 us
 
   std::uint64_t Now() const { return now_; }
   void Wait(std::uint64_t cycles) {
     now_ += cycles;
     pic_.AdvanceTo(now_);
   }
-  void WaitUs(double micros) { Wait(static_cast<std::uint64_t>(micros * kCyclesPerUs)); }
+  void WaitUs(double micros) { Wait(static_cast<std::uint64_t>(micros * (simuno::kUnoClockHz / 1e6))); }
 
   void Vdd(bool on) { pic_.SetVdd(on, now_); }
   void Vpp(bool on) { pic_.SetMclrAtVpp(on, now_); }
@@ -60,15 +59,15 @@ class IcspWire {
   void Bit(bool high) {
     DataBit(high);
     Clock(true);
-    Wait(halfCycles);
+    Wait(HalfCycles);
     Clock(false);
-    Wait(halfCycles);
+    Wait(HalfCycles);
   }
   void Command(std::uint8_t code) {
     for (int i = 0; i < 6; ++i) {
       Bit(((code >> i) & 1) != 0);
     }
-    Wait(gapCycles);
+    Wait(GapCycles);
   }
   // Start bit, 14 data bits, stop bit.
   void Word(std::uint16_t value, bool start = false, bool stop = false) {
@@ -77,7 +76,7 @@ class IcspWire {
       Bit(((value >> i) & 1) != 0);
     }
     Bit(stop);
-    Wait(gapCycles);
+    Wait(GapCycles);
   }
   // Releases ICSPDAT (pull-up on), clocks 16 times sampling while the clock is high, takes the
   // line back low.
@@ -87,16 +86,16 @@ class IcspWire {
     std::uint16_t value = 0;
     for (int clock = 1; clock <= 16; ++clock) {
       Clock(true);
-      Wait(halfCycles);
+      Wait(HalfCycles);
       if (clock >= 2 && clock <= 15 && pic_.DataLevel()) {
         value |= static_cast<std::uint16_t>(1u << (clock - 2));
       }
       Clock(false);
-      Wait(halfCycles);
+      Wait(HalfCycles);
     }
     Wait(2);
     DataBit(false);
-    Wait(gapCycles);
+    Wait(GapCycles);
     return value;
   }
 

@@ -261,15 +261,15 @@ TEST(PicTarget, RefusesCommandsThatBreakTheTimingRules) {
        "busy with the pause after End Programming"},
       {"commands closer than 1 us", "pic16f628a",
        [](IcspWire& w, PicTarget&) {
-         w.gapCycles = 4;
+         w.GapCycles = 4;
          w.Increment(2);
        },
        "first clock 0.8 us after the last clock before it; it needs 1.0 us"},
       {"data phase too soon after its command", "pic16f628a",
        [](IcspWire& w, PicTarget&) {
-         w.gapCycles = 4;
+         w.GapCycles = 4;
          w.Command(0x02);
-         w.gapCycles = 32;
+         w.GapCycles = 32;
          w.Word(0x1234);
          w.CommandWait(0x08, 4000);
          EXPECT_EQ(w.ReadProgram(), 0x3FFF);

@@ -7,11 +7,11 @@
 #include <atomic>
 
 #include "common/unique_fd.h"
+#include "simuno/isp_core.h"
 
 namespace qf::test {
 namespace {
 
-constexpr double kUnoClockHz = 16e6;
 constexpr std::chrono::milliseconds kLookEvery{10};
 
 }  // namespace
@@ -38,7 +38,7 @@ std::chrono::microseconds SimClock::Now() const {
     return {};
   }
   const std::uint64_t cycle = std::atomic_ref<std::uint64_t>(*const_cast<std::uint64_t*>(cycle_)).load(std::memory_order_relaxed);
-  return std::chrono::microseconds(static_cast<std::int64_t>(static_cast<double>(cycle) / kUnoClockHz * 1e6));
+  return std::chrono::microseconds(static_cast<std::int64_t>(static_cast<double>(cycle) / simuno::kUnoClockHz * 1e6));
 }
 
 Deadline::Deadline(const SimClock* clock, std::chrono::milliseconds timeout)

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "frontend/core/config_record.h"
 #include "frontend/os/process_runner.h"
@@ -34,11 +35,34 @@ TEST(DeviceTables, StoredIndicesKeepTheirDevices) {
   EXPECT_EQ(pic[11], "pic16f628a");
   EXPECT_EQ(pic[22], "pic16f887a");
   EXPECT_EQ(kPicAutoDetect, 23u);
-  EXPECT_EQ(pic[kPicAutoDetect], "auto-detect");
+  EXPECT_STREQ(kPicDeviceNames[kPicAutoDetect], "auto-detect");
+  EXPECT_EQ(pic.back(), "auto-detect");
 
   EXPECT_EQ(kDefaultFuseDevice, 31u);
   EXPECT_EQ(kDefaultAvrFlashDevice, 0u);
   EXPECT_EQ(kDefaultPicDevice, 23u);
+}
+
+// The rule for a new PIC: appended after auto-detect, which keeps stored index 23 and is shown
+// last. Checked on a table two parts longer than today's.
+TEST(DeviceTables, PicsAppendedAfterAutoDetectAreShownBeforeIt) {
+  constexpr std::uint32_t kLonger = kPicDeviceCount + 2;
+  std::vector<std::uint32_t> stored;
+  for (std::uint32_t position = 0; position < kLonger; ++position) {
+    stored.push_back(PicStoredIndex(position, kLonger));
+    EXPECT_EQ(PicListPosition(stored.back(), kLonger), position);
+  }
+  std::vector<std::uint32_t> expected;
+  for (std::uint32_t i = 0; i < kLonger; ++i) {
+    if (i != kPicAutoDetect) expected.push_back(i);
+  }
+  expected.push_back(kPicAutoDetect);
+  EXPECT_EQ(stored, expected);
+  // Today's table: auto-detect is last, list position and stored index agree.
+  for (std::uint32_t i = 0; i < kPicDeviceCount; ++i) {
+    EXPECT_EQ(PicStoredIndex(i), i);
+    EXPECT_EQ(PicListPosition(i), i);
+  }
 }
 
 TEST(DeviceTables, IndicesOutsideTheTablesFallBack) {
