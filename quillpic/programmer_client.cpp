@@ -146,6 +146,7 @@ std::optional<std::vector<std::string>> ProgrammerClient::ReadBody() {
 std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last) {
   const std::string command = "READBIN " + Hex4(first) + "-" + Hex4(last);
   if (!Command(command)) return std::nullopt;
+  transfer_ = Transfer::kReceiving;
   const std::size_t count = static_cast<std::size_t>(last - first) + 1;
   // Room for the bytes at the line's speed three times over, on top of the usual limit.
   const auto transfer = milliseconds(static_cast<long long>(count) * 2 * 10 * 1000 * 3 / baud_);
@@ -182,6 +183,7 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
     }
   }
   // The terminating zero-length packet is left on the line: line reads drop NUL bytes.
+  transfer_ = Transfer::kNone;
   return words;
 }
 
@@ -195,6 +197,7 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
   }
   const std::string header = "WRITEBIN " + forced + Hex4(address);
   if (!Command(header)) return false;
+  transfer_ = Transfer::kBetweenPackets;
   for (std::size_t done = 0; done < words.size(); done += kPacketWords) {
     const std::size_t n = std::min(kPacketWords, words.size() - done);
     std::string packet(1, static_cast<char>(n * 2));
@@ -203,19 +206,52 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       packet += static_cast<char>(words[i] >> 8);
     }
     if (!Send(packet)) return false;
+    transfer_ = Transfer::kPacketSent;
     const auto at = static_cast<std::uint32_t>(address + done);
-    if (!AwaitOk(header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1), CommandDeadline())) {
-      return false;
-    }
+    const bool ok = AwaitOk(header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1),
+                            CommandDeadline());
+    // Any answer but OK ended the transfer; no answer leaves it open.
+    if (answered_) transfer_ = ok ? Transfer::kBetweenPackets : Transfer::kNone;
+    if (!ok) return false;
   }
   if (!Send(std::string(1, '\0'))) return false;
-  return AwaitOk(header + ", end of data", CommandDeadline());
+  transfer_ = Transfer::kEndSent;
+  const bool ok = AwaitOk(header + ", end of data", CommandDeadline());
+  if (answered_) transfer_ = Transfer::kNone;
+  return ok;
+}
+
+void ProgrammerClient::EndTransfer() {
+  const Transfer open = transfer_;
+  transfer_ = Transfer::kNone;
+  switch (open) {
+    case Transfer::kNone:
+      return;
+    case Transfer::kPacketSent: {
+      // The answer to the last packet (or to the end) first.
+      const auto line = ReadLine(link_.Now() + kByteWait, kByteWait);
+      if (!line || TrimBlanks(*line) != "OK") return;
+      [[fallthrough]];
+    }
+    case Transfer::kBetweenPackets:
+      if (Send(std::string(1, '\0'))) AwaitOk("end of data", CommandDeadline());
+      return;
+    case Transfer::kEndSent:
+      AwaitOk("end of data", CommandDeadline());
+      return;
+    case Transfer::kReceiving:
+      if (Send("\n")) DrainQuiet(milliseconds(100));
+      return;
+  }
 }
 
 void ProgrammerClient::PowerOff(bool waitForAnswer) {
-  if (!link_.Send("PWROFF\n") || !waitForAnswer) return;
   const std::string saved = problem_;
-  AwaitOk("PWROFF", link_.Now() + kByteWait);
+  if (waitForAnswer) {
+    link_.AllowClosingExchange();
+    EndTransfer();
+  }
+  if (link_.Send("PWROFF\n") && waitForAnswer) AwaitOk("PWROFF", link_.Now() + kByteWait);
   problem_ = saved;
 }
 

@@ -35,7 +35,10 @@ class ProgrammerClient {
   // words. `force` lets the programmer overwrite the bits it otherwise preserves.
   bool WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force);
 
-  // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`.
+  // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`. A transfer left open
+  // (the run was interrupted) is ended first as the protocol ends it, so that no programmer
+  // takes the command for data: a write gets its zero-length packet, a read a line end that
+  // stops our firmware's flow (any other programmer takes it as a blank line).
   void PowerOff(bool waitForAnswer);
 
   // Why the last operation failed, for the user.
@@ -57,8 +60,13 @@ class ProgrammerClient {
   // Drops input until the line has been quiet for `quiet` (late answers of the handshake).
   void DrainQuiet(std::chrono::milliseconds quiet);
   void Fail(const std::string& problem);
+  void EndTransfer();
+
+  // Where an interrupted run leaves the binary transfer it was in.
+  enum class Transfer { kNone, kPacketSent, kBetweenPackets, kEndSent, kReceiving };
 
   ByteLink& link_;
+  Transfer transfer_ = Transfer::kNone;
   int baud_;
   std::string problem_;
   bool answered_ = false;

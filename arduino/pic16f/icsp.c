@@ -64,6 +64,9 @@ void icsp_power_down(bool vdd_first) {
     PORTC |= BOARD_MCLR_HOLD;
     PORTD &= (uint8_t)~BOARD_VDD;
   }
+  // With the supply off and MCLR at 0 V, clock and data are let go: nothing drives a
+  // target's lines while no session runs (a board on the ICSP header may use them).
+  DDRD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
   board_led(false);
   powered = false;
 }
