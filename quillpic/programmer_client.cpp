@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "common/printable_text.h"
 
@@ -19,6 +20,9 @@ constexpr milliseconds kCommandLimit{30000};
 constexpr std::size_t kMaxLineLength = 1024;
 constexpr std::size_t kMaxBodyLines = 1000;
 constexpr std::size_t kPacketWords = 32;
+// Packets sent ahead of their answers: the one being written and the one arriving. Our
+// firmware's receive buffer holds a whole packet beside the one it writes.
+constexpr std::size_t kPacketsAhead = 2;
 
 std::string Hex4(std::uint32_t value) {
   char text[16];
@@ -197,7 +201,8 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
   }
   const std::string header = "WRITEBIN " + forced + Hex4(address);
   if (!Command(header)) return false;
-  transfer_ = Transfer::kBetweenPackets;
+  // The packets, the zero-length end among them, and what each answer is about.
+  std::vector<std::pair<std::string, std::string>> packets;
   for (std::size_t done = 0; done < words.size(); done += kPacketWords) {
     const std::size_t n = std::min(kPacketWords, words.size() - done);
     std::string packet(1, static_cast<char>(n * 2));
@@ -205,44 +210,49 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       packet += static_cast<char>(words[i] & 0xFF);
       packet += static_cast<char>(words[i] >> 8);
     }
-    if (!Send(packet)) return false;
-    transfer_ = Transfer::kPacketSent;
     const auto at = static_cast<std::uint32_t>(address + done);
-    const bool ok = AwaitOk(header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1),
-                            CommandDeadline());
-    // Any answer but OK ended the transfer; no answer leaves it open.
-    if (answered_) transfer_ = ok ? Transfer::kBetweenPackets : Transfer::kNone;
-    if (!ok) return false;
+    packets.emplace_back(packet, header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1));
   }
-  if (!Send(std::string(1, '\0'))) return false;
-  transfer_ = Transfer::kEndSent;
-  const bool ok = AwaitOk(header + ", end of data", CommandDeadline());
-  if (answered_) transfer_ = Transfer::kNone;
-  return ok;
+  packets.emplace_back(std::string(1, '\0'), header + ", end of data");
+  transfer_ = Transfer::kWriting;
+  unanswered_ = 0;
+  endSent_ = false;
+  std::size_t sent = 0;
+  for (std::size_t answered = 0; answered < packets.size(); ++answered) {
+    // Up to kPacketsAhead on the way, so that the line carries the next packet while the
+    // programmer writes the last one.
+    for (; sent < packets.size() && sent - answered < kPacketsAhead; ++sent) {
+      if (!Send(packets[sent].first)) return false;
+      ++unanswered_;
+      endSent_ = sent + 1 == packets.size();
+    }
+    const bool ok = AwaitOk(packets[answered].second, CommandDeadline());
+    if (!answered_) return false;  // no answer: the transfer stays open
+    --unanswered_;
+    // Any answer but OK ended the transfer; the programmer drops a packet still on its way.
+    if (!ok) {
+      transfer_ = Transfer::kNone;
+      return false;
+    }
+  }
+  transfer_ = Transfer::kNone;
+  return true;
 }
 
 void ProgrammerClient::EndTransfer() {
   const Transfer open = transfer_;
   transfer_ = Transfer::kNone;
-  switch (open) {
-    case Transfer::kNone:
-      return;
-    case Transfer::kPacketSent: {
-      // The answer to the last packet (or to the end) first.
-      const auto line = ReadLine(link_.Now() + kByteWait, kByteWait);
-      if (!line || TrimBlanks(*line) != "OK") return;
-      [[fallthrough]];
-    }
-    case Transfer::kBetweenPackets:
-      if (Send(std::string(1, '\0'))) AwaitOk("end of data", CommandDeadline());
-      return;
-    case Transfer::kEndSent:
-      AwaitOk("end of data", CommandDeadline());
-      return;
-    case Transfer::kReceiving:
-      if (Send("\n")) DrainQuiet(milliseconds(100));
-      return;
+  if (open == Transfer::kReceiving) {
+    if (Send("\n")) DrainQuiet(milliseconds(100));
+    return;
   }
+  if (open != Transfer::kWriting) return;
+  // The answers still to come first; anything but OK ended the transfer.
+  for (; unanswered_ > 0; --unanswered_) {
+    const auto line = ReadLine(link_.Now() + kByteWait, kByteWait);
+    if (!line || TrimBlanks(*line) != "OK") return;
+  }
+  if (!endSent_ && Send(std::string(1, '\0'))) AwaitOk("end of data", CommandDeadline());
 }
 
 void ProgrammerClient::PowerOff(bool waitForAnswer) {

@@ -32,7 +32,8 @@ class ProgrammerClient {
   std::optional<std::vector<std::uint16_t>> ReadWords(std::uint32_t first, std::uint32_t last);
   // Words from `address` on: a block of exactly five words as WRITE (a first binary packet of
   // ten bytes would look like a line end), every other block as WRITEBIN in packets of 32
-  // words. `force` lets the programmer overwrite the bits it otherwise preserves.
+  // words, the next one sent before the answer to the last. `force` lets the programmer
+  // overwrite the bits it otherwise preserves.
   bool WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force);
 
   // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`. A transfer left open
@@ -63,10 +64,12 @@ class ProgrammerClient {
   void EndTransfer();
 
   // Where an interrupted run leaves the binary transfer it was in.
-  enum class Transfer { kNone, kPacketSent, kBetweenPackets, kEndSent, kReceiving };
+  enum class Transfer { kNone, kWriting, kReceiving };
 
   ByteLink& link_;
   Transfer transfer_ = Transfer::kNone;
+  std::size_t unanswered_ = 0;  // packets of the write sent and not answered yet
+  bool endSent_ = false;        // the zero-length packet among them
   int baud_;
   std::string problem_;
   bool answered_ = false;

@@ -28,22 +28,23 @@ void binary_send(uint16_t first, uint16_t last) {
   answer(true);
   uint32_t address = first;  // 32 bits: last may be the top of the address space
   while (address <= last) {
-    uint8_t count = 0;
-    while (count < PACKET_MAX && address <= last) {
-      const uint16_t word = pic_read((uint16_t)address++);
-      packet[count++] = (uint8_t)word;
-      packet[count++] = (uint8_t)(word >> 8);
-    }
-    if (line_broken_in()) {
-      return;
-    }
-    serial_put(count);
-    for (uint8_t i = 0; i < count; ++i) {
-      // Each byte: a new host's first line stops the flow at once.
+    const uint32_t left = last - address + 1;
+    const uint8_t words = left < PACKET_MAX / 2 ? (uint8_t)left : PACKET_MAX / 2;
+    // Each word is read from the chip while the UART still shifts out the byte before.
+    for (uint8_t i = 0; i <= words; ++i) {
+      const uint16_t word = i < words ? pic_read((uint16_t)address++) : 0;
+      // Before each byte: a new host's first line stops the flow at once.
       if (line_broken_in()) {
         return;
       }
-      serial_put(packet[i]);
+      if (i == 0) {
+        serial_put((uint8_t)(words * 2));
+      } else {
+        serial_put(packet[0]);
+        serial_put(packet[1]);
+      }
+      packet[0] = (uint8_t)word;
+      packet[1] = (uint8_t)(word >> 8);
     }
   }
   serial_put(0);
@@ -117,6 +118,8 @@ void binary_receive(uint16_t address, bool force) {
     }
     if (!ok) {
       pic_write_finish();
+      // A packet the host sent before it had this answer is still coming: it goes unread.
+      line_drain();
       answer(false);
       return;
     }

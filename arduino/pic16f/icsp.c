@@ -37,6 +37,25 @@ static void send_bits(uint16_t bits, uint8_t count) {
   data_out(false);
 }
 
+void icsp_wait_us(uint16_t us, void (*each_loop)(void)) {
+  // Timer1 runs free at F_CPU / 8, 2 counts a microsecond; it only ever counts here.
+  TCCR1A = 0;
+  TCCR1B = _BV(CS11);
+  uint16_t start = TCNT1;
+  // In steps of at most 30 ms, well inside the counter's 32.7 ms.
+  while (us) {
+    const uint16_t step = us > 30000 ? 30000 : us;
+    const uint16_t counts = (uint16_t)(step * 2);
+    while ((uint16_t)(TCNT1 - start) < counts) {
+      if (each_loop) {
+        each_loop();
+      }
+    }
+    start += counts;
+    us -= step;
+  }
+}
+
 void icsp_power_up(bool vpp_first) {
   PORTD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
   DDRD |= BOARD_CLOCK | BOARD_DATA;
