@@ -5,11 +5,12 @@
 
 #include "board.h"
 
-// The specifications give no clock high or low minimum, only 100 ns of data setup and hold
-// around the falling edge and 1 us between a command and what follows; 1 us phases keep a
-// margin on all of them (interrupts only make phases longer).
-#define HALF_CLOCK_US 1
-#define GAP_US 2
+// The programming documents give no clock high or low minimum, only 100 ns of data setup
+// and hold around the falling edge, data out valid 80 ns after a rising edge, and 1 us
+// between a command and what follows; 0.5 us phases keep a margin on all of them (interrupts
+// only make phases longer). The gap comes after the last phase, so 1.5 us in all.
+#define HALF_CLOCK_US 0.5
+#define GAP_US 1
 
 static bool powered;
 
@@ -112,15 +113,19 @@ uint16_t icsp_read(uint8_t command, bool prime_high) {
   _delay_us(GAP_US);
   uint16_t word = 0;
   // The PIC drives from the 2nd rising edge to the 16th; bit n shows after rising edge n + 2.
+  // Each sample enters at the top, so the one after edge k ends at bit k - 1 (no variable
+  // shifts, which cost a loop each on the AVR).
   for (uint8_t i = 0; i < 16; ++i) {
     clock_high();
     _delay_us(HALF_CLOCK_US);
-    if (i >= 1 && i <= 14 && (PIND & BOARD_DATA)) {
-      word |= (uint16_t)1 << (i - 1);
+    word >>= 1;
+    if (PIND & BOARD_DATA) {
+      word |= 0x8000;
     }
     clock_low();
     _delay_us(HALF_CLOCK_US);
   }
+  word = (word >> 1) & 0x3FFF;
   PORTD &= (uint8_t)~BOARD_DATA;
   DDRD |= BOARD_DATA;
   _delay_us(GAP_US);

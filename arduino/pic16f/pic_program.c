@@ -87,10 +87,16 @@ static bool verify_run(void) {
     return true;
   }
   uint16_t crc = 0xFFFF;
+  // The counter stands past the run: back to its start, then one increment a word (a run
+  // lies within one memory).
   pic_enter();
+  pic_seek(run_start);
   for (uint16_t i = 0; i < run_count; ++i) {
     const uint16_t address = run_start + i;
-    const uint16_t word = pic_read(address) & verify_mask(address);
+    if (i) {
+      pic_increment();
+    }
+    const uint16_t word = pic_read_here(address) & verify_mask(address);
     crc = _crc_ccitt_update(crc, (uint8_t)word);
     crc = _crc_ccitt_update(crc, (uint8_t)(word >> 8));
   }
