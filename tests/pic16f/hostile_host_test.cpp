@@ -281,6 +281,13 @@ const std::vector<HostileCase> kCases = {
                 {"WRITEBIN 0100\n", "OK"},
                 {"\xFF"s, "ERROR"}}),
      Leaves::kBaseline},
+    // A host that sends the next packet before the answer to the last: after an ERROR the
+    // packet on its way is neither written nor read as a line.
+    {"PacketInFlightAfterAnError",
+     InSession({{"WRITEBIN 0100\n", "OK"},
+                {"\x04\x11\x22\x00\x40"s + "\x04\x33\x11\x44\x11"s, "ERROR"},
+                {"PROGRAM_PIC_VERSION\n", "ProgramPIC 1.0"}}),
+     Leaves::kBaseline},
     // A packet cut short, then a new host's first line 100 ms later: never part of the packet.
     {"PacketCutShortThenANewHost",
      [](Stage& stage) {
