@@ -25,6 +25,8 @@ constexpr milliseconds kBytePause{2};
 constexpr milliseconds kPagePause{48};
 constexpr milliseconds kDrainPause{200};
 constexpr milliseconds kOneMs{1};
+// The restart holds RST high 10 ms before it answers.
+constexpr milliseconds kRestartAnswer{100};
 constexpr int kIdentifyAttempts = 500;
 
 std::string AddressText(std::uint16_t address) {
@@ -70,13 +72,14 @@ std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
 }
 
 void AdapterLink::DrainInput() {
-  int drained = 0;
+  // All that is pending goes at once: the rest of a read for a run that was killed can be
+  // thousands of characters, still coming for a second or two.
+  int pauses = 0;
   while (link_.Pending() > 0) {
-    if (++drained > limits_.DrainedBytes) {
-      link_.Purge();
+    link_.Purge();
+    if (++pauses > limits_.DrainPauses) {
       throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
     }
-    link_.Receive(kOneMs);
     Pause(kDrainPause);
   }
 }
@@ -130,6 +133,13 @@ void AdapterLink::ResetTarget() {
   Pause(kCommandPause);
   Send(kCmdReset);
   Pause(kBytePause);
+}
+
+void AdapterLink::AwaitRestart() {
+  const auto deadline = link_.Now() + kRestartAnswer;
+  for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
+    if (link_.Receive(std::chrono::ceil<milliseconds>(deadline - now)).value_or(0) == kCmdReset) return;
+  }
 }
 
 void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,

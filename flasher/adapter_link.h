@@ -43,16 +43,17 @@ struct AdapterLimits {
   // Longest silence accepted where an answer is due (after an address, while
   // streaming data, while reading the chip).
   std::chrono::milliseconds Answer{3000};
-  // An adapter that keeps sending would keep a drain going for ever.
-  int DrainedBytes = 64;
+  // An adapter that keeps sending would keep a drain going for ever. The longest the
+  // firmware sends unasked is a 12 KiB read, about 2.3 s.
+  int DrainPauses = 64;
 };
 
 class AdapterLink {
  public:
   explicit AdapterLink(Link& link, AdapterLimits limits = {});
 
-  // Discards whatever the adapter has sent, 200 ms per byte so that bytes still
-  // on their way are caught as well.
+  // Discards whatever the adapter has sent, until 200 ms pass without a byte, so
+  // that bytes still on their way are caught as well.
   void DrainInput();
   // Waits until the adapter has answered something, without reading it.
   void WaitForAnswer();
@@ -61,6 +62,10 @@ class AdapterLink {
   // The target's device code, or kNoAnswer.
   std::uint8_t IdentifyTarget();
   void ResetTarget();
+  // Takes the answer to the restart, which comes some 12 ms after it: left on the line, it
+  // would reach the next program to open the port (a verify started right after a write)
+  // in front of the answer to its identification.
+  void AwaitRestart();
   // Erases the chip and writes addresses 0000..lastAddress. The write starts its
   // clock once the chip is erased.
   void WriteFlash(const FlashImage& image, std::uint16_t lastAddress, std::uint8_t deviceCode,

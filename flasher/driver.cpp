@@ -1,6 +1,7 @@
 #include "flasher/driver.h"
 
 #include <cstring>
+#include <string_view>
 #include <ostream>
 
 #include "common/printable_text.h"
@@ -12,6 +13,7 @@
 #include "flasher/port_link.h"
 #include "flasher/read_progress.h"
 #include "flasher/text_file.h"
+#include "flasher/verify_image.h"
 
 namespace hexmulen {
 namespace {
@@ -68,6 +70,12 @@ int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out,
   return kExitOk;
 }
 
+int ImageTooLarge(std::uint16_t last, std::size_t flashSize, std::string_view chipName, std::ostream& out) {
+  out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u << " bytes), more than the "
+      << flashSize << " bytes of flash of the " << chipName << std::endl;
+  return kExitBadHex;
+}
+
 // The image is loaded before the adapter is touched, so a file that cannot be used costs
 // neither a reset of the target nor a wait.
 int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t deviceCode,
@@ -77,10 +85,7 @@ int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t devi
   adapter.DrainInput();
   const std::uint16_t last = *image.LastAddress;
   if (const auto device = FindDevice(deviceCode); device && last + 1u > device->FlashSize) {
-    out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u
-        << " bytes), more than the " << device->FlashSize << " bytes of flash of the "
-        << device->Name << std::endl;
-    return kExitBadHex;
+    return ImageTooLarge(last, device->FlashSize, device->Name, out);
   }
   adapter.WriteFlash(image, last, deviceCode, [&](const TransferProgress& progress) {
     if (progress.At == TransferProgress::Stage::kStarted) {
@@ -91,17 +96,12 @@ int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t devi
   });
   out << "hexmule done, thank you" << std::endl;
   adapter.ResetTarget();
+  adapter.AwaitRestart();
   return kExitOk;
 }
 
-int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerminal,
-               std::ostream& out, std::ostream& err) {
-  // Found out before the read rather than after it.
-  if (const int error = CheckWritable(settings.FileName); error != 0) {
-    out << "Error: cannot write file " << settings.ShownFile << std::endl;
-    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
-    return kExitCantCreate;
-  }
+// The whole chip, with the progress shown; the chip runs again afterwards.
+std::vector<std::uint8_t> ReadChip(AdapterLink& adapter, bool outIsTerminal, std::ostream& out) {
   adapter.ResetTarget();
   adapter.Pause(kSettlePause);
   adapter.DrainInput();
@@ -116,12 +116,47 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
     }
   });
   adapter.ResetTarget();
+  adapter.AwaitRestart();
+  return bytes;
+}
+
+int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerminal,
+               std::ostream& out, std::ostream& err) {
+  // Found out before the read rather than after it.
+  if (const int error = CheckWritable(settings.FileName); error != 0) {
+    out << "Error: cannot write file " << settings.ShownFile << std::endl;
+    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
+    return kExitCantCreate;
+  }
+  const auto bytes = ReadChip(adapter, outIsTerminal, out);
 
   if (const int error = WriteTextFile(settings.FileName, SaveHexText(bytes)); error != 0) {
     out << "Error: cannot write file " << settings.ShownFile << std::endl;
     err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
     return kExitCantCreate;
   }
+  out << "hexmule done, thank you" << std::endl;
+  return kExitOk;
+}
+
+// Reads the whole chip and compares it with the cells the file sets.
+int VerifyAction(AdapterLink& adapter, const RunSettings& settings, const FlashImage& image,
+                 std::uint8_t deviceCode, bool outIsTerminal, std::ostream& out) {
+  const std::uint16_t last = *image.LastAddress;
+  if (const auto device = FindDevice(deviceCode); device && last + 1u > device->FlashSize) {
+    return ImageTooLarge(last, device->FlashSize, device->Name, out);
+  }
+  const auto bytes = ReadChip(adapter, outIsTerminal, out);
+  if (last + 1u > bytes.size()) return ImageTooLarge(last, bytes.size(), "chip", out);
+
+  const std::size_t fileBytes = image.Set.count();
+  if (const auto difference = FirstDifference(image, bytes)) {
+    out << "Verify: " << settings.ShownFile << " differs at 0x" << HexWord(difference->Address) << " (chip "
+        << HexByte(difference->Chip) << ", file " << HexByte(difference->File) << "), " << difference->Count
+        << " of " << fileBytes << " bytes" << std::endl;
+    return kExitDiffers;
+  }
+  out << "Verify: equal, " << fileBytes << " bytes of " << settings.ShownFile << std::endl;
   out << "hexmule done, thank you" << std::endl;
   return kExitOk;
 }
@@ -144,6 +179,7 @@ const std::string& UsageText() {
       "\n"
       "  action    : wr  = upload (write) file to mcu\n"
       "              rd  = read (download) MCU to file\n"
+      "              vf  = verify: compare MCU with file\n"
       "              res = reset microccontroller\n"
       "  port      : port were the adapter is connected\n"
       "  filename  : file to be uploaded\n"
@@ -172,8 +208,8 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   settings.ShownPort = qf::PrintableText(settings.Port);
   settings.ShownFile = qf::PrintableText(settings.FileName);
 
-  FlashImage image;  // only "wr" fills it
-  if (settings.Action == "wr") {
+  FlashImage image;  // only "wr" and "vf" fill it
+  if (settings.Action == "wr" || settings.Action == "vf") {
     if (const int status = LoadImage(settings, image, out, err); status != kExitOk) {
       return status;
     }
@@ -208,6 +244,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     if (settings.Action == "wr") return WriteAction(adapter, image, deviceCode, out);
     if (settings.Action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
+    if (settings.Action == "vf") return VerifyAction(adapter, settings, image, deviceCode, outIsTerminal, out);
     if (settings.Action == "res") return ResetAction(adapter, out);
     return kExitOk;
   } catch (const AdapterError& error) {

@@ -53,6 +53,7 @@ std::optional<HexTextError> LoadHexText(std::string_view text, FlashImage& image
         return false;
       }
       image.Bytes[address] = *value;
+      image.Set.set(address);
       if (!image.LastAddress || address > *image.LastAddress) image.LastAddress = address;
       ++address;  // wraps from FFFF to 0000
     }

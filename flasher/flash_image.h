@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,8 @@ struct FlashImage {
   static constexpr std::size_t kSize = 0x10000;
   // Cells that no record sets stay 00 and are written to the chip as 00.
   std::array<std::uint8_t, kSize> Bytes{};
+  // The cells some record sets: a verify compares these and no others.
+  std::bitset<kSize> Set;
   // Highest address that a data record filled; empty until one did.
   std::optional<std::uint16_t> LastAddress;
 };

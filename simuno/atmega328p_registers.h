@@ -34,8 +34,19 @@ constexpr std::uint8_t kExtrf = 1 << 1;
 constexpr unsigned kMcucr = 0x55;
 constexpr std::uint8_t kPud = 1 << 4;
 
-// UCSR0B and its receiver enable bit.
+// USART0: control and status, and the baud rate register.
+constexpr unsigned kUcsr0a = 0xC0;
 constexpr unsigned kUcsr0b = 0xC1;
-constexpr std::uint8_t kRxen0 = 1 << 4;
+constexpr unsigned kUcsr0c = 0xC2;
+constexpr unsigned kUbrr0l = 0xC4;
+constexpr unsigned kUbrr0h = 0xC5;
+constexpr std::uint8_t kU2x0 = 1 << 1;    // UCSR0A: double speed
+constexpr std::uint8_t kRxen0 = 1 << 4;   // UCSR0B: receiver enabled
+constexpr std::uint8_t kUcsz02 = 1 << 2;  // UCSR0B: character size, bit 2
+constexpr std::uint8_t kUpm01 = 1 << 5;   // UCSR0C: parity on
+constexpr std::uint8_t kUpm00 = 1 << 4;   // UCSR0C: odd parity
+constexpr std::uint8_t kUsbs0 = 1 << 3;   // UCSR0C: two stop bits
+constexpr std::uint8_t kUcsz01 = 1 << 2;  // UCSR0C: character size, bit 1
+constexpr std::uint8_t kUcsz00 = 1 << 1;  // UCSR0C: character size, bit 0
 
 }  // namespace simuno::atmega328p

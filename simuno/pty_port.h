@@ -19,6 +19,7 @@
 #include <string>
 
 #include "common/unique_fd.h"
+#include "simuno/pty_line_settings.h"
 
 namespace simuno {
 
@@ -38,6 +39,9 @@ class PtyPort {
   std::size_t Read(std::uint8_t* buffer, std::size_t size);
   // Writes as much as fits without blocking; returns the count written.
   std::size_t Write(const std::uint8_t* data, std::size_t size);
+  // The speeds and stop bits the program holding the port set (the bench's own 115200 8N2
+  // until one does); nothing if they cannot be read.
+  std::optional<PtyLineSettings> HostLine() const { return ReadPtyLineSettings(master_.Get()); }
   // Throws away output nobody has read yet, so a new program does not see it.
   void DiscardUnreadOutput();
 

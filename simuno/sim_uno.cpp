@@ -1,5 +1,6 @@
 #include "simuno/sim_uno.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdarg>
 #include <cstring>
@@ -86,6 +87,15 @@ SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
   avr_irq_register_notify(uart + UART_IRQ_OUT_XON, UartXon, this);
   avr_irq_register_notify(uart + UART_IRQ_OUT_XOFF, UartXoff, this);
 
+  for (avr_io_t* io = avr_->io_port; io; io = io->next) {
+    if (io->irq_ioctl_get == AVR_IOCTL_UART_GETIRQ('0')) {
+      uart_ = reinterpret_cast<avr_uart_t*>(io);  // the io is the port's first member
+    }
+  }
+  if (!uart_) {
+    throw std::runtime_error("simavr's ATmega328P has no UART0");
+  }
+
   spi_ = std::make_unique<UnoSpi>(avr_);
 }
 
@@ -139,6 +149,24 @@ void SimUno::AttachTarget(TargetModel* target) { spi_->AttachTarget(target); }
 bool SimUno::UartAcceptsInput() const { return uartXon_ && (avr_->data[kUcsr0b] & kRxen0) != 0; }
 
 void SimUno::UartInput(std::uint8_t byte) { avr_raise_irq(uartIn_, byte); }
+
+FrameFormat SimUno::UartFrame() const {
+  const std::uint8_t* data = avr_->data;
+  const unsigned ubrr = data[kUbrr0l] | ((data[kUbrr0h] & 0x0F) << 8);
+  FrameFormat frame;
+  frame.BitCycles = (ubrr + 1.0) * ((data[kUcsr0a] & kU2x0) ? 8 : 16);
+  const unsigned size = ((data[kUcsr0b] & kUcsz02) ? 4 : 0) | ((data[kUcsr0c] & kUcsz01) ? 2 : 0) |
+                        ((data[kUcsr0c] & kUcsz00) ? 1 : 0);
+  frame.DataBits = size <= 3 ? 5 + static_cast<int>(size) : size == 7 ? 9 : 8;  // 4 to 6 are reserved
+  frame.Parity = (data[kUcsr0c] & kUpm01) != 0;
+  frame.OddParity = (data[kUcsr0c] & kUpm00) != 0;
+  frame.StopBits = (data[kUcsr0c] & kUsbs0) ? 2 : 1;
+  return frame;
+}
+
+void SimUno::MatchUartByteTime() {
+  uart_->cycles_per_byte = static_cast<avr_cycle_count_t>(std::lround(UartFrame().FrameCycles()));
+}
 
 bool SimUno::Step() {
   const int state = avr_run(avr_);

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "simuno/serial_wire.h"
 #include "simuno/target_model.h"
 #include "simuno/uno_spi.h"
 
 struct avr_t;
 struct avr_irq_t;
+struct avr_uart_t;
 
 namespace simuno {
 
@@ -36,6 +38,12 @@ class SimUno {
   // after a restart) or the simulated UART's input queue is full.
   bool UartAcceptsInput() const;
   void UartInput(std::uint8_t byte);
+  // The frame UART0 sends and samples as its registers now set it: baud rate (UBRR0, U2X0),
+  // character size, parity and stop bits.
+  FrameFormat UartFrame() const;
+  // simavr times its UART's bytes with a parity bit counted always, and only from the last
+  // write to UBRR0; this gives them the frame's own length again.
+  void MatchUartByteTime();
 
   // Runs one instruction; false once the firmware has crashed or stopped.
   bool Step();
@@ -63,6 +71,7 @@ class SimUno {
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uartIn_ = nullptr;
+  avr_uart_t* uart_ = nullptr;
   std::function<void(std::uint8_t)> uartSink_;
   bool uartXon_ = true;
   std::unique_ptr<UnoSpi> spi_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "simuno/intel_hex_file.h"
 #include "simuno/target_factory.h"
@@ -10,8 +11,6 @@
 namespace simuno {
 namespace {
 
-// One character at 115200 baud with a start bit, 8 data bits and 2 stop bits.
-constexpr std::uint64_t kCharCycles = static_cast<std::uint64_t>(SimUno::kClockHz * 11 / 115200);
 // The UART input is fed every 50 us of simulated time. The pty and the wall clock are
 // looked at every millisecond: often enough for the host's 1 ms receive time-outs, and
 // system calls at that rate cost little next to the simulation itself.
@@ -32,23 +31,23 @@ UnoBench::UnoBench(const BenchOptions& options)
   uno_.AttachTarget(model_.get());
   picWiring_ = WirePicShield(uno_, model_.get());
   uno_.OnUartOutput([this](std::uint8_t byte) {
-    // Nobody reading: the rest is lost, as on a wire; with the port closed, all of it.
-    if (pty_.Held() && toHost_.size() < kMaxQueuedOutput) {
-      toHost_.push_back(byte);
-    }
+    toHostWire_.Send(byte, static_cast<double>(uno_.Cycle()), uno_.UartFrame());
   });
+  TakeHostLine();
 }
 
 BenchEnd UnoBench::Run(BenchRequests& requests) {
   std::uint64_t nextService = 0;
   std::uint64_t nextHostService = 0;
-  std::uint64_t nextCharIn = 0;
   for (;;) {
     if (!uno_.Step()) {
       std::cerr << "simuno: firmware " << (uno_.Crashed() ? "crashed" : "stopped") << '\n';
       return BenchEnd::FirmwareCrashed;
     }
     const std::uint64_t now = uno_.Cycle();
+    if (static_cast<double>(now) >= nextUnoInput_) {
+      DeliverToUno(now);  // at the cycle the Uno's receiver has the character
+    }
     if (now < nextService) {
       continue;
     }
@@ -72,12 +71,71 @@ BenchEnd UnoBench::Run(BenchRequests& requests) {
         return BenchEnd::TimeLimit;
       }
     }
-    if (!toUno_.empty() && now >= nextCharIn && uno_.UartAcceptsInput()) {
-      uno_.UartInput(toUno_.front());
-      toUno_.pop_front();
-      nextCharIn = now + kCharCycles;  // no faster than the wire carries them
-    }
+    ServeUnoInput(now);
   }
+}
+
+// The host's UART sends what it has back to back, once the Uno's receiver is on (the bytes a
+// new program sent while the Uno restarts wait for it); the Uno's receiver samples them with
+// the settings its firmware made.
+void UnoBench::ServeUnoInput(std::uint64_t now) {
+  uno_.MatchUartByteTime();
+  const double at = static_cast<double>(now);
+  while (!toUno_.empty() && uno_.UartAcceptsInput() && toUnoWire_.FreeAt() < at + kServiceCycles) {
+    toUnoWire_.Send(toUno_.front(), at, hostSends_);
+    toUno_.pop_front();
+  }
+  DeliverToUno(now);
+}
+
+void UnoBench::DeliverToUno(std::uint64_t now) {
+  const FrameFormat uno = uno_.UartFrame();
+  while (const auto received = toUnoWire_.Receive(static_cast<double>(now), uno)) {
+    uno_.UartInput(received->Byte);
+  }
+  nextUnoInput_ = toUnoWire_.NextAt(uno).value_or(std::numeric_limits<double>::infinity());
+}
+
+// The host's settings as it set them on the pty: its speeds and stop bits (a pty has 8 data
+// bits and no parity).
+void UnoBench::TakeHostLine() {
+  if (const auto line = pty_.HostLine()) {
+    hostLine_ = *line;
+  }
+  auto frame = [this](unsigned baud) {
+    FrameFormat format;
+    format.BitCycles = baud > 0 ? SimUno::kClockHz / baud : 0;
+    format.StopBits = hostLine_.TwoStopBits ? 2 : 1;
+    return format;
+  };
+  hostSends_ = frame(hostLine_.OutBaud);
+  hostReceives_ = frame(hostLine_.InBaud);
+}
+
+// What a character with a bad stop bit becomes, as a Linux serial driver and its line
+// discipline make it: a break (all bits low) or a framing error is dropped with IGNBRK or
+// IGNPAR, marked with PARMRK, a 0 byte otherwise; a framing error is taken as the character
+// it looks like unless INPCK asks for the check.
+void UnoBench::PassToHost(const ReceivedChar& received) {
+  // Nobody reading: the rest is lost, as on a wire; with the port closed, all of it.
+  if (!pty_.Held() || toHost_.size() >= kMaxQueuedOutput) {
+    return;
+  }
+  const bool bad = received.FramingError || received.ParityError;
+  const bool isBreak = received.FramingError && received.Byte == 0;
+  if (!bad || (!isBreak && !hostLine_.CheckErrors && !hostLine_.IgnoreErrors)) {
+    toHost_.push_back(received.Byte);
+    return;
+  }
+  if (isBreak ? hostLine_.IgnoreBreak : hostLine_.IgnoreErrors) {
+    return;
+  }
+  if (hostLine_.MarkErrors) {
+    toHost_.insert(toHost_.end(), {0xFF, 0x00});
+    toHost_.push_back(isBreak ? 0 : received.Byte);
+    return;
+  }
+  toHost_.push_back(0);
 }
 
 void UnoBench::Finish() {
@@ -108,6 +166,11 @@ void UnoBench::PrintPinReport() const {
 // removed, restarts the Uno; the bytes the new program sent wait until its receiver is on.
 void UnoBench::ServeHost() {
   std::uint8_t buffer[256];
+  TakeHostLine();
+  const double now = static_cast<double>(uno_.Cycle());
+  while (const auto received = toHostWire_.Receive(now, hostReceives_)) {
+    PassToHost(*received);
+  }
   if (toUno_.size() < sizeof buffer) {
     const std::size_t count = pty_.Read(buffer, sizeof buffer);
     toUno_.insert(toUno_.end(), buffer, buffer + count);

@@ -12,6 +12,7 @@
 #include "simuno/bench_options.h"
 #include "simuno/pic_shield_wiring.h"
 #include "simuno/pty_port.h"
+#include "simuno/serial_wire.h"
 #include "simuno/sim_clock_file.h"
 #include "simuno/sim_uno.h"
 #include "simuno/target_model.h"
@@ -42,6 +43,10 @@ class UnoBench {
 
  private:
   void ServeHost();
+  void ServeUnoInput(std::uint64_t now);
+  void DeliverToUno(std::uint64_t now);
+  void TakeHostLine();
+  void PassToHost(const ReceivedChar& received);
   void PrintPinReport() const;
 
   BenchOptions options_;
@@ -51,7 +56,14 @@ class UnoBench {
   PtyPort pty_;
   WallClockThrottle throttle_;
   std::optional<SimClockFile> clock_;
-  std::deque<std::uint8_t> toUno_;
+  // The serial line, each way at its sender's speed and format, sampled at the receiver's.
+  std::deque<std::uint8_t> toUno_;  // read from the pty, not on the wire yet
+  SerialWire toUnoWire_;
+  double nextUnoInput_ = 0;  // cycle of the next character the Uno's receiver will have
+  SerialWire toHostWire_;
+  PtyLineSettings hostLine_;
+  FrameFormat hostSends_;
+  FrameFormat hostReceives_;
   std::deque<std::uint8_t> toHost_;
 };
 

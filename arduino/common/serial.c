@@ -3,6 +3,7 @@
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/pgmspace.h>
+#include <util/atomic.h>
 
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
@@ -12,15 +13,31 @@
 static volatile uint8_t rx_buffer[RX_SIZE];
 static volatile uint8_t rx_head;
 static volatile uint8_t rx_tail;
+static volatile uint8_t rx_lost;  // set when a character was dropped
 static uint8_t line_options;
 
 ISR(USART_RX_vect) {
+  const uint8_t status = UCSR0A;  // DOR0 belongs to the character in UDR0: read before it
   const uint8_t c = UDR0;
   const uint8_t next = (rx_head + 1) & (RX_SIZE - 1);
+  if (status & _BV(DOR0)) {
+    rx_lost = 1;
+  }
   if (next != rx_tail) {
     rx_buffer[rx_head] = c;
     rx_head = next;
+  } else {
+    rx_lost = 1;
   }
+}
+
+bool serial_take_overrun(void) {
+  bool lost;
+  ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+    lost = rx_lost;
+    rx_lost = 0;
+  }
+  return lost;
 }
 
 void serial_init(uint16_t ubrr, uint8_t options) {

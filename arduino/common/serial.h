@@ -3,6 +3,7 @@
 // loop waits for the target (a chip erase can take half a second).
 #pragma once
 
+#include <stdbool.h>
 #include <stdint.h>
 
 // serial_init options.
@@ -15,6 +16,9 @@ void serial_init(uint16_t ubrr, uint8_t options);
 // The next received character, or -1 when none arrives within timeout_ms. Waiting for the
 // host is progress: each tick of the wait feeds the watchdog.
 int16_t serial_read(uint16_t timeout_ms);
+// True if characters were lost (receive ring full, or the UART's own overrun) since the last
+// call. A character read before this answers false came before any loss, so it is in order.
+bool serial_take_overrun(void);
 void serial_put(uint8_t c);
 // One byte as two upper-case hex characters.
 void serial_put_hex(uint8_t value);

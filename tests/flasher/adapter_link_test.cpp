@@ -76,18 +76,31 @@ TEST(Reset, PausesAroundTheCommand) {
   EXPECT_EQ(Ms(link.now - link.sent[0].At), milliseconds(2));
 }
 
-TEST(Drain, EachDiscardedByteCosts200ms) {
-  ScriptedLink link;
-  link.Queue("abc");
-  AdapterLink adapter(link);
-  const auto start = link.now;
-  adapter.DrainInput();
-  EXPECT_EQ(link.Pending(), 0u);
-  EXPECT_EQ(Ms(link.now - start), milliseconds(600));
+// The rest of a read that nobody takes any more is thousands of characters: they go at once,
+// then 200 ms must pass without a byte.
+TEST(Drain, DiscardsAllThatCameThenWaits200ms) {
+  for (const std::size_t pending : {std::size_t{3}, std::size_t{24000}}) {
+    ScriptedLink link;
+    link.Queue(std::string(pending, 'F'));
+    AdapterLink adapter(link);
+    const auto start = link.now;
+    adapter.DrainInput();
+    EXPECT_EQ(link.Pending(), 0u);
+    EXPECT_EQ(Ms(link.now - start), milliseconds(200)) << pending;
+  }
 }
 
+// Whenever the flasher drops what came, more has come.
+class ChattyLink : public ScriptedLink {
+ public:
+  void Purge() override {
+    ScriptedLink::Purge();
+    Queue("x");
+  }
+};
+
 TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
-  ScriptedLink link;
+  ChattyLink link;
   link.Queue(std::string(1000, 'x'));
   AdapterLink adapter(link);
   EXPECT_THROW(adapter.DrainInput(), AdapterError);

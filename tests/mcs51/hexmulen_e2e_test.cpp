@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -196,6 +197,55 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   ASSERT_GE(flash.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
   EXPECT_FALSE(bench.SawModeFault());
+}
+
+// vf reads the chip and compares it with the file: equal, or the first differing address,
+// each with its exit status; the chip is left as it was. The file has a gap, which is not
+// compared.
+TEST(Hexmulen, VerifySaysEqualOrNamesTheFirstDifference) {
+  BenchProcess bench(kFirmware, "at89s52", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  const std::vector<std::uint8_t> image = MakeImage(600, 12);
+  const std::string imagePath = bench.DumpDir() + "/image.hex";
+  ASSERT_TRUE(WriteHexFile(imagePath, image));
+  ASSERT_EQ(RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 60s).Status, 0);
+
+  // The same bytes from 0x100 on only, two of them changed.
+  std::vector<std::uint8_t> part(image.begin() + 0x100, image.end());
+  const std::string partPath = bench.DumpDir() + "/part.hex";
+  {
+    std::ofstream file(partPath);
+    file << qf::test::ToIntelHex(0x100, part);
+  }
+  part[0x123 - 0x100] ^= 0x40;
+  part[0x200 - 0x100] ^= 0x01;
+  const std::string changedPath = bench.DumpDir() + "/changed.hex";
+  {
+    std::ofstream file(changedPath);
+    file << qf::test::ToIntelHex(0x100, part);
+  }
+  struct Case {
+    std::string Path;
+    int Status;
+    std::string Line;
+  };
+  char differs[80];
+  std::snprintf(differs, sizeof differs, "differs at 0x0123 (chip %02X, file %02X), 2 of 344 bytes",
+                image[0x123], image[0x123] ^ 0x40);
+  for (const Case& c : {Case{imagePath, 0, "Verify: equal, 600 bytes of "}, Case{partPath, 0, "Verify: equal, 344 bytes of "},
+                        Case{changedPath, 2, differs}}) {
+    // Started right after the write or the verify before: the chip is identified as ever.
+    const FlasherRun verify = RunHexmulen({"vf", bench.Port(), c.Path, "nowait"}, 60s);
+    EXPECT_EQ(verify.Status, c.Status) << verify.Output;
+    EXPECT_NE(verify.Output.find("Device   : AT89S52"), std::string::npos) << verify.Output;
+    EXPECT_NE(verify.Output.find(c.Line), std::string::npos) << verify.Output;
+    EXPECT_EQ(verify.Output.find("hexmule done") != std::string::npos, c.Status == 0) << verify.Output;
+    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
+  }
+  ASSERT_EQ(bench.Stop(), 0);
+  const std::vector<std::uint8_t> flash = bench.DumpedFlash();
+  ASSERT_GE(flash.size(), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
 }
 
 // A flasher killed in the middle of a write leaves the chip in programming mode: the firmware

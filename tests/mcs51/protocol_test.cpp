@@ -86,6 +86,12 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   // Twice with different data: the second write must replace the first, which takes the erase.
   std::vector<std::uint8_t> data;
   for (unsigned pass = 0; pass < 2; ++pass) {
+    // Each erase needs an identification of its own, some time before it as the flasher's.
+    if (pass > 0) {
+      port.Send("8");
+      ASSERT_EQ(port.Receive(2, 2s).size(), 2u);
+    }
+    port.Receive(1, 300ms);
     const DataStream stream = MakeStream(c.Bytes, pass ? 37 : 91, 11);
     data = stream.Data;
     const std::string& digits = stream.Digits;
@@ -149,6 +155,22 @@ TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
 INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
                          testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
                          [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.Target); });
+
+// An '8' with nothing after it (a host gone, or stray text): the session runs out 2 s after
+// it and the chip is let run, every line released; it answers the next host as before.
+TEST(Mcs51, ALoneIdentificationReleasesTheChipWhenItsSessionRunsOut) {
+  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "at89s52", 30);
+  ASSERT_FALSE(bench.Port().empty());
+  qf::test::SerialClient port(bench.Port(), bench.Clock());
+  port.Send("8");
+  ASSERT_EQ(port.Receive(2, 2s), "52");
+  EXPECT_NE(qf::test::TargetLines(bench.RequestPins()), qf::test::kFloatingTargetLines);
+  port.Receive(1, 2500ms);
+  EXPECT_EQ(qf::test::TargetLines(bench.RequestPins()), qf::test::kFloatingTargetLines);
+  port.Send("8");
+  EXPECT_EQ(port.Receive(2, 2s), "52");
+  EXPECT_EQ(bench.Stop(), 0);
+}
 
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
   qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);

@@ -16,7 +16,7 @@ namespace qf::test {
 
 class ProgrammerLink {
  public:
-  explicit ProgrammerLink(const BenchProcess& bench) : port_(bench.Port(), bench.Clock()) {}
+  explicit ProgrammerLink(const BenchProcess& bench) : port_(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine) {}
 
   bool IsOpen() const { return port_.IsOpen(); }
   void Send(const std::string& bytes) { port_.Send(bytes); }

@@ -59,7 +59,7 @@ class Protocol : public testing::TestWithParam<ProtocolCase> {};
 TEST_P(Protocol, AnswersExactly) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 40);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port(), bench.Clock());
+  qf::test::SerialClient port(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine);
   for (const Exchange& e : GetParam().Exchanges) {
     port.Send(e.Send);
     const std::string got = e.Answer.empty() ? "" : ReadUntil(port, bench, e.Answer, 6s);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Pic16f, HelpEndsWithDotLine) {
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port(), bench.Clock());
+  qf::test::SerialClient port(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine);
   port.Send("help\n");
   const std::string text = ReadUntil(port, bench, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.ends_with("\r\n.\r\n")) << text;
@@ -182,7 +182,7 @@ TEST(Pic16f, DevicesCoversTheFrontEndList) {
   ASSERT_GT(expected.size(), 20u);
   qf::test::BenchProcess bench(PIC16F_FIRMWARE, "none", 30);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::SerialClient port(bench.Port(), bench.Clock());
+  qf::test::SerialClient port(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine);
   port.Send("devices\n");
   const std::string text = ReadUntil(port, bench, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.starts_with("OK\r\n")) << text;

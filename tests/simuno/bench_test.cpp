@@ -105,10 +105,12 @@ TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
     SerialClient port(bench.Port(), bench.Clock());
     port.Send("8");  // at once: nothing the program sends right after its open is lost
     ASSERT_EQ(port.Receive(2, 2s), "52");
-    port.Send("130001");
-    ASSERT_EQ(port.Receive(5, 2s), "10001");
+    port.Send("30001");
+    ASSERT_EQ(port.Receive(4, 2s), "0001");
   }
   SerialClient port(bench.Port(), bench.Clock());
+  port.Send("8");  // the firmware writes only for a host that has identified the chip
+  ASSERT_EQ(port.Receive(2, 2s), "52");
   port.Send("6AABB");
   EXPECT_EQ(port.Receive(4, 2s), c.Echo);
   EXPECT_EQ(bench.Stop(), kStopped);
@@ -127,8 +129,8 @@ TEST(Bench, OpensWhileTheFirstProgramHoldsThePortRestartNothing) {
   BenchProcess bench(kElf, "at89s52", 60, {"--auto-reset"});
   ASSERT_FALSE(bench.Port().empty());
   auto port = std::make_unique<SerialClient>(bench.Port(), bench.Clock());
-  port->Send("8130001");
-  ASSERT_EQ(port->Receive(7, 2s), "5210001");
+  port->Send("830001");
+  ASSERT_EQ(port->Receive(6, 2s), "520001");
   ASSERT_EQ(ioctl(port->Fd(), TIOCEXCL), 0);
   SerialClient(bench.Port()).Send("");  // a bare open and close, allowed to the super-user
   EXPECT_TRUE(OpenRefusedAsBusy(bench.Port()));
@@ -225,6 +227,78 @@ INSTANTIATE_TEST_SUITE_P(Bench, SlaveSelect,
                          testing::Values(SlaveSelectCase{"at89s52", "4380", true},
                                          SlaveSelectCase{"m328p", "5300", false}),
                          [](const testing::TestParamInfo<SlaveSelectCase>& info) { return std::string(info.param.Target); });
+
+// The serial line, timed by the probe itself in Timer1 counts of 4 us: ten characters back
+// to back take ten frames of the sender's format at the sender's speed. The Uno sends at
+// 16 MHz / (8 * 17) with 1 or 2 stop bits (1360 or 1496 cycles a frame); the host at 115200
+// with 1 or 2 (1389 or 1528); the Uno counts nine frames from the first character it has.
+// (simavr's receiver takes no more than one character per frame of the firmware's own
+// format, so a host sending shorter frames than the firmware's is slowed to those.)
+struct LineTimingCase {
+  const char* Name;
+  char Command;
+  char UnoStopBits;
+  bool HostTwoStopBits;
+  double Counts;
+};
+
+class LineTiming : public testing::TestWithParam<LineTimingCase> {};
+
+TEST_P(LineTiming, CharactersTakeTheSendersFrame) {
+  const LineTimingCase& c = GetParam();
+  BenchProcess bench(PROBE_FIRMWARE, "none");
+  ASSERT_FALSE(bench.Port().empty());
+  SerialClient port(bench.Port(), bench.Clock(), {115200, c.HostTwoStopBits});
+  port.Send(std::string("s") + c.UnoStopBits);
+  ASSERT_EQ(port.Receive(1, 2s), "s");
+  if (c.Command == 'm') {
+    port.Send("m0123456789");
+  } else {
+    port.Send("t");
+    ASSERT_EQ(port.Receive(10, 2s), std::string(10, 'U'));
+  }
+  const std::string answer = port.Receive(4, 2s);
+  ASSERT_EQ(answer.size(), 4u);
+  const double counted = std::stoul(answer, nullptr, 16);
+  EXPECT_NEAR(counted, c.Counts, 2.0);
+  EXPECT_EQ(bench.Stop(), kStopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bench, LineTiming,
+                         testing::Values(LineTimingCase{"UnoSends8N1", 't', '1', true, 10 * 1360 / 64.0},
+                                         LineTimingCase{"UnoSends8N2", 't', '2', true, 10 * 1496 / 64.0},
+                                         LineTimingCase{"HostSends8N1", 'm', '1', false, 9 * 1e6 / 115200 * 10 / 64 * 16},
+                                         LineTimingCase{"HostSends8N2", 'm', '2', true, 9 * 1e6 / 115200 * 11 / 64 * 16}),
+                         [](const testing::TestParamInfo<LineTimingCase>& info) { return std::string(info.param.Name); });
+
+// A host that opened the port at another speed than the firmware's hears garbage and is not
+// understood, as on the board; at the firmware's speed the same firmware answers at once.
+TEST(Bench, AHostAtAnotherSpeedGetsGarbage) {
+  BenchProcess bench(kElf, "at89s52");
+  ASSERT_FALSE(bench.Port().empty());
+  for (const unsigned baud : {9600u, 57600u, 230400u}) {
+    SerialClient wrong(bench.Port(), bench.Clock(), {baud, true});
+    wrong.Send("8");
+    EXPECT_EQ(wrong.Receive(2, 300ms).find("52"), std::string::npos) << baud;
+  }
+  SerialClient port(bench.Port(), bench.Clock());
+  port.Send("8");
+  EXPECT_EQ(port.Receive(2, 2s), "52");
+  // What the firmware sends at its own speed, heard at another: the erased chip's read is
+  // all 'F' at 115200.
+  port.Send("7");
+  ASSERT_EQ(port.Receive(6, 2s), "2000FF");
+  termios settings{};
+  ASSERT_EQ(tcgetattr(port.Fd(), &settings), 0);
+  cfsetspeed(&settings, B9600);
+  ASSERT_EQ(tcsetattr(port.Fd(), TCSANOW, &settings), 0);
+  WaitSimulated(bench.Clock(), 5ms);  // the bench takes the new speed within a millisecond
+  tcflush(port.Fd(), TCIFLUSH);
+  const std::string heard = port.Receive(20, 500ms);
+  EXPECT_FALSE(heard.empty());
+  EXPECT_NE(heard.find_first_not_of('F'), std::string::npos) << heard;
+  EXPECT_EQ(bench.Stop(), kStopped);
+}
 
 TEST(Bench, LagCountsAStallRightBeforeTheStop) {
   BenchProcess bench(kElf, "none");

@@ -4,7 +4,10 @@
 // with its pull-up) and answers 'z'. The hardware SPI unit: 'h' and a digit d clock one byte
 // at F_CPU / 4, 16, 64 or 128 (d = 0..3) with D10 driven high and MISO pulled up, and answer
 // the Timer1 count from the SPDR write to SPIF and the byte read; 'f' enables the unit as a
-// master with D10 an input without pull-up and answers SPCR and SPSR after it.
+// master with D10 an input without pull-up and answers SPCR and SPSR after it. The serial
+// line: 's' and '1' or '2' sets that many stop bits; 't' sends ten 'U' back to back and
+// answers the Timer1 count (F_CPU / 64) from the first UDR write to the last one's TXC; 'm'
+// takes ten characters and answers the count from the first's RXC to the tenth's.
 #include <avr/io.h>
 #include <util/delay.h>
 
@@ -80,6 +83,37 @@ static uint8_t instruction(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   return transfer(d);
 }
 
+static void start_timer(void) {
+  TCCR1A = 0;
+  TCCR1B = _BV(CS11) | _BV(CS10);
+  TCNT1 = 0;
+}
+
+static void answer_count(uint16_t count) {
+  put_hex((uint8_t)(count >> 8));
+  put_hex((uint8_t)count);
+}
+
+static void send_burst(void) {
+  start_timer();  // the line is idle: the host asked after the last answer had come
+  for (uint8_t i = 0; i < 10; ++i) {
+    put('U');
+    UCSR0A |= _BV(TXC0);
+  }
+  while (!(UCSR0A & _BV(TXC0))) {
+  }
+  answer_count(TCNT1);
+}
+
+static void receive_burst(void) {
+  receive();
+  start_timer();
+  for (uint8_t i = 1; i < 10; ++i) {
+    receive();
+  }
+  answer_count(TCNT1);
+}
+
 int main(void) {
   UCSR0A = _BV(U2X0);
   UBRR0 = 16;
@@ -94,6 +128,20 @@ int main(void) {
     }
     if (command == 'f') {
       mode_fault();
+      continue;
+    }
+    if (command == 's') {
+      const uint8_t stops = receive();
+      UCSR0C = (stops == '2' ? _BV(USBS0) : 0) | _BV(UCSZ01) | _BV(UCSZ00);
+      put('s');
+      continue;
+    }
+    if (command == 't') {
+      send_burst();
+      continue;
+    }
+    if (command == 'm') {
+      receive_burst();
       continue;
     }
     if (command == 'z') {

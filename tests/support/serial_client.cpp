@@ -7,7 +7,22 @@
 
 namespace qf::test {
 
-SerialClient::SerialClient(const std::string& path, const SimClock* clock) : clock_(clock) {
+namespace {
+
+speed_t Speed(unsigned baud) {
+  switch (baud) {
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 230400: return B230400;
+    default: return B115200;
+  }
+}
+
+}  // namespace
+
+SerialClient::SerialClient(const std::string& path, const SimClock* clock, SerialLine line) : clock_(clock) {
   fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd_) {
     return;
@@ -15,8 +30,13 @@ SerialClient::SerialClient(const std::string& path, const SimClock* clock) : clo
   termios settings{};
   tcgetattr(fd_.Get(), &settings);
   cfmakeraw(&settings);
-  cfsetspeed(&settings, B115200);
-  settings.c_cflag |= CSTOPB | CLOCAL | CREAD;
+  cfsetspeed(&settings, Speed(line.Baud));
+  settings.c_cflag |= CLOCAL | CREAD;
+  if (line.TwoStopBits) {
+    settings.c_cflag |= CSTOPB;
+  } else {
+    settings.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+  }
   tcsetattr(fd_.Get(), TCSANOW, &settings);
 }
 

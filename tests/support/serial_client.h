@@ -1,4 +1,6 @@
-// The test's end of the bench's serial port: raw, 115200 baud, 8N2, as the flasher sets it.
+// The test's end of the bench's serial port: raw, 8 data bits, no parity; by default 115200
+// baud and 2 stop bits, as the flasher sets it. The bench's line carries only what matches
+// the firmware's own speed, as the board's does.
 #pragma once
 
 #include <chrono>
@@ -9,10 +11,18 @@
 
 namespace qf::test {
 
+struct SerialLine {
+  unsigned Baud = 115200;  // 9600, 19200, 38400, 57600, 115200 or 230400
+  bool TwoStopBits = true;
+};
+
+// The PIC programmer firmware's line.
+inline constexpr SerialLine kPicFirmwareLine{19200, false};
+
 class SerialClient {
  public:
   // Check IsOpen(). With a bench's clock, Receive's time-outs count simulated time.
-  explicit SerialClient(const std::string& path, const SimClock* clock = nullptr);
+  explicit SerialClient(const std::string& path, const SimClock* clock = nullptr, SerialLine line = {});
   SerialClient(const SerialClient&) = delete;
   SerialClient& operator=(const SerialClient&) = delete;
 
