@@ -201,10 +201,11 @@ std::function<void(Stage&)> KillReader(int signal, std::chrono::milliseconds pau
   };
 }
 
-// Bytes sent to the idle firmware, each chunk's answers taken in before the next.
-std::function<void(Stage&)> Send(std::vector<std::string> chunks) {
+// Bytes sent to the idle firmware, each chunk's answers taken in before the next; by default
+// at the firmware's own speed.
+std::function<void(Stage&)> Send(std::vector<std::string> chunks, SerialLine line = kPicFirmwareLine) {
   return [=](Stage& stage) {
-    SerialClient port(stage.Bench().Port(), stage.Bench().Clock());
+    SerialClient port(stage.Bench().Port(), stage.Bench().Clock(), line);
     ASSERT_TRUE(port.IsOpen());
     for (const std::string& chunk : chunks) {
       port.Send(chunk);
@@ -263,6 +264,14 @@ const std::vector<HostileCase> kCases = {
      Leaves::kBaseline},
     {"StrayText", Send({"ATE0 V1\r", "AT&F\r\n", "+++", "hello\n", "\x1b[6n", "PROGRAM_PIC_VER"}), Leaves::kBaseline},
     {"RandomBytes", Send({RandomBytes(3000)}), Leaves::kBaseline},
+    // A host set to another speed: what arrives is whatever its frames look like at 19200.
+    {"HostAtAnotherSpeed",
+     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", "WRITE 0000 0000\n", RandomBytes(1000)},
+          SerialLine{115200, true}),
+     Leaves::kBaseline},
+    {"HostAtASlowerSpeed",
+     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", RandomBytes(300)}, SerialLine{9600, false}),
+     Leaves::kBaseline},
     {"OverlongLines",
      InSession({{kLongWrite + "\n", "ERROR"}, {kLongErase + "\n", "ERROR"}, {std::string(300, 'X') + "\n", "ERROR"}}),
      Leaves::kBaseline},
@@ -292,7 +301,7 @@ const std::vector<HostileCase> kCases = {
     {"PacketCutShortThenANewHost",
      [](Stage& stage) {
        InSession({{"WRITEBIN 0100\n", "OK"}})(stage);
-       SerialClient port(stage.Bench().Port(), stage.Bench().Clock());
+       SerialClient port(stage.Bench().Port(), stage.Bench().Clock(), kPicFirmwareLine);
        port.Send("\x40\x11\x22\x33\x00"s);
        SimSleep(stage.Bench(), 100ms);
        port.Send("PROGRAM_PIC_VERSION\n");
