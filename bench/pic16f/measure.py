@@ -10,11 +10,18 @@ timed in the bench's simulated time and in wall time, each on a bench of its own
 read back and the model's memories compared with the image, the model's refusal log checked.
 
 Usage: bench/pic16f/measure.py [build dir] [--firmware ELF] [--tool ARDPICPROG] [--runs N]
+                               [--chip NAME] [--phases]
+
+--phases splits the write: the simulated time at each of the tool's progress lines, and the
+programmer's answers as the tool read them (strace's stamps; the bench keeps within 0.02 % of
+wall time), so the end-of-data read-back of program memory shows as the gap between the answer
+to the last packet and the answer to the zero-length packet.
 """
 
 import argparse
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -86,6 +93,45 @@ def timed(bench, command):
     return result, bench.sim_seconds() - sim, time.monotonic() - wall
 
 
+def timed_phases(bench, command, trace):
+    """The run, its simulated time, and (seconds from the start, line) for each output line."""
+    command = ["strace", "-f", "-ttt", "-e", "trace=read", "-e", "signal=none", "-xx", "-s", "256",
+               "-o", trace] + command
+    start, wall = bench.sim_seconds(), time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    stamps = [(bench.sim_seconds() - start, line.rstrip("\n")) for line in process.stdout]
+    stderr = process.stderr.read()
+    process.wait(timeout=300)
+    result = subprocess.CompletedProcess(command, process.returncode, "", stderr)
+    return result, bench.sim_seconds() - start, time.monotonic() - wall, stamps
+
+
+def answer_stamps(trace):
+    """The wall time of each line end the tool read from the port."""
+    stamps = []
+    for line in open(trace):
+        match = re.match(r"\d+\s+([\d.]+) read\(\d+, \"((?:\\x[0-9a-f]{2})*)\"", line)
+        if match and "\\x0a" in match.group(2):
+            stamps += [float(match.group(1))] * match.group(2).count("\\x0a")
+    return stamps
+
+
+def write_phases(stamps, total, trace):
+    """The write's phases, from the start to each progress line, and the answers' gaps."""
+    marks = [(0.0, "connect, DEVICE")] + [(t, line) for t, line in stamps if line.startswith(("Erasing", "Burning"))]
+    marks.append((total, "end"))
+    text = ["    %6.3f s  %s" % (end - begin, what) for (begin, what), (end, _) in zip(marks, marks[1:])]
+    answers = answer_stamps(trace)
+    gaps = [b - a for a, b in zip(answers, answers[1:])]
+    if gaps:
+        # The longest wait for an answer inside a write (a second or more is the idle end).
+        longest = max(range(len(gaps)), key=lambda i: gaps[i] if gaps[i] < 1.0 else 0)
+        text.append("    %d answer lines; the longest wait between two: %.3f s (lines %d to %d); the median %.1f ms"
+                    % (len(answers), gaps[longest], longest + 1, longest + 2,
+                       sorted(gaps)[len(gaps) // 2] * 1000))
+    return "\n".join(text)
+
+
 def measure(args, chip, seed):
     program_words, data_bytes, last_config = CHIPS[chip]
     image = whole_image(program_words, data_bytes, last_config, seed)
@@ -96,8 +142,12 @@ def measure(args, chip, seed):
             f.write(to_hex(image))
         with Bench(os.path.join(args.build, "simuno", "simuno"), args.firmware, chip, max_seconds=300,
                    keep_log=True) as bench:
-            write, write_sim, write_wall = timed(
-                bench, [args.tool, "--erase", "--burn", "--speed", "19200", "-p", bench.port, "-i", source])
+            write_line = [args.tool, "--erase", "--burn", "--speed", "19200", "-p", bench.port, "-i", source]
+            if args.phases:
+                trace = os.path.join(work, "trace")
+                write, write_sim, write_wall, stamps = timed_phases(bench, write_line, trace)
+            else:
+                write, write_sim, write_wall = timed(bench, write_line)
             read, read_sim, read_wall = timed(bench, [args.tool, "--speed", "19200", "-p", bench.port, "-o", back])
             bench.stop()
             summary = bench.summary()
@@ -113,12 +163,15 @@ def measure(args, chip, seed):
             problems.append("THE CHIP DIFFERS")
         if refusals:
             problems.append("refusals: " + refusals.splitlines()[0])
+        phases = write_phases(stamps, write_sim, trace) if args.phases else ""
     words = len(image)
     # The bytes alone, 10 bit times each at 19200 baud: two per word, one length per 32 words.
     line_floor = (words * 2 + words / 32) * 10 / 19200
     print("%-10s %4d words  write %6.2f s sim (%6.2f wall)  read %5.2f s sim (%5.2f wall)  line floor %.2f s  %s  | %s"
           % (chip, words, write_sim, write_wall, read_sim, read_wall, line_floor,
              "; ".join(problems) or "image ok, no refusals", summary), flush=True)
+    if args.phases:
+        print(phases, flush=True)
 
 
 def main():
@@ -128,6 +181,7 @@ def main():
     parser.add_argument("--tool", help="default: BUILD/quillpic/ardpicprog")
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--chip", action="append", choices=sorted(CHIPS))
+    parser.add_argument("--phases", action="store_true", help="the write's phases (needs strace)")
     args = parser.parse_args()
     args.firmware = args.firmware or os.path.join(args.build, "arduino", "pic16f", "pic16f.elf")
     args.tool = args.tool or os.path.join(args.build, "quillpic", "ardpicprog")
