@@ -11,6 +11,7 @@ namespace quillpic {
 struct Options {
   bool Erase = false;
   bool Burn = false;
+  bool Verify = false;
   bool ForceCalibration = false;
   bool SkipOnes = false;
   bool ListDevices = false;

@@ -13,6 +13,7 @@
 #include "quillpic/output_file.h"
 #include "quillpic/pic_hex.h"
 #include "quillpic/programmer_client.h"
+#include "quillpic/verify_plan.h"
 
 namespace quillpic {
 namespace {
@@ -97,7 +98,12 @@ class Run {
     powerOff.Connected();
     if (options_.ListDevices) return ListDevices(client);
     if (const int status = FindDevice(client); status != kExitOk) return status;
-    if (options_.Burn) {
+    if (options_.Verify && PlanVerify(image_, device_, options_.ForceCalibration).empty()) {
+      err_ << "quillpic: " << PrintableText(options_.Input) << ": no word of it lies in the "
+           << PrintableText(device_.Name) << "'s memories, so there is nothing to verify" << std::endl;
+      return kExitHexSyntax;
+    }
+    if (options_.Burn || options_.Verify) {
       if (const auto wide = FindWordTooWide(image_, device_)) {
         char text[160];
         std::snprintf(text, sizeof text, "word %04X at %04X does not fit the device's %d-bit %s memory",
@@ -111,6 +117,9 @@ class Run {
     }
     if (options_.Burn) {
       if (const int status = Burn(client); status != kExitOk) return status;
+    }
+    if (options_.Verify) {
+      if (const int status = Verify(client); status != kExitOk) return status;
     }
     if (!options_.Output.empty()) return Read(client);
     return kExitOk;
@@ -267,6 +276,27 @@ class Run {
     if (const int status = BurnArea(client, "program memory", "words", plan.Program); status != kExitOk) return status;
     if (const int status = BurnArea(client, "data memory", "bytes", plan.Data); status != kExitOk) return status;
     return BurnArea(client, "configuration memory", "words", plan.Config);
+  }
+
+  int Verify(ProgrammerClient& client) {
+    const VerifyPlan plan = PlanVerify(image_, device_, options_.ForceCalibration);
+    out_ << "Verifying device." << std::endl;
+    WordImage chip;
+    for (const AddressRange& range : VerifyReads(plan, device_)) {
+      const auto words = client.ReadWords(range.First, range.Last);
+      if (!words) return IoFailure("reading failed", client);
+      for (std::size_t i = 0; i < words->size(); ++i) chip[range.First + static_cast<std::uint32_t>(i)] = (*words)[i];
+    }
+    const std::string file = PrintableText(options_.Input);
+    if (const auto difference = FirstDifference(plan, chip)) {
+      char text[96];
+      std::snprintf(text, sizeof text, " differs at 0x%04X (%s: chip %04X, file %04X), ",
+                    static_cast<unsigned>(difference->Address), difference->Memory, difference->Chip, difference->File);
+      out_ << "Verify: " << file << text << difference->Count << " of " << plan.size() << " words" << std::endl;
+      return kExitDiffers;
+    }
+    out_ << "Verify: equal, " << plan.size() << " words of " << file << std::endl;
+    return kExitOk;
   }
 
   int Read(ProgrammerClient& client) {
