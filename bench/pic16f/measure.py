@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures for the PIC path (measured, never asserted): a whole PIC16F628A and PIC16F877A
 (every program word, user IDs, configuration, every EEPROM byte) written and read back with
-the front end's own F6 command lines,
+the front end's own F6 command lines (and a --verify between them),
 
     ardpicprog --erase --burn --speed 19200 -p PORT -i FILE
     ardpicprog --speed 19200 -p PORT -o FILE
@@ -148,6 +148,7 @@ def measure(args, chip, seed):
                 write, write_sim, write_wall, stamps = timed_phases(bench, write_line, trace)
             else:
                 write, write_sim, write_wall = timed(bench, write_line)
+            verify, verify_sim, _ = timed(bench, [args.tool, "--verify", "--speed", "19200", "-p", bench.port, "-i", source])
             read, read_sim, read_wall = timed(bench, [args.tool, "--speed", "19200", "-p", bench.port, "-o", back])
             bench.stop()
             summary = bench.summary()
@@ -156,6 +157,8 @@ def measure(args, chip, seed):
         problems = []
         if write.returncode or read.returncode:
             problems.append("status %d/%d: %s%s" % (write.returncode, read.returncode, write.stderr, read.stderr))
+        elif verify.returncode or "Verify: equal" not in verify.stdout:
+            problems.append("VERIFY SAID %d: %s%s" % (verify.returncode, verify.stdout, verify.stderr))
         elif from_hex(open(back).read()) != as_read(image):
             problems.append("THE FILE READ BACK DIFFERS")
         dumped.pop(0x2006, None)
@@ -167,8 +170,9 @@ def measure(args, chip, seed):
     words = len(image)
     # The bytes alone, 10 bit times each at 19200 baud: two per word, one length per 32 words.
     line_floor = (words * 2 + words / 32) * 10 / 19200
-    print("%-10s %4d words  write %6.2f s sim (%6.2f wall)  read %5.2f s sim (%5.2f wall)  line floor %.2f s  %s  | %s"
-          % (chip, words, write_sim, write_wall, read_sim, read_wall, line_floor,
+    print("%-10s %4d words  write %6.2f s sim (%6.2f wall)  verify %5.2f s sim  read %5.2f s sim (%5.2f wall)"
+          "  line floor %.2f s  %s  | %s"
+          % (chip, words, write_sim, write_wall, verify_sim, read_sim, read_wall, line_floor,
              "; ".join(problems) or "image ok, no refusals", summary), flush=True)
     if args.phases:
         print(phases, flush=True)
