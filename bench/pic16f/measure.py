@@ -157,6 +157,8 @@ def measure(args, chip, seed):
         problems = []
         if write.returncode or read.returncode:
             problems.append("status %d/%d: %s%s" % (write.returncode, read.returncode, write.stderr, read.stderr))
+        elif verify.returncode == 64:
+            verify_sim = float("nan")  # a tool from before --verify
         elif verify.returncode or "Verify: equal" not in verify.stdout:
             problems.append("VERIFY SAID %d: %s%s" % (verify.returncode, verify.stdout, verify.stderr))
         elif from_hex(open(back).read()) != as_read(image):
