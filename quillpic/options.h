@@ -8,6 +8,9 @@
 
 namespace quillpic {
 
+// The speed our PIC programmer firmware runs at.
+constexpr int kFirmwareSpeed = 19200;
+
 struct Options {
   bool Erase = false;
   bool Burn = false;
@@ -17,7 +20,7 @@ struct Options {
   bool ListDevices = false;
   bool Help = false;
   bool Version = false;
-  int Speed = 19200;  // the speed our programmer firmware runs at
+  int Speed = kFirmwareSpeed;
   std::string Device;  // empty: auto-detect
   std::string Port;
   std::string Input;

@@ -93,6 +93,11 @@ class Run {
     if (!client.Connect()) {
       err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.Port) << ": "
            << client.Problem() << std::endl;
+      // A line at another speed than the firmware's carries only garbage either way.
+      if (options_.Speed != kFirmwareSpeed) {
+        err_ << "The PIC programmer firmware runs at " << kFirmwareSpeed << " baud; this run used --speed "
+             << options_.Speed << "." << std::endl;
+      }
       return kExitIo;
     }
     powerOff.Connected();

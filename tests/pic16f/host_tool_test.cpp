@@ -2,6 +2,7 @@
 // programmer firmware on the bench: the whole chain from a HEX file to the model's memories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -161,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptySocketNamed", "pic16f628a", {"--socket", "empty"}, "pic16f628a", kNothing},
         RefusedCase{"No13Volts", "pic16f628a", {"--vpp", "off"}, "", kNothing}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
+
+// A speed the firmware does not run at: nothing but garbage crosses the line, and the user
+// is told the firmware's speed.
+TEST(HostTool, AnotherSpeedIsSaidAndTouchesNothing) {
+  qf::TempFolder folder("quillpic-bench");
+  BenchProcess bench(PIC16F_FIRMWARE, "pic16f628a", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(k628a)));
+  std::vector<std::string> args = PicWriteLine("", bench.Port(), folder.File("in.hex"));
+  *std::find(args.begin(), args.end(), "19200") = "115200";
+  const TimedRun result = RunTool(bench, args);
+  EXPECT_EQ(result.Status, 74) << result.Out << result.Err;
+  EXPECT_NE(result.Err.find("The PIC programmer firmware runs at 19200 baud; this run used --speed 115200.\n"),
+            std::string::npos)
+      << result.Err;
+  ASSERT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
+  const std::string program = bench.DumpedText("program.bin");
+  EXPECT_EQ(program.find_first_not_of("\xFF\x3F"), std::string::npos);
+}
 
 // "osccal 3458 factory 3458" and the like from the model's state.
 std::map<std::string, std::string> State(const BenchProcess& bench) {
