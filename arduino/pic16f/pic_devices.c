@@ -18,6 +18,7 @@ enum {
 
 // Cycle times are the maxima of the chips' programming documents with a margin; externally
 // timed cycles end with End Programming after the wait.
+// clang-format off
 static const pic_family families[] PROGMEM = {
     [FAMILY_12F629] = {true, false, ERASE_BULK, 10, 0x3FFF, {0x08, 0, 3}, {0x08, 0, 7}, {0x08, 0, 3}, true},
     [FAMILY_16F84] = {false, false, ERASE_SETUP, 20, 0x3FFF, {0x08, 0, 20}, {0x08, 0, 20}, {0x08, 0, 20}, false},
@@ -30,7 +31,9 @@ static const pic_family families[] PROGMEM = {
     [FAMILY_16F877A] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x08, 0, 10}, {0x08, 0, 10}, false},
     [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, false},
 };
+// clang-format on
 
+// clang-format off
 static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {
     {"pic12f629", 0x0F80, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
     {"pic12f675", 0x0FC0, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
@@ -55,6 +58,7 @@ static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {
     {"pic16f886", 0x2060, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
     {"pic16f887", 0x2080, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
 };
+// clang-format on
 
 void pic_device_at(uint8_t index, pic_device *device) {
   memcpy_P(device, &devices[index], sizeof *device);
