@@ -305,12 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
         RawCase{"SlowFrame",
                 [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
                   StartSession(host);
-                  // SPI_MULTI of eight signature reads, the last byte returned: 41 bytes, 3.7 s.
+                  // SPI_MULTI of eight signature reads, the last byte returned: 41 bytes, 2.9 s,
+                  // longer than the watchdog's 2 s. Each gap leaves 30 ms of the 100 ms byte
+                  // time-out for a byte that a loaded host sends late.
                   Bytes body{0x1D, 32, 1, 31};
                   for (std::uint8_t i = 0; i < 8; ++i) body.insert(body.end(), {0x30, 0x00, static_cast<std::uint8_t>(i % 3), 0x00});
                   for (std::uint8_t byte : Frame(host.NextSequence(), body)) {
                     host.Send({byte});
-                    WaitSimulated(uno, 90ms);
+                    WaitSimulated(uno, 70ms);
                   }
                   EXPECT_EQ(host.ReadAnswer(2s), (Bytes{0x1D, 0x00, 0x95, 0x00}));
                   EXPECT_EQ(host.Ask(kLeave), (Bytes{0x11, 0x00}));
