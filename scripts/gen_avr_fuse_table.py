@@ -202,6 +202,7 @@ def emit():
     print("namespace qf {")
     print()
     print("// One row per part, in the order of kAvrDevices.")
+    print("// clang-format off")
     print("const std::array<AvrFuseRow, kAvrDeviceCount> kAvrFuseRows = {{")
     for part, name in device_list():
         rows, _ = row_of(part, name)
@@ -225,6 +226,7 @@ def emit():
             print("         {" + ", ".join(fields) + "},")
         print("     }}},")
     print("}};")
+    print("// clang-format on")
     print()
     print("}  // namespace qf")
 

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev tmux python3    # tests
   man-db groff-base                         # reading the manual pages; their tests
   strace                                    # bench/pic16f/measure.py --phases
+  clang-format                              # the style check (scripts/check-format.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@ namespace {
 // tSWC = 64 tCLCL + 400 us (AT89S52 datasheet, maximum), rounded up.
 constexpr std::uint32_t kS5xByteWriteUs = static_cast<std::uint32_t>(64e6 / kTargetClockHz + 400.0) + 1;
 
+// clang-format off
 constexpr At89sChip kChips[] = {
     // AT89S51/S52: erase 500 ms; the page write time has no datasheet figure, assumed 4.5 ms.
     {.Name = "at89s51", .FlashSize = 4096, .AddressMask = 0x0FFF, .PageSize = 256, .PageHeaderBytes = 2,
@@ -32,6 +33,7 @@ constexpr At89sChip kChips[] = {
      .SpiMode = 0, .LockStyle = LockStyle::ActiveLow, .LockBits = 2, .EraseUs = 500000, .ByteWriteUs = 4500,
      .PageWriteUs = 4500},
 };
+// clang-format on
 
 }  // namespace
 

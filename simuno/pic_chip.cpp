@@ -8,6 +8,7 @@ namespace simuno {
 namespace {
 
 constexpr PicCycle kAbsent{};
+// clang-format off
 
 // 12F629/675, 16F630/676: VPP first only; OSCCAL and bandgap bits from the factory.
 constexpr PicFamily kF629{
@@ -387,6 +388,7 @@ constexpr PicChip kChips[] = {
      .ConfigMask = {0x3FFF, 0x0700}, .CpMask = 0x0040, .CpdMask = 0x0080,
      .CalibrationAddress = 0x2009, .CalibrationValue = 0x2A5E},
 };
+// clang-format on
 
 }  // namespace
 

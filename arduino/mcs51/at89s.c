@@ -13,6 +13,7 @@
 // The code of an S51/S52 look-alike: it echoes the enable but has neither signature.
 #define UNKNOWN_S5X 0x69
 
+// clang-format off
 static const at89s_chip chips[] = {
     {.code = 0x51, .spi_mode = 0, .flash_size = 4096, .write_page = 0, .read_page = 256,
      .header_bytes = 2, .erase_ms = 520},
@@ -30,6 +31,7 @@ static const at89s_chip chips[] = {
     {.code = 0x43, .spi_mode = 0, .flash_size = 4096, .write_page = 32, .read_page = 32,
      .header_bytes = 3, .erase_ms = 520},
 };
+// clang-format on
 
 // The row whose code is the signature read; every signature the identify steps accept has
 // a row.

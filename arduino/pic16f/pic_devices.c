@@ -22,6 +22,7 @@ enum {
 // Programming (08) erases before it programs, the erase and program times add up. The
 // 87/88 keep longer waits than their minima, as their document's tprog1-3 are not tied to
 // one operation each here.
+// clang-format off
 static const pic_family families[] PROGMEM = {
     // TERA 8 ms; TPROG1 2.5 ms program, 6 ms data
     [FAMILY_12F629] = {true, false, ERASE_BULK, 8000, 0x3FFF, {0x08, 0, 2500}, {0x08, 0, 6000}, {0x08, 0, 2500}, true},
@@ -44,7 +45,9 @@ static const pic_family families[] PROGMEM = {
     // TERA 6 ms; TPROG1 3 ms program, 6 ms data
     [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 6000, 0x3FFF, {0x08, 0, 3000}, {0x08, 0, 6000}, {0x08, 0, 3000}, false},
 };
+// clang-format on
 
+// clang-format off
 static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {
     {"pic12f629", 0x0F80, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
     {"pic12f675", 0x0FC0, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
@@ -69,6 +72,7 @@ static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {
     {"pic16f886", 0x2060, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
     {"pic16f887", 0x2080, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
 };
+// clang-format on
 
 void pic_device_at(uint8_t index, pic_device *device) {
   memcpy_P(device, &devices[index], sizeof *device);

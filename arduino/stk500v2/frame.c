@@ -1,7 +1,6 @@
 #include "frame.h"
 
 #include "arduino/common/watchdog.h"
-#include "overlap.h"
 #include "clock.h"
 #include "serial.h"
 
@@ -18,13 +17,6 @@ static uint16_t taken;
 static uint8_t checksum;
 static bool cut_off;
 static uint8_t answer_checksum;
-
-#if !STK_OVERLAP
-static uint8_t body[FRAME_MAX_BODY];
-static frame_result body_result;
-static uint8_t answer_buffer[FRAME_MAX_BODY];
-static uint16_t answer_length;
-#endif
 
 // Header bytes of a rejected header, read again in case one of them starts the real frame.
 static uint8_t replay[4];
@@ -66,7 +58,7 @@ static bool read_header(void) {
   return false;
 }
 
-static bool stream_next(uint8_t *byte) {
+bool frame_next(uint8_t *byte) {
   if (cut_off || taken >= size) return false;
   if (!read_byte(byte)) {
     cut_off = true;
@@ -76,9 +68,9 @@ static bool stream_next(uint8_t *byte) {
   return true;
 }
 
-static frame_result stream_end(void) {
+frame_result frame_end(void) {
   uint8_t byte;
-  while (!cut_off && taken < size) stream_next(&byte);
+  while (!cut_off && taken < size) frame_next(&byte);
   if (cut_off || !read_byte(&byte)) return FRAME_CUT_OFF;
   return checksum == 0 ? FRAME_GOOD : FRAME_BAD_CHECKSUM;
 }
@@ -96,13 +88,6 @@ bool frame_begin(void) {
   }
   taken = 0;
   cut_off = false;
-#if !STK_OVERLAP
-  // Take the whole request before any work starts.
-  uint16_t i = 0;
-  while (stream_next(&body[i])) i++;
-  body_result = stream_end();
-  taken = 0;
-#endif
   return true;
 }
 
@@ -110,38 +95,13 @@ uint16_t frame_size(void) { return size; }
 
 uint16_t frame_remaining(void) { return size - taken; }
 
-bool frame_next(uint8_t *byte) {
-#if STK_OVERLAP
-  return stream_next(byte);
-#else
-  if (body_result == FRAME_CUT_OFF || taken >= size) return false;
-  *byte = body[taken++];
-  return true;
-#endif
-}
-
-frame_result frame_end(void) {
-#if STK_OVERLAP
-  return stream_end();
-#else
-  return body_result;
-#endif
-}
-
 static void send(uint8_t byte) {
   answer_checksum ^= byte;
-#if STK_OVERLAP
   serial_write(byte);
-#else
-  answer_buffer[answer_length++] = byte;
-#endif
 }
 
 void answer_begin(uint16_t answer_size) {
   answer_checksum = 0;
-#if !STK_OVERLAP
-  answer_length = 0;
-#endif
   send(FRAME_START);
   send(sequence);
   send(answer_size >> 8);
@@ -154,7 +114,4 @@ void answer_put(uint8_t byte) { send(byte); }
 void answer_end(void) {
   uint8_t sum = answer_checksum;
   send(sum);
-#if !STK_OVERLAP
-  for (uint16_t i = 0; i < answer_length; i++) serial_write(answer_buffer[i]);
-#endif
 }

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Figures for the STK500v2 programmer firmware (measured, never asserted): the times avrdude
 # reports for writing (-V, as the front end does) and reading a 32 KiB image on a simulated
-# ATmega328P, at several -B values, for the firmware as built and for a variant that does
-# its serial and SPI work one after the other (STK_OVERLAP=0). The line's floor at 115200
-# baud is about 3.4 s each way for the bytes alone.
+# ATmega328P (factory-fresh, 1 MHz), at several -B values, for the firmware as built. The
+# line's floor at 115200 baud is about 3.4 s each way for the bytes alone.
 # Usage: bench/stk500v2/measure.sh [build dir] [-B values...]   (default: build, 1 5 10)
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,10 +15,7 @@ bench=$build/simuno/simuno
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The sequential variant, built straight with avr-gcc from the same sources.
-avr-gcc -mmcu=atmega328p -DF_CPU=16000000UL -DSTK_OVERLAP=0 -Os -std=gnu11 -ffunction-sections \
-  -fdata-sections -Wl,--gc-sections -I"$src" -o "$work/sequential.elf" "$src"/arduino/stk500v2/*.c "$src"/arduino/common/watchdog.c
-firmwares=("overlapped:$build/arduino/stk500v2/stk500v2.elf" "sequential:$work/sequential.elf")
+elf=$build/arduino/stk500v2/stk500v2.elf
 
 measure() {  # firmware: writes, then reads back, the image on a bench of its own; sets w, r and summary
   summary=$(python3 "$src/tests/support/bench.py" "$bench" "$1" m328p --max-seconds 300 --dump "$work/dump" -- \
@@ -37,14 +33,10 @@ avr-objcopy -I binary -O ihex "$work/image.bin" "$work/image.hex"
 
 reported() { tr '\r' '\n' | sed -n 's/^\(Writing\|Reading\) .*100% \([0-9.]*s\)$/\1 \2/p' | tr '\n' ' '; }
 
-for entry in "${firmwares[@]}"; do
-  name=${entry%%:*}
-  elf=${entry#*:}
-  for clock in "${clocks[@]}"; do
-    measure "$elf"
-    avr-objcopy -I ihex -O binary "$work/back.hex" "$work/back.bin"
-    same=$(cmp -s "$work/image.bin" "$work/back.bin" && cmp -s "$work/image.bin" "$work/dump/flash.bin" \
-             && echo "image ok" || echo "IMAGE DIFFERS")
-    printf '%-10s -B %-3s %s| %s| %s | bench: %s\n' "$name" "$clock" "$w" "$r" "$same" "$summary"
-  done
+for clock in "${clocks[@]}"; do
+  measure "$elf"
+  avr-objcopy -I ihex -O binary "$work/back.hex" "$work/back.bin"
+  same=$(cmp -s "$work/image.bin" "$work/back.bin" && cmp -s "$work/image.bin" "$work/dump/flash.bin" \
+           && echo "image ok" || echo "IMAGE DIFFERS")
+  printf -- '-B %-3s %s| %s| %s | bench: %s\n' "$clock" "$w" "$r" "$same" "$summary"
 done

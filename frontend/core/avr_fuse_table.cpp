@@ -6,6 +6,7 @@
 namespace qf {
 
 // One row per part, in the order of kAvrDevices.
+// clang-format off
 const std::array<AvrFuseRow, kAvrDeviceCount> kAvrFuseRows = {{
     {.PartId = "1200",
      .Clock = ClockFamily::Unknown,
@@ -623,5 +624,6 @@ const std::array<AvrFuseRow, kAvrDeviceCount> kAvrFuseRows = {{
          {.Memory = "lock", .Bits = {"LB1", "LB2", "BLB01", "BLB02", "BLB11", "BLB12", nullptr, nullptr}, .Factory = 0xFF, .Readable = 0xFF, .Writable = 0x3F, .KeepOne = 0xC0, .LocksMemory = 0x03},
      }}},
 }};
+// clang-format on
 
 }  // namespace qf

@@ -3,6 +3,7 @@
 namespace qf {
 
 // Index i of both tables is the same device; the order is the one users know from the lists.
+// clang-format off
 const std::array<AvrDevice, kAvrDeviceCount> kAvrDevices = {{
     {"1200", "at90s1200"},
     {"2313", "at90s2313"},
@@ -80,6 +81,7 @@ const std::array<AvrDevice, kAvrDeviceCount> kAvrDevices = {{
     {"usb647", "at90usb647"},
     {"usb82", "at90usb82"},
 }};
+// clang-format on
 
 const std::array<const char*, kPicDeviceCount> kPicDeviceNames = {
     "pic12f629",

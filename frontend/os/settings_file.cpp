@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kDirectorySuffix = "/.config/quillforge/";
 constexpr const char* kFileName = "quillforge.conf";
 
+// The two fatal texts are German, as users of the program know them; keep the wording.
 FatalSettingsError DirectoryError(const SettingsPaths& paths) {
   return {2, "Unerwarteter Fehler: Kann Directory \"" + paths.Directory + "\" nicht erstellen ..."};
 }

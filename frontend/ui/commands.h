@@ -4,6 +4,8 @@
 namespace qf {
 
 enum Command : int {
+  // 1 to 13 are reserved for the standard commands (quit, menu, window moves, dialog answers).
+  // Some are unused here; they stay listed so that no command of ours takes one of them.
   cmQuit = 1,
   cmMenu = 3,
   cmClose = 4,

@@ -50,20 +50,7 @@ const Chip k887{"pic16f887", 8192, 256, {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}}};
 const Chip k675{"pic12f675", 1024, 128, {{0x2007, 0x01B4}}};
 
 // Every program word (but a calibration word), every EEPROM byte, user IDs and configuration.
-PicWords FullImage(const Chip& chip) {
-  PicWords words;
-  for (std::uint32_t a = 0; a < chip.ProgramWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
-  for (std::uint32_t a = 0x2000; a < 0x2004; ++a) words[a] = static_cast<std::uint16_t>(0x10 + a * 3 % 0x3000);
-  for (const auto& [address, word] : chip.Config) words[address] = word;
-  for (std::uint32_t n = 0; n < chip.DataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
-  return words;
-}
-
-// What a read of the chip gives: the image, the two reserved config words as erased, never the ID.
-PicWords AsRead(PicWords image) {
-  image[0x2004] = image[0x2005] = 0x3FFF;
-  return image;
-}
+PicWords ImageOf(const Chip& chip) { return FullImage(chip.ProgramWords, chip.DataBytes, chip.Config); }
 
 struct WriteReadCase {
   const char* Name;
@@ -79,7 +66,7 @@ TEST_P(WriteRead, ChipHoldsTheFileAndReadsBackEqual) {
   qf::TempFolder folder("quillpic-bench");
   BenchProcess bench(PIC16F_FIRMWARE, c.Part.Target, 600);
   ASSERT_FALSE(bench.Port().empty());
-  const PicWords image = FullImage(c.Part);
+  const PicWords image = ImageOf(c.Part);
   WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
   const TimedRun write = RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
@@ -140,7 +127,7 @@ TEST_P(Refused, ExitsWith76AndTouchesNothing) {
   qf::TempFolder folder("quillpic-bench");
   BenchProcess bench(PIC16F_FIRMWARE, c.Target, 120, c.BenchArgs);
   ASSERT_FALSE(bench.Port().empty());
-  WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(k628a)));
+  WriteFile(folder.File("in.hex"), PicWordsToHex(ImageOf(k628a)));
   const TimedRun result = RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
   EXPECT_EQ(result.Status, 76) << result.Out << result.Err;
   EXPECT_TRUE(result.Err.starts_with(c.Err)) << result.Err;
@@ -212,7 +199,7 @@ TEST_P(Calibration, Pic12f675KeepsItsOwnUnlessForced) {
   qf::TempFolder folder("quillpic-bench");
   BenchProcess bench(PIC16F_FIRMWARE, "pic12f675", 300);
   ASSERT_FALSE(bench.Port().empty());
-  PicWords image = FullImage(k675);
+  PicWords image = ImageOf(k675);
   image[0x3FF] = 0x3455;
   image[0x2007] = 0x21B4;
   WriteFile(folder.File("in.hex"), PicWordsToHex(image));

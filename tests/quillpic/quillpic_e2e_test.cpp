@@ -79,34 +79,21 @@ PicToolRun RunTool(const std::string& program, const std::vector<std::string>& a
   return RunPicTool(program, args, 45s, environment);
 }
 
-struct Chip {
-  std::uint32_t ProgramWords;
-  std::uint32_t DataBytes;
-  std::uint32_t ConfigLast;
-};
+const std::vector<std::pair<std::uint32_t, std::uint16_t>> kConfig = {{0x2007, 0x3F17}};
 
-// A whole image: every program word, every EEPROM byte, user IDs and configuration words.
-PicWords FullImage(const Chip& chip) {
-  PicWords words;
-  for (std::uint32_t a = 0; a < chip.ProgramWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
-  for (std::uint32_t a = 0x2000; a < 0x2004; ++a) words[a] = static_cast<std::uint16_t>(0x10 + a - 0x2000);
-  for (std::uint32_t a = 0x2007; a <= chip.ConfigLast; ++a) words[a] = static_cast<std::uint16_t>(0x3F10 | (a & 0xF));
-  for (std::uint32_t n = 0; n < chip.DataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
-  return words;
-}
+// Only what the bench's firmware does not do: an erase long enough for PENDING answers, and a
+// chip the bench has no model of. Each chip named, found and read back whole runs against the
+// bench (tests/pic16f/host_tool_test.cpp, WriteRead).
 
 TEST(QuillpicE2e, WriteThenReadBackEqual) {
   const struct {
     const char* Device;
     const char* DOption;  // "" for auto-detect
-    Chip Size;
+    PicWords Image;
     std::vector<std::string> FakeOptions;
   } cases[] = {
-      {"pic16f628a", "pic16f628a", {2048, 128, 0x2007}, {}},
-      {"pic16f628a", "", {2048, 128, 0x2007}, {"--erase-ms", "1200"}},  // PENDING while erasing
-      {"pic16f84", "pic16f84", {1024, 64, 0x2007}, {}},
-      {"pic16f877a", "", {8192, 256, 0x2007}, {}},
-      {"pic16f887", "auto", {8192, 256, 0x2008}, {}},
+      {"pic16f628a", "", FullImage(2048, 128, kConfig), {"--erase-ms", "1200"}},  // PENDING while erasing
+      {"pic16f877a", "", FullImage(8192, 256, kConfig), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Device) + " -d " + c.DOption);
@@ -115,7 +102,7 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
     fakeOptions.insert(fakeOptions.end(), c.FakeOptions.begin(), c.FakeOptions.end());
     FakeProgrammer fake(folder, fakeOptions);
     ASSERT_FALSE(fake.Port().empty());
-    const PicWords image = FullImage(c.Size);
+    const PicWords& image = c.Image;
     WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
     const PicToolRun write = RunTool(kArdpicprog, PicWriteLine(c.DOption, fake.Port(), folder.File("in.hex")));
@@ -123,10 +110,7 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
     const PicToolRun read = RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
     ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
 
-    // What was written, plus the two reserved config words as the chip holds them; never the ID.
-    PicWords expected = image;
-    expected[0x2004] = expected[0x2005] = 0x3FFF;
-    EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), expected);
+    EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), AsRead(image));
     EXPECT_TRUE(fake.Received("CMD ERASE"));
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
   }
@@ -143,13 +127,11 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
       {{"--device", "pic16f628a"}, "", 0, "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n", ""},
       {{"--device", "pic12f675"}, "auto", 0, "Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n", ""},
       {{"--device", "pic16f84"}, "pic16f84", 0, "Device pic16f84, program memory: 1024 words, data memory: 64 bytes.\n", ""},
-      {{"--device", "pic16f84"}, "", 76, "", "Cannot autodetect: device in programmer does not have an identifier.\n"},
-      {{"--device", "pic16f628a"}, "pic16f84a", 76, "", "Expecting pic16f84a but found pic16f628a.\n"},
+      // The other refusals (no identifier, another chip, an empty socket) run against the
+      // bench (tests/pic16f/host_tool_test.cpp, Refused).
       {{"--device", "pic16f84"}, "pic16f887a", 76, "", "Device pic16f887a is not supported by the programmer.\n"},
       // A part that has a device ID would have answered with it: this is another chip.
       {{"--device", "pic16f84"}, "pic16f628a", 76, "", "Expecting pic16f628a but found a chip without a device ID (a pic16f84?).\n"},
-      {{"--empty"}, "", 76, "", "No device in the programmer or programming voltage is not available.\n"},
-      {{"--empty"}, "pic16f628a", 76, "", "No device in the programmer or programming voltage is not available.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.FakeOptions.back() + " -d " + c.DOption);
@@ -279,38 +261,25 @@ TEST(QuillpicE2e, ErasedChipSavesNothingWithSkipOnesAndNeverTheId) {
 TEST(QuillpicE2e, CalibrationWordsOf12F675) {
   qf::TempFolder folder("quillpic-test");
   FakeProgrammer fake(folder, {"--device", "pic12f675"});
-  // A dump of another chip: its OSCCAL and bandgap bits must not replace this chip's.
-  PicWords image = FullImage({1024, 128, 0x2007});
+  // A dump of another chip. That its OSCCAL and bandgap bits are kept, or written when forced,
+  // is read back from the bench's chip (tests/pic16f/host_tool_test.cpp, Calibration); here,
+  // the refusal and the commands that carry the choice.
+  PicWords image = FullImage(1024, 128, kConfig);
   image[0x3FF] = 0x3455;
   image[0x2007] = 0x21FF;
   WriteFile(folder.File("other.hex"), PicWordsToHex(image));
   PicWords noCalibration = image;
   noCalibration[0x3FF] = 0x3FFF;
   WriteFile(folder.File("nocal.hex"), PicWordsToHex(noCalibration));
-  auto readBack = [&] {
-    const PicToolRun read = RunTool(kQuillpic, {"-p", fake.Port(), "-o", folder.File("out.hex")});
-    EXPECT_EQ(read.Status, 0) << read.Err;
-    return PicWordsFromHex(ReadFile(folder.File("out.hex")));
-  };
-
-  PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("other.hex")));
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  PicWords chip = readBack();
-  EXPECT_EQ(chip.at(0x3FF), 0x3480);  // the factory value
-  EXPECT_EQ(chip.at(0x2007), 0x11FF);  // user bits from the file, bandgap bits kept
-  EXPECT_EQ(chip.at(0x3FE), image.at(0x3FE));
 
   // Forcing with a file that brings no calibration would lose it: refused before erasing.
-  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("nocal.hex")});
+  PicToolRun result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("nocal.hex")});
   EXPECT_EQ(result.Status, 74);
   EXPECT_EQ(result.Err, "Input does not have calibration data. Will not erase device.\n");
   EXPECT_FALSE(fake.Received("CMD ERASE NOPRESERVE"));
 
   result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("other.hex")});
   ASSERT_EQ(result.Status, 0) << result.Err;
-  chip = readBack();
-  EXPECT_EQ(chip.at(0x3FF), 0x3455);
-  EXPECT_EQ(chip.at(0x2007), 0x21FF);
   EXPECT_TRUE(fake.Received("CMD ERASE NOPRESERVE"));
   EXPECT_TRUE(fake.Received("CMD WRITEBIN FORCE 2007"));
 }

@@ -30,6 +30,21 @@ PicWords PicWordsFromHex(const std::string& hex) {
   return words;
 }
 
+PicWords FullImage(std::uint32_t programWords, std::uint32_t dataBytes,
+                   const std::vector<std::pair<std::uint32_t, std::uint16_t>>& config) {
+  PicWords words;
+  for (std::uint32_t a = 0; a < programWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
+  for (std::uint32_t a = 0x2000; a < 0x2004; ++a) words[a] = static_cast<std::uint16_t>(0x10 + a * 3 % 0x3000);
+  for (const auto& [address, word] : config) words[address] = word;
+  for (std::uint32_t n = 0; n < dataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
+  return words;
+}
+
+PicWords AsRead(PicWords image) {
+  image[0x2004] = image[0x2005] = 0x3FFF;
+  return image;
+}
+
 std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port, const std::string& file) {
   std::vector<std::string> args = {"--erase", "--burn", "--speed", "19200"};
   if (!device.empty()) args.insert(args.end(), {"-d", device});

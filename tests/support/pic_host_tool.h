@@ -1,11 +1,13 @@
-// What the tests of the PIC host tool share: program words as HEX text and back, the front
-// end's two command lines for it, and a run of the tool with its own PIC_DEVICE and PIC_PORT.
+// What the tests of the PIC host tool share: program words as HEX text and back, a whole image
+// and what a read gives of it, the front end's two command lines for the tool, and a run of the
+// tool with its own PIC_DEVICE and PIC_PORT.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qf::test {
@@ -16,6 +18,14 @@ using PicWords = std::map<std::uint32_t, std::uint16_t>;
 // Words as HEX text, low byte first, written by the test support's own writer one run at a time.
 std::string PicWordsToHex(const PicWords& words);
 PicWords PicWordsFromHex(const std::string& hex);
+
+// A whole image for a write-then-read check: every program word, every EEPROM byte and the four
+// user IDs in patterns, and the configuration words given (address, word).
+PicWords FullImage(std::uint32_t programWords, std::uint32_t dataBytes,
+                   const std::vector<std::pair<std::uint32_t, std::uint16_t>>& config);
+// What a read of the chip gives back of an image: the two reserved words after the user IDs as
+// erased; the device ID is never part of it.
+PicWords AsRead(PicWords image);
 
 // The front end's write and read command lines, split into words as its runner does; an empty
 // device leaves out -d.

@@ -47,7 +47,7 @@ class FrontEndWithRealAvrdude(qftest.FrontTestCase):
             self.assertEqual(front.quit()[0], 0)
             self.assertEqual(bench.stop(), 0)
         record = self.settings()
-        self.assertEqual([qftest.read_text_field(record, at) for at in (12, 15, 18, 21)],
+        self.assertEqual([qftest.read_text_field(record, at) for at in qftest.FUSE_TEXTS],
                          ["62", "D9", "FF", "FF"])
 
     def test_flash_dialog_writes_a_hex_file_into_the_simulated_chip(self):

@@ -311,11 +311,30 @@ def unprivileged_user():
     return pwd.getpwnam("nobody")
 
 
+# Where each field of the settings record starts, typed here apart from the product's own
+# layout (frontend/core/config_record.cpp) so a change there shows up as a failing test. Texts
+# are a length byte and their bytes; the others are 32-bit little-endian numbers.
+FUSE_DEVICE = 4
+FUSE_MASK = 8
+LOW_FUSE, HIGH_FUSE, EXT_FUSE, LOCK_BITS = 12, 15, 18, 21
+FUSE_TEXTS = (LOW_FUSE, HIGH_FUSE, EXT_FUSE, LOCK_BITS)
+AVR_DEVICE = 28
+AVR_FILE = 32
+PIC_DEVICE = 292
+PIC_FILE = 296
+RESERVED = 552
+CLOCK_OPTION = 808
+PORT_INDEX = 1064
+CLOCK_INDEX = 1068
+MCS_FILE = 1072
+RECORD_SIZE = 1328
+
+
 def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_device=0,
                 avr_file="", pic_device=23, pic_file="", reserved=b"", port=0, clock=0,
                 clock_option=None, mcs_file=""):
     """A settings record laid out field by field, as the front end stores it."""
-    rec = bytearray(1328)
+    rec = bytearray(RECORD_SIZE)
 
     def u32(at, value):
         rec[at:at + 4] = (value & 0xFFFFFFFF).to_bytes(4, "little")
@@ -325,21 +344,21 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
         rec[at] = len(data)
         rec[at + 1:at + 1 + len(data)] = data
 
-    u32(4, fuse_device)
-    u32(8, fuse_mask)
-    for at, value in zip((12, 15, 18, 21), fuses):
+    u32(FUSE_DEVICE, fuse_device)
+    u32(FUSE_MASK, fuse_mask)
+    for at, value in zip(FUSE_TEXTS, fuses):
         text(at, value, 2)
-    u32(28, avr_device)
-    text(32, avr_file, 255)
-    u32(292, pic_device)
-    text(296, pic_file, 255)
-    rec[552:552 + len(reserved)] = reserved
+    u32(AVR_DEVICE, avr_device)
+    text(AVR_FILE, avr_file, 255)
+    u32(PIC_DEVICE, pic_device)
+    text(PIC_FILE, pic_file, 255)
+    rec[RESERVED:RESERVED + len(reserved)] = reserved
     if clock_option is None:
         clock_option = [" -B 1", " -B 5", " -B 10", " -B 20"][clock] if 0 <= clock < 4 else ""
-    text(808, clock_option, 255)
-    u32(1064, port)
-    u32(1068, clock)
-    text(1072, mcs_file, 255)
+    text(CLOCK_OPTION, clock_option, 255)
+    u32(PORT_INDEX, port)
+    u32(CLOCK_INDEX, clock)
+    text(MCS_FILE, mcs_file, 255)
     return bytes(rec)
 
 

@@ -41,8 +41,8 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(qftest.read_text_field(record, 32), name)
-        self.assertEqual(record[28], 31)
+        self.assertEqual(qftest.read_text_field(record, qftest.AVR_FILE), name)
+        self.assertEqual(record[qftest.AVR_DEVICE], 31)
 
     def test_read_into_existing_file_asks_first(self):
         existing = os.path.join(self.tmp, "old.hex")
@@ -170,8 +170,8 @@ class FuseDialogTest(qftest.FrontTestCase):
         self.assertIn("DE", line)  # never read: kept
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 1)
-        self.assertEqual(qftest.read_text_field(self.settings(), 12), "FF")  # a failed read
-        self.assertEqual(qftest.read_text_field(self.settings(), 15), "DE")
+        self.assertEqual(qftest.read_text_field(self.settings(), qftest.LOW_FUSE), "FF")  # a failed read
+        self.assertEqual(qftest.read_text_field(self.settings(), qftest.HIGH_FUSE), "DE")
 
 
 class SettingsDialogsTest(qftest.FrontTestCase):
@@ -276,7 +276,7 @@ class SelectHexFileTest(qftest.FrontTestCase):
         front.wait_for("Flashing AVR-File")
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
-        self.assertEqual(qftest.read_text_field(self.settings(), 32),
+        self.assertEqual(qftest.read_text_field(self.settings(), qftest.AVR_FILE),
                          os.path.join(folder, "b.ihx"))
 
 

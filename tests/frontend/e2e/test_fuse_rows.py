@@ -42,8 +42,8 @@ class FuseRowsTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[8], 0b1011)  # the extended tick is gone
-        self.assertEqual(qftest.read_text_field(record, 18), "FF")  # its text is kept
+        self.assertEqual(record[qftest.FUSE_MASK], 0b1011)  # the extended tick is gone
+        self.assertEqual(qftest.read_text_field(record, qftest.EXT_FUSE), "FF")  # its text is kept
 
     def test_a_single_fuse_byte_stands_in_the_low_row(self):
         self.write_settings(qftest.make_record(fuse_device=ATTINY15, fuse_mask=1,

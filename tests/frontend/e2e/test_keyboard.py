@@ -180,9 +180,9 @@ class DialogKeysTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[8], 0b1010)
-        self.assertEqual(qftest.read_text_field(record, 12), "1A")
-        self.assertEqual(qftest.read_text_field(record, 21), "4B")
+        self.assertEqual(record[qftest.FUSE_MASK], 0b1010)
+        self.assertEqual(qftest.read_text_field(record, qftest.LOW_FUSE), "1A")
+        self.assertEqual(qftest.read_text_field(record, qftest.LOCK_BITS), "4B")
 
     def test_arrow_keys_choose_in_the_port_and_clock_dialogs(self):
         front = self.start()
@@ -207,7 +207,7 @@ class DialogKeysTest(qftest.FrontTestCase):
             front.wait_for(report)
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual((record[1064], record[1068]), (2, 1))
+        self.assertEqual((record[qftest.PORT_INDEX], record[qftest.CLOCK_INDEX]), (2, 1))
 
 
 class BurstTest(qftest.FrontTestCase):

@@ -8,7 +8,6 @@ import unittest
 
 import qftest
 
-AVR_FILE, PIC_FILE, MCS_FILE = 32, 296, 1072
 TEXT_COLUMNS = 119  # the Messages window's text on a 120-column terminal, less its scroll bar
 
 
@@ -82,7 +81,7 @@ class FileDialogTest(qftest.FrontTestCase):
         front.wait_gone("Hex-File")
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
-        self.assertEqual(qftest.read_text_field(self.settings(), AVR_FILE),
+        self.assertEqual(qftest.read_text_field(self.settings(), qftest.AVR_FILE),
                          os.path.join(self.folder, "new.hex"))
 
     def test_names_that_are_not_utf8_keep_their_bytes(self):
@@ -133,7 +132,7 @@ class FileDialogTest(qftest.FrontTestCase):
 
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        for at in (AVR_FILE, PIC_FILE, MCS_FILE):
+        for at in (qftest.AVR_FILE, qftest.PIC_FILE, qftest.MCS_FILE):
             self.assertEqual(qftest.read_field_bytes(record, at), latin, at)
 
 
@@ -168,8 +167,8 @@ class ByteLimitTest(qftest.FrontTestCase):
         front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(qftest.read_field_bytes(record, AVR_FILE), kept)
-        self.assertEqual(qftest.read_field_bytes(record, 12), b"1")
+        self.assertEqual(qftest.read_field_bytes(record, qftest.AVR_FILE), kept)
+        self.assertEqual(qftest.read_field_bytes(record, qftest.LOW_FUSE), b"1")
 
         again = self.start()
         again.key("F5")

@@ -57,8 +57,8 @@ class PicDialogTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Flashing PIC-File")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[292], 23)
-        self.assertEqual(qftest.read_text_field(record, 296), led)
+        self.assertEqual(record[qftest.PIC_DEVICE], 23)
+        self.assertEqual(qftest.read_text_field(record, qftest.PIC_FILE), led)
 
     def test_damaged_index_shows_auto_detect(self):
         self.write_settings(qftest.make_record(pic_device=77))

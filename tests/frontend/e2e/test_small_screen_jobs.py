@@ -230,7 +230,7 @@ class HexFileDialogTest(SmallScreenCase):
         front.wait_gone("Hex-File")
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)
-        self.assertEqual(qftest.read_text_field(self.settings(), 32), os.path.join(deep, "x.hex"))
+        self.assertEqual(qftest.read_text_field(self.settings(), qftest.AVR_FILE), os.path.join(deep, "x.hex"))
 
 
 class DamagedSettingsTest(SmallScreenCase):
@@ -256,8 +256,8 @@ class DamagedSettingsTest(SmallScreenCase):
             front.press_until_gone("M-e", "Flashing AVR-File")
             self.assertEqual(front.quit()[0], 0)
             record = self.settings()
-            self.assertEqual(record[1064:1072], bytes(8))  # both indices back at 0
-            self.assertEqual(qftest.read_field_bytes(record, 808), b" -B 1")
+            self.assertEqual(record[qftest.PORT_INDEX:qftest.MCS_FILE], bytes(8))  # both indices back at 0
+            self.assertEqual(qftest.read_field_bytes(record, qftest.CLOCK_OPTION), b" -B 1")
             os.remove(os.path.join(self.fakes, "avrdude.args"))
             front.close()
             self.fronts.remove(front)
@@ -294,7 +294,7 @@ class EndSignalTest(SmallScreenCase):
             status, screen = front.exit_status(timeout=20)
             self.assertEqual(status, 0, screen)
             self.assertIn("Thank you for using quillforge", screen)
-            self.assertEqual(qftest.read_text_field(self.settings(), 1072), name)
+            self.assertEqual(qftest.read_text_field(self.settings(), qftest.MCS_FILE), name)
             front.close()
             self.fronts.remove(front)
             os.remove(self.config_file)
@@ -312,7 +312,7 @@ class EndSignalTest(SmallScreenCase):
         os.kill(self.program_pid(front), signal.SIGTERM)
         status, screen = front.exit_status(timeout=20)
         self.assertEqual(status, 128 + 15)
-        self.assertEqual(self.settings()[28], 1)  # the device chosen before the run
+        self.assertEqual(self.settings()[qftest.AVR_DEVICE], 1)  # the device chosen before the run
 
 
 class KeysTest(SmallScreenCase):

@@ -19,6 +19,7 @@
 #include "frontend/core/memory_image.h"
 #include "frontend/os/backup_files.h"
 #include "frontend/os/job_record_file.h"
+#include "tests/support/null_platform.h"
 
 namespace qf {
 namespace {
@@ -72,7 +73,7 @@ class ScriptedPrompts : public BackupPrompts {
 };
 
 // avrdude for a chip held in memory: "-U m:r:file:r" writes the memory's bytes into file.
-class FakeAvrdude : public Platform {
+class FakeAvrdude : public NullPlatform {
  public:
   std::map<std::string, std::string> Chip;
   std::vector<Words> Runs;
@@ -95,10 +96,6 @@ class FakeAvrdude : public Platform {
     }
     return {};
   }
-  bool FileExists(const std::string&) override { return false; }
-  PortState CheckPort(const std::string&) override { return PortState::Present; }
-  void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
-  std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
 };
 
 class Host : public JobHost {

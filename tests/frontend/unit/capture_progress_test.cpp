@@ -8,6 +8,7 @@
 #include "frontend/core/job.h"
 #include "frontend/core/run_and_capture.h"
 #include "frontend/os/process_runner.h"
+#include "tests/support/null_platform.h"
 
 namespace qf {
 namespace {
@@ -22,7 +23,7 @@ Lines LogLines(const MessageLog& log) {
 
 // Hands the tool's output over in the pieces given, as a pipe might; empty pieces are the
 // quiet ticks.
-class ScriptedPlatform final : public Platform {
+class ScriptedPlatform final : public NullPlatform {
  public:
   explicit ScriptedPlatform(std::vector<std::string> chunks, int status = 0)
       : chunks_(std::move(chunks)), status_(status) {}
@@ -30,10 +31,6 @@ class ScriptedPlatform final : public Platform {
     for (const std::string& c : chunks_) onOutput(c);
     return {status_, std::nullopt};
   }
-  bool FileExists(const std::string&) override { return false; }
-  PortState CheckPort(const std::string&) override { return PortState::Present; }
-  void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
-  std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
 
  private:
   std::vector<std::string> chunks_;

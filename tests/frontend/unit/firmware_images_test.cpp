@@ -12,7 +12,8 @@ int Hex(std::string_view text, std::size_t at, std::size_t digits) {
 }
 
 // Every image the installer writes is a clean Intel HEX file: data records from 0x0000
-// upwards without gaps, 16 bytes each but the last, only types 00 and 01, the end record last.
+// upwards without gaps, 16 bytes each but the last, only types 00 and 01, the end record last,
+// all clear of the Uno's boot loader.
 TEST(FirmwareImages, FollowTheImageRules) {
   for (const Firmware& firmware : Firmwares()) {
     const auto image = firmware.Records;
@@ -37,6 +38,8 @@ TEST(FirmwareImages, FollowTheImageRules) {
       EXPECT_EQ(sum & 0xFF, 0) << "checksum of " << r;
       next += count;
     }
+    // The Uno's boot loader lives from 0x7000 up; the image must end below it.
+    EXPECT_LT(next, 0x7000) << k;
     // Machine code for the Uno: it starts with the interrupt vector table (jmp instructions).
     EXPECT_EQ(image.front().substr(9, 4), "0C94") << k;
   }

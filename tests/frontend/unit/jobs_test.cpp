@@ -31,41 +31,41 @@ using Lines = std::vector<std::string>;
 
 class FakeHost : public JobHost {
  public:
-  AppState state;
-  PosixPlatform platform;  // real tools: the fakes on PATH
-  bool open = true;
-  int shows = 0;
-  bool answer = true;
-  std::vector<std::string> infos, warnings;
-  std::string selection;
+  AppState App;
+  PosixPlatform Tools;  // real tools: the fakes on PATH
+  bool Open = true;
+  int Shows = 0;
+  bool Answer = true;
+  std::vector<std::string> Infos, Warnings;
+  std::string Selection;
   // The fuse write's question: its texts, the word it asked to be typed, and the answer.
-  std::vector<std::string> confirmations, typedWords;
-  bool confirm = true;
+  std::vector<std::string> Confirmations, TypedWords;
+  bool Confirm = true;
 
-  AppState& State() override { return state; }
-  Platform& System() override { return platform; }
-  bool MessagesOpen() const override { return open; }
+  AppState& State() override { return App; }
+  Platform& System() override { return Tools; }
+  bool MessagesOpen() const override { return Open; }
   void ShowMessages() override {
-    open = true;
-    ++shows;
+    Open = true;
+    ++Shows;
   }
   void ShowTopOfMessages() override {}
   void ShowEndOfMessages() override {}
-  void ShowInfo(const std::string& text) override { infos.push_back(text); }
+  void ShowInfo(const std::string& text) override { Infos.push_back(text); }
   bool AskWarning(const std::string& text) override {
-    warnings.push_back(text);
-    return answer;
+    Warnings.push_back(text);
+    return Answer;
   }
   bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
-    confirmations.push_back(text);
-    typedWords.push_back(typedWord);
-    return confirm;
+    Confirmations.push_back(text);
+    TypedWords.push_back(typedWord);
+    return Confirm;
   }
-  std::string SelectHexFile() override { return selection; }
+  std::string SelectHexFile() override { return Selection; }
 
   Lines Log() const {
     Lines lines;
-    for (std::size_t i = 0; i < state.Log.Count(); ++i) lines.push_back(state.Log.Line(i));
+    for (std::size_t i = 0; i < App.Log.Count(); ++i) lines.push_back(App.Log.Line(i));
     return lines;
   }
 };
@@ -136,11 +136,11 @@ class JobsTest : public ::testing::Test {
 
 TEST_F(JobsTest, FlashWriteUsesTheStoredPortAndClock) {
   Tool("avrdude", "avrdude: 1024 bytes of flash written\n");
-  host_.state.Current.Record.PortIndex = 3;
-  host_.state.Current.Record.IspClockIndex = 2;
-  host_.state.Current.Record.AvrFlash.DeviceIndex = 31;
-  host_.state.Current.Record.AvrFlash.FileName = "/home/u/blink.hex";
-  host_.state.Log.AddMessage("an earlier job");
+  host_.App.Current.Record.PortIndex = 3;
+  host_.App.Current.Record.IspClockIndex = 2;
+  host_.App.Current.Record.AvrFlash.DeviceIndex = 31;
+  host_.App.Current.Record.AvrFlash.FileName = "/home/u/blink.hex";
+  host_.App.Log.AddMessage("an earlier job");
   WriteAvrFlash(host_);
   EXPECT_EQ(host_.Log(),
             (Lines{"Flashing MCU", Separator(53),
@@ -155,29 +155,29 @@ TEST_F(JobsTest, ReadAsksBeforeOverwritingAndEmptyNameDoesNothing) {
   Tool("avrdude", "");
   const std::string file = (dir_ / "blink.hex").string();
   std::ofstream(file) << ":00000001FF\n";
-  host_.state.Current.Record.AvrFlash.FileName = file;
-  host_.answer = false;
-  host_.state.Log.AddMessage("kept");
+  host_.App.Current.Record.AvrFlash.FileName = file;
+  host_.Answer = false;
+  host_.App.Log.AddMessage("kept");
   ReadAvrFlash(host_);
-  EXPECT_EQ(host_.warnings, (Lines{"blink.hex\nalready exists. Do you want\nto overwrite it ?"}));
+  EXPECT_EQ(host_.Warnings, (Lines{"blink.hex\nalready exists. Do you want\nto overwrite it ?"}));
   EXPECT_FALSE(Ran("avrdude"));
   EXPECT_EQ(host_.Log(), (Lines{"kept"}));
 
-  host_.answer = true;
+  host_.Answer = true;
   ReadAvrFlash(host_);
   EXPECT_EQ(host_.Log().at(0), "Reading MCU");
   EXPECT_EQ(Args("avrdude").back(), "flash:r:" + file + ":i");
 
   fs::remove(dir_ / "avrdude.args");
-  host_.warnings.clear();
-  host_.state.Current.Record.AvrFlash.FileName.clear();
+  host_.Warnings.clear();
+  host_.App.Current.Record.AvrFlash.FileName.clear();
   ReadAvrFlash(host_);
-  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_TRUE(host_.Warnings.empty());
   EXPECT_FALSE(Ran("avrdude"));
 }
 
 TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
-  auto& fuse = host_.state.Current.Record.Fuse;
+  auto& fuse = host_.App.Current.Record.Fuse;
   fuse.FuseMask = 0;
   WriteFuses(host_);
   EXPECT_EQ(host_.Log(), (Lines{"no fuses selected, nothing do do..."}));
@@ -185,7 +185,7 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
   fuse.FuseMask = 3;
   fuse.LowFuse = "G1";
   WriteFuses(host_);
-  EXPECT_EQ(host_.infos, (Lines{"Value for Lo-Fuse is not\nnumerical"}));
+  EXPECT_EQ(host_.Infos, (Lines{"Value for Lo-Fuse is not\nnumerical"}));
   EXPECT_EQ(host_.Log(), (Lines{"no fuses selected, nothing do do..."}));  // unchanged
 
   fuse.LowFuse = "FF";
@@ -207,11 +207,11 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
   Tool("avrdude", "", "avrdude: stk500v2_ReceiveMessage(): timeout\n", 1);
   WriteFuses(host_);
   EXPECT_EQ(host_.Log().back(), "Setting fuses FAILED: avrdude ended with status 1");
-  EXPECT_EQ(host_.state.LastExitStatus, 1);
+  EXPECT_EQ(host_.App.LastExitStatus, 1);
 }
 
 TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
-  auto& current = host_.state.Current;
+  auto& current = host_.App.Current;
   current.Record.PortIndex = 99;  // outside the table: the path below stays
   current.PortPath = "/dev/quillforge-no-such-port";
   current.Record.AvrFlash.FileName = "/tmp/blink.hex";  // an empty field runs nothing
@@ -240,7 +240,7 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
 }
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
-  auto& fuse = host_.state.Current.Record.Fuse;
+  auto& fuse = host_.App.Current.Record.Fuse;
   Tool("avrdude", "avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n"
                   "0xde\navrdude: reading efuse memory ...\n0x5\n"
                   "avrdude: reading lock memory ...\n0x3f\n");
@@ -278,7 +278,7 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
       {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
       {"no values\n", 0},
   };
-  auto& fuse = host_.state.Current.Record.Fuse;
+  auto& fuse = host_.App.Current.Record.Fuse;
   for (const Case& c : cases) {
     fuse.LowFuse = "1";
     fuse.HighFuse = "2";
@@ -309,7 +309,7 @@ for a in "$@"; do case $a in *:r:-:h)
 
 TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   ToolScript("avrdude", kSlowChip);
-  host_.state.Log.AddMessage("an earlier job");
+  host_.App.Log.AddMessage("an earlier job");
   RescueFuses(host_);
   Lines log = host_.Log();
   EXPECT_EQ(log.front(), "Rescue: looking for the atmega328p at slower ISP clocks");
@@ -317,17 +317,17 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "The chip runs at about 16 kHz: internal 128 kHz oscillator with CKDIV8."),
             log.end());
-  ASSERT_EQ(host_.confirmations.size(), 1u);
-  EXPECT_NE(host_.confirmations[0].find("lfuse 62 (was 63), hfuse D9 (unchanged), efuse FF"),
+  ASSERT_EQ(host_.Confirmations.size(), 1u);
+  EXPECT_NE(host_.Confirmations[0].find("lfuse 62 (was 63), hfuse D9 (unchanged), efuse FF"),
             std::string::npos)
-      << host_.confirmations[0];
-  EXPECT_EQ(host_.typedWords[0], "");
+      << host_.Confirmations[0];
+  EXPECT_EQ(host_.TypedWords[0], "");
   // The write at the clock that answered, each byte read back; the lock is left alone.
   const Lines write = Args("avrdude");
   EXPECT_EQ(write[std::find(write.begin(), write.end(), "-B") - write.begin() + 1], "250");
   EXPECT_EQ(std::count(write.begin(), write.end(), "lock:w:0xFF:m"), 0);
   EXPECT_EQ(host_.Log().back(), "Setting Fuses done...");
-  EXPECT_EQ(host_.state.Current.Record.Fuse.LowFuse, "62");
+  EXPECT_EQ(host_.App.Current.Record.Fuse.LowFuse, "62");
 
   // Nothing answers: every clock tried, in order, and a verdict that says what to check.
   ToolScript("avrdude", "echo 'avrdude error: initialization failed, rc=-1'; exit 1");
@@ -344,7 +344,7 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
 
   // Nothing to look for on a part whose ISP reads no fuse or lock byte.
   fs::remove(dir_ / "avrdude.args");
-  host_.state.Current.Record.Fuse.DeviceIndex = 0;  // at90s1200
+  host_.App.Current.Record.Fuse.DeviceIndex = 0;  // at90s1200
   RescueFuses(host_);
   EXPECT_FALSE(Ran("avrdude"));
   EXPECT_EQ(host_.Log(),
@@ -354,41 +354,41 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
 // A read that finds no chip offers the rescue; one that fails otherwise does not.
 TEST_F(JobsTest, FuseReadWithNoAnswerOffersTheRescue) {
   ToolScript("avrdude", kSlowChip);
-  host_.answer = false;
+  host_.Answer = false;
   ReadFuses(host_);
-  ASSERT_EQ(host_.warnings.size(), 1u);
-  EXPECT_EQ(host_.warnings[0],
+  ASSERT_EQ(host_.Warnings.size(), 1u);
+  EXPECT_EQ(host_.Warnings[0],
             "The atmega328p did not answer at -B 10.\nIt may run on a slow clock.\n"
             "Look for it with Rescue (slower ISP clocks)?");
   EXPECT_EQ(host_.Log().back(), "Failure reading fuse bytes");
-  host_.answer = true;
+  host_.Answer = true;
   ReadFuses(host_);
   const Lines log = host_.Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 250."), log.end());
 
   fs::remove(dir_ / "avrdude.script");
   Tool("avrdude", "", "avrdude: ser_open(): can't open device\n", 1);
-  host_.warnings.clear();
+  host_.Warnings.clear();
   ReadFuses(host_);
-  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_TRUE(host_.Warnings.empty());
 }
 
 // The guard before the job runs anything: refusals and the typed name.
 TEST_F(JobsTest, FuseWriteGoesThroughTheGuard) {
   Tool("avrdude", "");
-  auto& fuse = host_.state.Current.Record.Fuse;
+  auto& fuse = host_.App.Current.Record.Fuse;
   fuse.FuseMask = 2;
   fuse.HighFuse = "F9";  // SPIEN unprogrammed
   WriteFuses(host_);
   EXPECT_FALSE(Ran("avrdude"));
-  ASSERT_EQ(host_.infos.size(), 1u);
-  EXPECT_EQ(host_.infos[0].rfind("Not written:\nSPIEN cannot be changed over ISP", 0), 0u);
+  ASSERT_EQ(host_.Infos.size(), 1u);
+  EXPECT_EQ(host_.Infos[0].rfind("Not written:\nSPIEN cannot be changed over ISP", 0), 0u);
 
   fuse.HighFuse = "59";  // RSTDISBL
-  host_.confirm = false;
+  host_.Confirm = false;
   WriteFuses(host_);
   EXPECT_FALSE(Ran("avrdude"));
-  EXPECT_EQ(host_.typedWords.back(), "atmega328p");
+  EXPECT_EQ(host_.TypedWords.back(), "atmega328p");
   EXPECT_EQ(host_.Log().back(), "Nothing written.");
 
   // A byte the part lacks: the dialog never ticks it, a damaged file may.
@@ -397,17 +397,17 @@ TEST_F(JobsTest, FuseWriteGoesThroughTheGuard) {
   fuse.ExtFuse = "FF";
   WriteFuses(host_);
   EXPECT_FALSE(Ran("avrdude"));
-  EXPECT_EQ(host_.infos.back(), "Not written:\nThe atmega8 has no extended fuse byte.");
+  EXPECT_EQ(host_.Infos.back(), "Not written:\nThe atmega8 has no extended fuse byte.");
 }
 
 TEST_F(JobsTest, VersionShowsMatchingStandardErrorLinesOnly) {
   Tool("avrdude", "AVRDUDE VERSION on stdout\n",
        "avrdude version 7.1, URL: <x>\nother\nAvrDude Version two\n", 1);
-  host_.state.Log.AddMessage("old line");
+  host_.App.Log.AddMessage("old line");
   ShowAvrdudeVersion(host_);
   EXPECT_EQ(host_.Log(), (Lines{"Version AVRDUDE:", Separator(28), "avrdude version 7.1, URL: <x>",
                                 "AvrDude Version two"}));
-  EXPECT_EQ(host_.state.LastExitStatus, 1);
+  EXPECT_EQ(host_.App.LastExitStatus, 1);
 }
 
 TEST_F(JobsTest, VersionWithoutAvrdudeSaysSo) {
@@ -416,26 +416,26 @@ TEST_F(JobsTest, VersionWithoutAvrdudeSaysSo) {
   Lines log = host_.Log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[2], "Error: cannot start \"avrdude\": No such file or directory");
-  EXPECT_EQ(host_.state.LastExitStatus, 127);
+  EXPECT_EQ(host_.App.LastExitStatus, 127);
 }
 
 TEST_F(JobsTest, SettingReportsAndTheMessagesWindow) {
-  host_.open = false;
-  host_.state.Current.Record.PortIndex = 6;
+  host_.Open = false;
+  host_.App.Current.Record.PortIndex = 6;
   ReportPortSetting(host_);
-  EXPECT_FALSE(host_.open);  // the port report waits in the log
+  EXPECT_FALSE(host_.Open);  // the port report waits in the log
   EXPECT_EQ(host_.Log(), (Lines{"Arduino Uno Port is set to: /dev/ttyS0", Separator(53)}));
 
-  host_.state.Current.Record.IspClockIndex = 3;
+  host_.App.Current.Record.IspClockIndex = 3;
   ReportIspClockSetting(host_);
-  EXPECT_TRUE(host_.open);
+  EXPECT_TRUE(host_.Open);
   EXPECT_EQ(host_.Log(), (Lines{" ISP-clockspeed set to :  -B 20", Separator(35)}));
 }
 
 TEST_F(JobsTest, PicAndMcsJobs) {
   Tool("ardpicprog", "ok\n");
   Tool("hexmuleide", "hexmule done, thank you\n");
-  auto& record = host_.state.Current.Record;
+  auto& record = host_.App.Current.Record;
   record.PortIndex = 3;
   record.Pic.DeviceIndex = 4;
   record.Pic.FileName = "/tmp/led file.hex";
@@ -471,23 +471,23 @@ TEST_F(JobsTest, SelectionStartsInTheFilesDirectoryAndRestoresIt) {
     std::string SeenCwd;
     std::string SelectHexFile() override {
       SeenCwd = fs::current_path();
-      return selection;
+      return Selection;
     }
   } spy;
-  spy.selection = "";
+  spy.Selection = "";
   SelectHexFileInto(spy, name);
   EXPECT_EQ(spy.SeenCwd, (dir_ / "sub").string());
   EXPECT_EQ(name, (dir_ / "sub/old.hex").string());  // cancelled: unchanged
   EXPECT_EQ(fs::current_path(), before);
 
-  spy.selection = "/elsewhere/new.hex";
+  spy.Selection = "/elsewhere/new.hex";
   SelectHexFileInto(spy, name);
   EXPECT_EQ(name, "/elsewhere/new.hex");
 
-  spy.selection = "/" + std::string(300, 'x') + ".hex";
+  spy.Selection = "/" + std::string(300, 'x') + ".hex";
   SelectHexFileInto(spy, name);
   EXPECT_EQ(name, "/elsewhere/new.hex");  // too long to keep: refused with a message
-  EXPECT_EQ(spy.infos.size(), 1u);
+  EXPECT_EQ(spy.Infos.size(), 1u);
 }
 
 TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
@@ -498,16 +498,16 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   ToolScript("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
                         "cp \"$f\" '" + copy + "'; echo \"file $f\";; esac; done; "
                         "echo \"cwd $PWD\"");
-  host_.state.Current.Record.PortIndex = 3;
-  host_.state.Log.AddMessage("an earlier job");
+  host_.App.Current.Record.PortIndex = 3;
+  host_.App.Log.AddMessage("an earlier job");
 
-  host_.answer = false;
+  host_.Answer = false;
   InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
-  EXPECT_EQ(host_.warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
+  EXPECT_EQ(host_.Warnings, (Lines{"Remove Jumper JP3 to\nenable writing new firmware"}));
   EXPECT_EQ(host_.Log(), (Lines{"an earlier job"}));
   EXPECT_FALSE(Ran("avrdude"));
 
-  host_.answer = true;
+  host_.Answer = true;
   const std::string before = fs::current_path();
   InstallFirmware(host_, ToInstall(FirmwareKind::Mcs));
   const Lines log = host_.Log();
@@ -536,13 +536,13 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
 
 // A build without the AVR firmwares holds no images; the PIC entry once had none in any build.
 TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
-  host_.open = false;
+  host_.Open = false;
   InstallFirmware(host_, {ToInstall(FirmwareKind::Pic).InstallLine, {}});
   EXPECT_EQ(host_.Log(), (Lines{"Installing new firmware: quillforge as a PIC16F programmer: this "
                                 "build holds no such firmware"}));
-  EXPECT_TRUE(host_.open);
+  EXPECT_TRUE(host_.Open);
   // Without an image there is nothing to write: no jumper to pull first.
-  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_TRUE(host_.Warnings.empty());
   EXPECT_FALSE(Ran("avrdude"));
 }
 

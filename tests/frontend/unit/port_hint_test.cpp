@@ -6,24 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/null_platform.h"
+
 namespace qf {
 namespace {
 
 // Ports as a table says; every other file is missing.
-class PortsPlatform final : public Platform {
+class PortsPlatform final : public NullPlatform {
  public:
   explicit PortsPlatform(std::map<std::string, PortState> ports) : ports_(std::move(ports)) {}
   PortState CheckPort(const std::string& path) override {
     auto it = ports_.find(path);
     return it == ports_.end() ? PortState::Missing : it->second;
   }
-  RunResult Run(const std::vector<std::string>&, OutputMode, const OutputSink&) override {
-    return {};
-  }
-  bool FileExists(const std::string&) override { return false; }
-  void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
-  std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
-
  private:
   std::map<std::string, PortState> ports_;
 };
