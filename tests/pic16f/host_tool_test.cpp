@@ -156,7 +156,7 @@ TEST(HostTool, AnotherSpeedIsSaidAndTouchesNothing) {
   qf::TempFolder folder("quillpic-bench");
   BenchProcess bench(PIC16F_FIRMWARE, "pic16f628a", 120);
   ASSERT_FALSE(bench.Port().empty());
-  WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(k628a)));
+  WriteFile(folder.File("in.hex"), PicWordsToHex(ImageOf(k628a)));
   std::vector<std::string> args = PicWriteLine("", bench.Port(), folder.File("in.hex"));
   *std::find(args.begin(), args.end(), "19200") = "115200";
   const TimedRun result = RunTool(bench, args);
@@ -244,7 +244,7 @@ TEST_P(Verify, SaysEqualOrNamesTheFirstDifference) {
   qf::TempFolder folder("quillpic-bench");
   BenchProcess bench(PIC16F_FIRMWARE, chip.Target, 600);
   ASSERT_FALSE(bench.Port().empty());
-  PicWords image = FullImage(chip);
+  PicWords image = ImageOf(chip);
   if (calibrated) {
     // Another chip's calibration: a burn keeps the chip's own, so does a verify.
     image[0x3FF] = 0x3455;

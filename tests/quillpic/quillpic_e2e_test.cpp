@@ -318,7 +318,7 @@ TEST(QuillpicE2e, DataThatDoesNotFitIsRefusedBeforeTheErase) {
   for (const auto& c : cases) {
     qf::TempFolder folder("quillpic-test");
     FakeProgrammer fake(folder, {"--device", "pic16f628a"});
-    PicWords image = FullImage({2048, 128, 0x2007});
+    PicWords image = FullImage(2048, 128, kConfig);
     image[c.Address] = c.Word;
     WriteFile(folder.File("in.hex"), PicWordsToHex(image));
     const PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
@@ -336,7 +336,7 @@ TEST(QuillpicE2e, InterruptedWriteEndsItsTransferBeforePoweringOff) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     qf::TempFolder folder("quillpic-test");
     FakeProgrammer fake(folder, {"--device", "pic16f628a", "--baud", "9600"});
-    WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage({2048, 128, 0x2007})));
+    WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(2048, 128, kConfig)));
     ChildProcess run({kArdpicprog, "--erase", "--burn", "-p", fake.Port(), "-i", folder.File("in.hex")});
     ASSERT_TRUE(run.WaitForLine("Burning program memory", 30s)) << run.Output();
     std::this_thread::sleep_for(300ms);
