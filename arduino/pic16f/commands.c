@@ -10,6 +10,7 @@
 #include "binary.h"
 #include "pic_program.h"
 #include "pic_session.h"
+#include "probe.h"
 
 #define MAX_WRITE_WORDS 16
 
@@ -323,6 +324,8 @@ void commands_run(char *line) {
   } else if (is(command, PSTR("PWROFF"))) {
     pic_power_off();
     answer(true);
+  } else if (probe_is(command)) {
+    probe_answer();
   } else {
     say(PSTR("NOTSUPPORTED"));
   }
