@@ -18,11 +18,11 @@ constexpr int kPortFailed = 3;
 
 constexpr int kDefaultWaitMs = 250;
 
-int Usage() {
+int Usage(std::FILE* to = stderr) {
   std::fputs("usage: unoprobe [-w MS] PORT\n"
              "Says which programmer firmware the Uno at PORT runs: \"stk500v2 1.0\", \"mcs51 1.0\",\n"
              "\"pic16f 1.0\", or \"none\" when none answered. -w: how long each probe waits (ms).\n",
-             stderr);
+             to);
   return kUsage;
 }
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
-      Usage();
+      Usage(stdout);
       return 0;
     }
     if (arg == "-w" && i + 1 < argc) {

@@ -64,9 +64,10 @@ bool FirmwareReady(JobHost& host, const FirmwareNeed& need) {
   const RunResult result =
       host.System().Run(FirmwareProbeCommand(JobSettings(host).PortPath).Words(), OutputMode::Merged,
                         [&output](std::string_view chunk) { output += chunk; });
-  // Stopped from the keyboard, or never started: the job goes on as it would have.
-  if (result.StartError || result.StopAsked) return true;
-  FirmwareJudgement judgement = JudgeFirmwareProbe(need, result.ExitStatus, output);
+  // Without unoprobe the job goes on as it always did.
+  if (result.StartError) return true;
+  FirmwareJudgement judgement = result.StopAsked ? FirmwareJudgement{false, std::string(kCheckStopped)}
+                                                 : JudgeFirmwareProbe(need, result.ExitStatus, output);
   if (judgement.RunJob) {
     if (judgement.Line) state.StartNotes.push_back(*judgement.Line);
     return true;

@@ -29,6 +29,8 @@ inline constexpr FirmwareNeed kPicFlashNeed{NeededFirmware::Pic, "F6"};
 inline constexpr FirmwareNeed kMcsFlashNeed{NeededFirmware::Mcs, "F7"};
 
 inline constexpr std::string_view kProbeProgram = "unoprobe";
+// The verdict when the stop key ended the check: the job is not started either.
+inline constexpr std::string_view kCheckStopped = "Firmware check stopped: nothing was run";
 
 CommandLine FirmwareProbeCommand(const std::string& portPath);
 
