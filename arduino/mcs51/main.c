@@ -9,6 +9,7 @@
 #include "arduino/common/watchdog.h"
 #include "at89s.h"
 #include "isp.h"
+#include "probe.h"
 
 // The host paces every character; this long a silence inside a command means it is gone.
 #define CHAR_TIMEOUT_MS 3000
@@ -296,6 +297,10 @@ int main(void) {
         break;
       case '8':
         identify();
+        break;
+      case PROBE_REQUEST:
+        probe_answer();
+        end_session();  // not the flasher's either
         break;
       default:
         end_session();  // anything else, '2' included, is not the flasher's

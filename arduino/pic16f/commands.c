@@ -11,6 +11,7 @@
 #include "line.h"
 #include "pic_program.h"
 #include "pic_session.h"
+#include "probe.h"
 
 #define MAX_WRITE_WORDS 16
 
@@ -331,6 +332,8 @@ void commands_run(char *line) {
   } else if (is(command, PSTR("PWROFF"))) {
     pic_power_off();
     answer(true);
+  } else if (probe_is(command)) {
+    probe_answer();
   } else {
     say(PSTR("NOTSUPPORTED"));
   }

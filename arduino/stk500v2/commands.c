@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "isp.h"
 #include "oscillator.h"
+#include "probe.h"
 #include "serial.h"
 #include "target.h"
 
@@ -556,6 +557,15 @@ void commands_run(uint8_t cmd) {
     case CMD_READ_SIGNATURE_ISP:
     case CMD_READ_OSCCAL_ISP: read_byte(cmd); break;
     case CMD_SPI_MULTI: spi_multi(); break;
+    case PROBE_COMMAND: {
+      // Any other body under the probe's command byte is an unknown command, as before.
+      const bool probe = probe_body_matches();
+      if (request_complete()) {
+        if (probe) probe_answer();
+        else answer(cmd, STATUS_CMD_UNKNOWN);
+      }
+      break;
+    }
     default:
       if (request_complete()) answer(cmd, STATUS_CMD_UNKNOWN);
       break;

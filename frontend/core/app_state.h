@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/core/config_record.h"
 #include "frontend/core/fuse_meaning.h"
@@ -22,6 +23,7 @@ struct AppState {
   };
   std::optional<FuseRead> LastFuseRead;
   std::string Verdict;  // the last job's verdict line, for the dialog that started it
+  std::vector<std::string> StartNotes;  // the next job's first lines (the firmware check's)
 };
 
 }  // namespace qf

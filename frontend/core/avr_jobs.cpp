@@ -6,6 +6,7 @@
 #include "frontend/core/avr_fuse_table.h"
 #include "frontend/core/avrdude_commands.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/fuse_guard.h"
 #include "frontend/core/fuse_meaning.h"
 #include "frontend/core/hex_file_selection.h"
@@ -25,6 +26,7 @@ const char* FlashPartId(const Settings& s) {
 void WriteAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
+  if (!FirmwareReady(host, kAvrFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              AvrFlashWriteCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
                                   s.Record.AvrFlash.FileName),
@@ -34,6 +36,7 @@ void WriteAvrFlash(JobHost& host) {
 void ReadAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
+  if (!FirmwareReady(host, kAvrFlashNeed)) return;
   if (!MayReadInto(host, s.Record.AvrFlash.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              AvrFlashReadCommand(FlashPartId(s), s.PortPath, s.Record.IspClockOption,
@@ -190,6 +193,7 @@ void WriteFuses(JobHost& host) {
                                                              nullptr, 16));
     }
   }
+  if (!FirmwareReady(host, kFuseDialogNeed)) return;
   StartJob(host, {"Writing fuse bytes...", Separator(62)});
   FuseValues readBack;
   if (GuardedWrite(host, part, wanted, kFuseBitClock, readBack)) {
@@ -206,6 +210,7 @@ void ReadFuses(JobHost& host) {
     StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
     return;
   }
+  if (!FirmwareReady(host, kFuseDialogNeed)) return;
   const CommandLine command = FuseReadCommand(part.Row, s.PortPath, kFuseBitClock);
   StartJob(host, {command.Display()});
 
@@ -242,6 +247,7 @@ void RescueFuses(JobHost& host) {
     StartJob(host, {"The fuse and lock bytes of the " + part.Name + " cannot be read over ISP."});
     return;
   }
+  if (!FirmwareReady(host, kFuseDialogNeed)) return;
   StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks",
                   Separator(62)});
   constexpr int kBitClocks[] = {10, 30, 250, 830};

@@ -22,6 +22,8 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines, WindowC
   MessageLog& log = host.State().Log;
   log.ClearMessages();
   host.State().Verdict.clear();
+  for (const std::string& note : host.State().StartNotes) log.AddMessage(note);
+  host.State().StartNotes.clear();
   for (std::string_view line : lines) log.AddMessage(line);
   host.ShowTopOfMessages();
 }

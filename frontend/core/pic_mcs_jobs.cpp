@@ -1,5 +1,6 @@
 #include "frontend/core/pic_mcs_jobs.h"
 
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
 #include "frontend/core/pic_mcs_commands.h"
@@ -9,6 +10,7 @@ namespace qf {
 void WritePic(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!FileChosen(host, s.Record.Pic.FileName)) return;
+  if (!FirmwareReady(host, kPicFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              PicWriteCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
              s.PortPath, {"Writing PIC", true});
@@ -17,6 +19,7 @@ void WritePic(JobHost& host) {
 void ReadPic(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!FileChosen(host, s.Record.Pic.FileName)) return;
+  if (!FirmwareReady(host, kPicFlashNeed)) return;
   if (!MayReadInto(host, s.Record.Pic.FileName)) return;
   RunToolJob(host, {"Reading MCU", Separator(53)},
              PicReadCommand(s.Record.Pic.DeviceIndex, s.PortPath, s.Record.Pic.FileName),
@@ -26,6 +29,7 @@ void ReadPic(JobHost& host) {
 void WriteMcs(JobHost& host) {
   const Settings& s = JobSettings(host);
   if (!FileChosen(host, s.Record.McsFileName)) return;
+  if (!FirmwareReady(host, kMcsFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
              McsWriteCommand(s.PortPath, s.Record.McsFileName), s.PortPath,
              {"Writing MCS-51", true});

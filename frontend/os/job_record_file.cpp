@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/unique_fd.h"
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/job_record.h"
 #include "frontend/os/backup_files.h"
 #include "frontend/os/folders.h"
@@ -61,6 +62,8 @@ std::string AppendJobRecord(const std::string& path, const std::string& line) {
 
 RunResult RecordingPlatform::Run(const std::vector<std::string>& words, OutputMode mode,
                                  const OutputSink& onOutput) {
+  // The firmware check before a job is part of that job, not one of its own.
+  if (!words.empty() && words.front() == kProbeProgram) return inner_.Run(words, mode, onOutput);
   const std::string time = UtcTimeText();
   const auto start = std::chrono::steady_clock::now();
   const RunResult result = inner_.Run(words, mode, onOutput);

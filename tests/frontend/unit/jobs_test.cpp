@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/core/avr_jobs.h"
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/firmware_installer.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
@@ -544,6 +545,97 @@ TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
   // Without an image there is nothing to write: no jumper to pull first.
   EXPECT_TRUE(host_.Warnings.empty());
   EXPECT_FALSE(Ran("avrdude"));
+}
+
+
+// The firmware check's verdicts: which answers stop which dialog's jobs, and with what fix.
+TEST(FirmwareCheck, ProbeAnswersAgainstTheDialogsNeeds) {
+  struct Row {
+    FirmwareNeed Need;
+    int Status;
+    const char* Output;
+    bool Runs;
+    const char* Line;  // "" for none
+  };
+  const Row rows[] = {
+      {kAvrFlashNeed, 0, "stk500v2 1.0\n", true, ""},
+      {kFuseDialogNeed, 0, "stk500v2 1.3\n", true, ""},
+      {kPicFlashNeed, 0, "pic16f 1.0\n", true, ""},
+      {kMcsFlashNeed, 0, "mcs51 1.0\n", true, ""},
+      {kAvrFlashNeed, 0, "pic16f 1.0\n", false,
+       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F5 needs"},
+      {kAvrFlashNeed, 0, "mcs51 1.0\n", false,
+       "Not started: the Uno runs the MCS-51 programmer: Firmwares -> AVR Flasher installs the one F5 needs"},
+      {kFuseDialogNeed, 0, "pic16f 1.0\n", false,
+       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F4 needs"},
+      {kPicFlashNeed, 0, "stk500v2 1.0\n", false,
+       "Not started: the Uno runs the AVR programmer (STK500v2): Firmwares -> Pic16F Flasher installs the "
+       "one F6 needs"},
+      {kMcsFlashNeed, 0, "pic16f 1.0\n", false,
+       "Not started: the Uno runs the PIC programmer: Firmwares -> MCS Flasher installs the one F7 needs"},
+      // No answer: perhaps a peer's firmware, so the job runs and says so.
+      {kMcsFlashNeed, 1, "none\n", true,
+       "No answer to the firmware probe: is JP3 fitted? The job runs, in case the Uno runs a firmware "
+       "that does not know the probe."},
+      // A port it cannot open, wrong use, a kind it does not know: the job runs as before.
+      {kAvrFlashNeed, 3, "", true, ""},
+      {kAvrFlashNeed, 2, "usage: unoprobe\n", true, ""},
+      {kAvrFlashNeed, 0, "avr910 2.0\n", true, ""},
+      {kAvrFlashNeed, 0, "", true, ""},
+  };
+  for (const Row& row : rows) {
+    const FirmwareJudgement judgement = JudgeFirmwareProbe(row.Need, row.Status, row.Output);
+    EXPECT_EQ(judgement.RunJob, row.Runs) << row.Need.Dialog << " " << row.Output;
+    EXPECT_EQ(judgement.Line.value_or(""), row.Line) << row.Need.Dialog << " " << row.Output;
+  }
+  EXPECT_EQ(FirmwareProbeCommand("/dev/tty USB0").Words(), (Lines{"unoprobe", "/dev/tty USB0"}));
+}
+
+// Each dialog's job asks unoprobe first: a wrong firmware runs no tool and says the fix as the
+// verdict, the right one runs the job as before, no answer puts its line first.
+TEST_F(JobsTest, EveryJobChecksTheFirmwareFirst) {
+  struct Case {
+    void (*Job)(JobHost&);
+    const char* ToolName;
+    const char* Right;
+    const char* Wrong;
+  };
+  const Case cases[] = {
+      {WriteAvrFlash, "avrdude", "stk500v2 1.0\n", "mcs51 1.0\n"},
+      {ReadAvrFlash, "avrdude", "stk500v2 1.0\n", "pic16f 1.0\n"},
+      {ReadFuses, "avrdude", "stk500v2 1.0\n", "pic16f 1.0\n"},
+      {WritePic, "ardpicprog", "pic16f 1.0\n", "stk500v2 1.0\n"},
+      {ReadPic, "ardpicprog", "pic16f 1.0\n", "mcs51 1.0\n"},
+      {WriteMcs, "hexmuleide", "mcs51 1.0\n", "pic16f 1.0\n"},
+  };
+  Settings& current = host_.state.Current;
+  current.Record.PortIndex = 3;
+  current.Record.AvrFlash.FileName = (dir_ / "out.hex").string();
+  current.Record.Pic.FileName = (dir_ / "out-pic.hex").string();
+  current.Record.McsFileName = (dir_ / "out.ihx").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ToolName + std::string(" ") + c.Wrong);
+    fs::remove(dir_ / (std::string(c.ToolName) + ".args"));
+    Tool(c.ToolName, "");
+    Tool("unoprobe", c.Wrong);
+    c.Job(host_);
+    EXPECT_FALSE(Ran(c.ToolName));
+    EXPECT_EQ(Args("unoprobe"), (Lines{"/dev/ttyACM0"}));
+    ASSERT_EQ(host_.Log().size(), 1u);
+    EXPECT_EQ(host_.state.Verdict, host_.Log().front());
+    EXPECT_NE(host_.state.Verdict.find("Firmwares -> "), std::string::npos);
+
+    Tool("unoprobe", c.Right);
+    c.Job(host_);
+    EXPECT_TRUE(Ran(c.ToolName));
+    EXPECT_EQ(host_.Log().front().find("No answer"), std::string::npos);
+
+    fs::remove(dir_ / (std::string(c.ToolName) + ".args"));
+    Tool("unoprobe", "none\n", "", 1);
+    c.Job(host_);
+    EXPECT_TRUE(Ran(c.ToolName));
+    EXPECT_EQ(host_.Log().front().rfind("No answer to the firmware probe: is JP3 fitted?", 0), 0u);
+  }
 }
 
 }  // namespace
