@@ -608,7 +608,7 @@ TEST_F(JobsTest, EveryJobChecksTheFirmwareFirst) {
       {ReadPic, "ardpicprog", "pic16f 1.0\n", "mcs51 1.0\n"},
       {WriteMcs, "hexmuleide", "mcs51 1.0\n", "pic16f 1.0\n"},
   };
-  Settings& current = host_.state.Current;
+  Settings& current = host_.App.Current;
   current.Record.PortIndex = 3;
   current.Record.AvrFlash.FileName = (dir_ / "out.hex").string();
   current.Record.Pic.FileName = (dir_ / "out-pic.hex").string();
@@ -622,8 +622,8 @@ TEST_F(JobsTest, EveryJobChecksTheFirmwareFirst) {
     EXPECT_FALSE(Ran(c.ToolName));
     EXPECT_EQ(Args("unoprobe"), (Lines{"/dev/ttyACM0"}));
     ASSERT_EQ(host_.Log().size(), 1u);
-    EXPECT_EQ(host_.state.Verdict, host_.Log().front());
-    EXPECT_NE(host_.state.Verdict.find("Firmwares -> "), std::string::npos);
+    EXPECT_EQ(host_.App.Verdict, host_.Log().front());
+    EXPECT_NE(host_.App.Verdict.find("Firmwares -> "), std::string::npos);
 
     Tool("unoprobe", c.Right);
     c.Job(host_);
