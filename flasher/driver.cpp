@@ -22,6 +22,9 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kBootLoaderWait{1800};
 constexpr milliseconds kSettlePause{200};
+// An adapter left by a run killed in the middle of the end address takes the next digit for
+// 400 ms after the last one; the identification comes later than that.
+constexpr milliseconds kKilledRunPause{600};
 
 struct RunSettings {
   std::string Action;
@@ -226,7 +229,7 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   out << "waiting for sync. adapter..." << std::endl << std::endl;
   try {
     // Time for an adapter that starts through its boot loader when the port opens.
-    if (!settings.NoWait) adapter.Pause(kBootLoaderWait);
+    adapter.Pause(settings.NoWait ? kKilledRunPause : kBootLoaderWait);
     adapter.DrainInput();
     const std::uint8_t deviceCode = adapter.IdentifyTarget();
     adapter.Pause(kSettlePause);

@@ -17,6 +17,11 @@
 // digit left alone this long is no stream's: it is the first command of a new host (its '8'
 // after a flasher was killed in the middle of a stream), and the stream is over.
 #define PAIR_TIMEOUT_MS 20
+// The flasher sends the end address a digit at a time, 83 ms after the '3' and then 150 ms
+// apart. A digit later than this belongs to no address: it is the '8' of a new host after a
+// flasher was killed in the middle of the address (the flasher waits longer than this before
+// it identifies), and the address is dropped.
+#define ADDRESS_DIGIT_TIMEOUT_MS 400
 // A flasher that went away in the middle of a run (killed) leaves the chip held in
 // programming mode; after this long without a command the chip is let run again.
 #define IDLE_RELEASE_MS 5000
@@ -60,9 +65,10 @@ static void end_session(void) {
   may_write = false;
 }
 
-// Reads one hex digit and echoes it. Anything else is kept as the next command.
-static int8_t read_hex_digit(void) {
-  const int16_t c = serial_read(CHAR_TIMEOUT_MS);
+// Reads one hex digit and echoes it. Anything else is kept as the next command; after a
+// silence of timeout_ms the next character is read as a command.
+static int8_t read_hex_digit(uint16_t timeout_ms) {
+  const int16_t c = serial_read(timeout_ms);
   const int8_t value = hex_value(c);
   if (value < 0) {
     held_command = c;
@@ -115,8 +121,9 @@ static void erase(void) {
 static void set_end_address(void) {
   uint16_t address = 0;
   for (uint8_t i = 0; i < 4; ++i) {
-    const int8_t digit = read_hex_digit();
+    const int8_t digit = read_hex_digit(ADDRESS_DIGIT_TIMEOUT_MS);
     if (digit < 0) {
+      end_session();  // a half address is no flasher's: no stream may follow it
       return;
     }
     address = (uint16_t)(address << 4) | (uint8_t)digit;

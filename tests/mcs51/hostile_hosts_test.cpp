@@ -89,6 +89,7 @@ std::string HexDigits(const std::vector<std::uint8_t>& bytes) {
 
 enum class Host {
   kKilledWriting,  // hexmulen wr, killed once the data bytes are under way
+  kKilledAddressing,  // hexmulen wr, killed between two digits of the end address
   kKilledReading,  // hexmulen rd, killed halfway through the read
   kStrayText,      // modem probes and a terminal's typing on an idle firmware
   kRandomBytes,
@@ -114,7 +115,8 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
   const std::string secondPath = WriteHexFile(bench, "second.hex", second);
   const std::string readPath = bench.DumpDir() + "/read.hex";
 
-  const bool chipWrittenBefore = c.Kind != Host::kKilledWriting && c.Kind != Host::kTooFast;
+  const bool chipWrittenBefore =
+      c.Kind != Host::kKilledWriting && c.Kind != Host::kKilledAddressing && c.Kind != Host::kTooFast;
   if (chipWrittenBefore) {
     const FlasherRun write = RunHexmulen({"wr", bench.Port(), firstPath, "nowait"});
     ASSERT_EQ(write.Status, 0) << write.Output;
@@ -126,13 +128,17 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
   std::vector<std::uint8_t> tooFastData;
   switch (c.Kind) {
     case Host::kKilledWriting:
+    case Host::kKilledAddressing:
     case Host::kKilledReading: {
       const std::string bigPath = WriteHexFile(bench, "big.hex", MakeImage(8192, 3));
-      const bool writing = c.Kind == Host::kKilledWriting;
+      const bool writing = c.Kind != Host::kKilledReading;
       qf::test::ChildProcess killed(writing ? std::vector<std::string>{HEXMULEN, "wr", bench.Port(), bigPath, "nowait"}
                                             : std::vector<std::string>{HEXMULEN, "rd", bench.Port(), readPath, "nowait"});
       ASSERT_TRUE(killed.WaitForLine(writing ? "writing flash" : "read 4096 of", 30s)) << killed.Output();
-      if (writing) WaitSimulated(bench, 2s);  // the erase and the end address take about 1 s
+      // "writing flash" comes right before the end address: '3', 83 ms, then a digit every
+      // 150 ms. 300 ms in, the second digit is in and the third is due; the erase and the end
+      // address are over after about 1 s.
+      if (writing) WaitSimulated(bench, c.Kind == Host::kKilledAddressing ? 300ms : 2s);
       killed.Signal(c.Signal);
       ASSERT_TRUE(killed.WaitExit(10s));
       break;
@@ -216,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"KilledWriting_SIGTERM_After200ms", Host::kKilledWriting, SIGTERM, 200ms},
                     HostileCase{"KilledWriting_SIGINT_AtOnce", Host::kKilledWriting, SIGINT},
                     HostileCase{"KilledWriting_SIGINT_After200ms", Host::kKilledWriting, SIGINT, 200ms},
+                    HostileCase{"KilledAddressing_SIGKILL_AtOnce", Host::kKilledAddressing, SIGKILL},
+                    HostileCase{"KilledAddressing_SIGKILL_After200ms", Host::kKilledAddressing, SIGKILL, 200ms},
+                    HostileCase{"KilledAddressing_SIGTERM_AtOnce", Host::kKilledAddressing, SIGTERM},
                     HostileCase{"KilledReading_SIGKILL_AtOnce", Host::kKilledReading, SIGKILL},
                     HostileCase{"KilledReading_SIGKILL_After200ms", Host::kKilledReading, SIGKILL, 200ms},
                     HostileCase{"KilledReading_SIGTERM_AtOnce", Host::kKilledReading, SIGTERM},

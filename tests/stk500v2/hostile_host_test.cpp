@@ -242,6 +242,26 @@ void ShorterPageAfter(RawHost& host, std::vector<std::uint8_t>& meant, bool cutO
   std::fill(meant.begin() + 0x1000, meant.begin() + 0x1010, 0x5A);
 }
 
+// A host killed in the middle of a page frame, and a new host that sends at once: the new
+// host's first frame fills the rest of the dead one (bad checksum) or is read into it until
+// the line goes quiet (cut off). Either way the new frame is answered, not taken for the
+// dead one's, and the dead page is never programmed.
+void NewHostRightAfterAHalfPage(RawHost& host, std::vector<std::uint8_t>& meant, std::size_t missing) {
+  StartSession(host);
+  ASSERT_EQ(host.Ask(LoadAddress(0x800)), (Bytes{0x06, 0x00}));  // byte 0x1000, erased
+  const Bytes dead = Frame(host.NextSequence(), ProgramFlash(Bytes(128, 0x00)));
+  host.Send(Bytes(dead.begin(), dead.end() - static_cast<std::ptrdiff_t>(missing)));
+  const Bytes signOn = host.Ask(kSignOn);
+  ASSERT_EQ(signOn.size(), 11u);
+  EXPECT_EQ(signOn[0], 0x01);
+  ASSERT_EQ(host.Ask(kResetPolarity), (Bytes{0x02, 0x00}));
+  ASSERT_EQ(host.Ask(kEnter), (Bytes{0x10, 0x00}));
+  ASSERT_EQ(host.Ask(LoadAddress(0x800)), (Bytes{0x06, 0x00}));
+  EXPECT_EQ(host.Ask(ProgramFlash(Bytes(16, 0x5A))), (Bytes{0x13, 0x00}));
+  EXPECT_EQ(host.Ask(kLeave), (Bytes{0x11, 0x00}));
+  std::fill(meant.begin() + 0x1000, meant.begin() + 0x1010, 0x5A);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Hosts, RawHostCase,
     testing::Values(
@@ -276,6 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                 [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { ShorterPageAfter(host, meant, false); }},
         RawCase{"CutOffPageThenAShorterOne",
                 [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { ShorterPageAfter(host, meant, true); }},
+        RawCase{"NewHostsFrameCompletesAKilledHostsHalfPage",
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { NewHostRightAfterAHalfPage(host, meant, 3); }},
+        RawCase{"NewHostsFrameInsideAKilledHostsHalfPage",
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { NewHostRightAfterAHalfPage(host, meant, 40); }},
         RawCase{"EnterWithEveryDelayAtItsLargest",
                 [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
                   ASSERT_EQ(host.Ask(kSignOn).size(), 11u);
