@@ -8,6 +8,7 @@
 #include "frontend/core/device_tables.h"
 #include "frontend/core/fuse_guard.h"
 #include "frontend/core/fuse_meaning.h"
+#include "frontend/core/fuse_write_question.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
 #include "frontend/core/text_helpers.h"
@@ -101,28 +102,13 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   const Settings& s = state.Current;
   bool fromChip = false;
   const FuseValues reference = Reference(state, part, fromChip);
-  const FuseWriteCheck check = CheckFuseWrite(part.Row, part.Name, wanted, reference);
-  if (check.Level == GuardLevel::Refused) {
-    state.Log.AddMessage("Not written: " + check.Refusal);
-    host.ShowEndOfMessages();
-    host.ShowInfo("Not written:\n" + check.Refusal);
-    return false;
-  }
+  FuseWriteCheck check;
   MessageLog& log = state.Log;
-  log.AddMessage("To be written:");
-  AddLines(log, MeaningLines(part.Row, check.Values));
-  log.AddMessage(fromChip ? "Changes against the values last read:"
-                          : "Changes against the factory values (nothing was read):");
-  if (check.Changes.empty()) log.AddMessage("  none");
-  for (const std::string& change : check.Changes) log.AddMessage("  " + change);
-  for (const std::string& danger : check.Dangers) log.AddMessage("DANGER: " + danger);
-  AddLines(log, check.Notes);
-  host.ShowEndOfMessages();
-  const std::string text =
-      intro + FuseWarningText(part.Name, part.Row, check, reference, fromChip);
-  if (!host.ConfirmFuseWrite(text, check.Level == GuardLevel::TypeName ? part.Name : "")) {
-    log.AddMessage("Nothing written.");
-    host.ShowEndOfMessages();
+  if (!AskFuseWrite(host, part.Row, part.Name, wanted, reference, fromChip, intro, check)) {
+    if (check.Level != GuardLevel::Refused) {
+      log.AddMessage("Nothing written.");
+      host.ShowEndOfMessages();
+    }
     return false;
   }
   const CommandLine command = FuseWriteCommand(part.Row, s.PortPath, bitClock, check.Values);
@@ -141,25 +127,10 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   }
   Remember(state, part, readback.Values());
   readBack = readback.Values();
-  const std::vector<std::string> mismatches =
-      ReadBackMismatches(part.Row, check.Values, readback.Values());
-  if (mismatches.empty()) {
-    std::string written;
-    for (int r = 0; r < kFuseRowCount; ++r) {
-      if (!check.Values.Bytes[r]) continue;
-      if (part.Row.Bytes[r].Readable == 0) {
-        log.AddMessage(std::string(part.Row.Bytes[r].Memory) +
-                       " cannot be read over ISP: not verified");
-        continue;
-      }
-      written += std::string(written.empty() ? " " : ", ") + part.Row.Bytes[r].Memory + " " +
-                 HexPair(*check.Values.Bytes[r]);
-    }
-    log.AddMessage("Read back as written:" + written);
+  if (SayReadBack(host, part.Row, check.Values, readback.Values())) {
     log.AddMessage("");
     log.AddMessage("Setting Fuses done...");
   } else {
-    AddLines(log, mismatches);
     log.AddMessage("");
     log.AddMessage("Setting fuses FAILED: the chip did not take every bit written");
   }
