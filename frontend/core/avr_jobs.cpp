@@ -320,6 +320,7 @@ void RescueFuses(JobHost& host) {
     const std::uint8_t compared = NamedBits(part.Row.Bytes[r]) & part.Row.Bytes[r].Writable;
     if (!found.Bytes[r] || ((*found.Bytes[r] ^ *factory.Bytes[r]) & compared) != 0) same = false;
   }
+  FuseValues now = found;  // what the chip holds at the end
   if (same) {
     log.AddMessage("Its fuses are the factory values.");
     host.ShowEndOfMessages();
@@ -332,11 +333,17 @@ void RescueFuses(JobHost& host) {
                      answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) +
                          "?\n")) {
       ShowReadValues(s.Record.Fuse, readBack);
+      now = readBack;
     }
   }
   // The clock is the user's setting on the Uno: left on, it would drive D3 into the next chip.
   if (clockOn && SetClockOutput(host, part, false)) {
-    log.AddMessage("The clock on D3 is off again; the wire to XTAL1 can come off.");
+    const auto& low = now.Bytes[static_cast<int>(FuseRow::Low)];
+    const auto clock = low ? DecodeClock(part.Row, *low) : std::nullopt;
+    log.AddMessage(clock && clock->Kind == ClockKind::ExternalClock
+                       ? "The clock on D3 is off again: set for an external clock, the chip "
+                         "stands still until XTAL1 gets one."
+                       : "The clock on D3 is off again; the wire to XTAL1 can come off.");
     host.ShowEndOfMessages();
   }
 }
