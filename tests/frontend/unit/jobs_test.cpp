@@ -295,17 +295,22 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
 
 // A stand-in chip on the 128 kHz oscillator with CKDIV8: it answers from -B 250 on, and takes
 // what is written to its low fuse.
-constexpr const char* kSlowChip = R"(
-case " $* " in *" -B 10 "*|*" -B 30 "*)
-  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
-esac
-low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo 0x63)
+// The fuses of a stand-in chip that has answered: the low fuse starts at low= and keeps what is
+// written; every byte asked for is printed as avrdude prints it.
+constexpr const char* kChipFuses = R"(
+low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo "$low")
 for a in "$@"; do case $a in lfuse:w:*) low=${a#lfuse:w:}; low=${low%:m};; esac; done
 echo "$low" > "$QF_FAKE_DIR/low"
 for a in "$@"; do case $a in *:r:-:h)
   m=${a%%:*}; echo "avrdude: reading $m memory ..."
   case $m in lfuse) echo "$low";; hfuse) echo 0xd9;; *) echo 0xff;; esac;; esac; done
 )";
+
+const std::string kSlowChip = std::string(R"(
+case " $* " in *" -B 10 "*|*" -B 30 "*)
+  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
+esac
+low=0x63)") + kChipFuses;
 
 TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   ToolScript("avrdude", kSlowChip);
@@ -354,20 +359,14 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
 
 // A chip set for an external clock: it answers only while the fake's clock file says D3 runs,
 // which avrdude's terminal (-t) switches with the fosc commands on its standard input.
-constexpr const char* kExternalClockChip = R"(
+const std::string kExternalClockChip = std::string(R"(
 case " $* " in *" -t "*)
   while read -r line; do echo "avrdude> $line"
     case $line in "fosc 1M") touch "$QF_FAKE_DIR/clock";; "fosc off") rm -f "$QF_FAKE_DIR/clock";; esac
   done; exit 1;;
 esac
 [ -f "$QF_FAKE_DIR/clock" ] && [ ! -f "$QF_FAKE_DIR/dead" ] || { echo "avrdude error: initialization failed, rc=-1"; exit 1; }
-low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo 0xe0)
-for a in "$@"; do case $a in lfuse:w:*) low=${a#lfuse:w:}; low=${low%:m};; esac; done
-echo "$low" > "$QF_FAKE_DIR/low"
-for a in "$@"; do case $a in *:r:-:h)
-  m=${a%%:*}; echo "avrdude: reading $m memory ..."
-  case $m in lfuse) echo "$low";; hfuse) echo 0xd9;; *) echo 0xff;; esac;; esac; done
-)";
+low=0xe0)") + kChipFuses;
 
 TEST_F(JobsTest, RescueOffersTheClockOnD3AndSwitchesItOffAgain) {
   ToolScript("avrdude", kExternalClockChip);
