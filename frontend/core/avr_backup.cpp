@@ -158,10 +158,9 @@ std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context, const Ba
     return plan;
   }
   plan.WriteLock = !wanted.Bytes[lockRow];
-  plan.Kept = check.Level == GuardLevel::Refused
-                  ? "The fuses were not written (" + check.Refusal + "): the chip keeps its own."
-                  : "The fuses were not written: the chip keeps its own" +
-                        std::string(plan.WriteLock ? "." : ", and its lock stays open.");
+  plan.Kept = std::string(check.Level == GuardLevel::Refused ? "The fuses were refused: "
+                                                             : "The fuses were not written: ") +
+              "the chip keeps its own" + (plan.WriteLock ? "." : ", and its lock stays open.");
   Say(host, plan.Kept);
   return plan;
 }

@@ -104,7 +104,7 @@ class FuseGuardOnTheBench(qftest.FrontTestCase):
             front.wait_for("Rescue FAILED: the atmega328p did not answer at any ISP clock.",
                            timeout=120)
             front.wait_for("tries again with the clock on D3")
-            front.key("Esc")  # no clock: RSTDISBL is not a clock setting
+            front.key("Escape")  # Cancel: RSTDISBL is not a clock setting
             front.wait_gone("tries again with the clock on D3")
             front.wait_idle()
             front.key("F4")

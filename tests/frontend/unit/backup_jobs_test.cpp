@@ -301,7 +301,7 @@ TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
     if (c.Typed == nullptr) {
       EXPECT_TRUE(host_.FuseQuestions.empty());
       EXPECT_NE(log.find(std::string("Not written: ") + c.Says), std::string::npos) << log;
-      EXPECT_NE(log.find("The fuses were not written (SPIEN"), std::string::npos) << log;
+      EXPECT_NE(log.find("The fuses were refused: the chip keeps its own."), std::string::npos) << log;
     } else {
       ASSERT_EQ(host_.FuseQuestions.size(), 1u);
       EXPECT_NE(host_.FuseQuestions[0].find(c.Says), std::string::npos) << host_.FuseQuestions[0];
