@@ -3,6 +3,7 @@
 #include "frontend/core/backup_layout.h"
 #include "frontend/core/backup_steps.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/fuse_write_question.h"
 #include "frontend/core/job.h"
 
 namespace qf {
@@ -76,6 +77,92 @@ std::vector<MemoryVerdict> AvrVerdicts(BackupContext& context, const BackupManif
     verdicts.push_back(std::move(v));
   }
   return verdicts;
+}
+
+bool AnyByte(const FuseValues& values) {
+  for (const auto& b : values.Bytes) {
+    if (b) return true;
+  }
+  return false;
+}
+
+std::string DeviceName(std::string_view part) {
+  for (const AvrDevice& d : kAvrDevices) {
+    if (part == d.PartId) return d.Name;
+  }
+  return std::string(part);
+}
+
+// What a restore writes of the fuse and lock bytes.
+struct RestoreFusePlan {
+  FuseValues Write;      // the bytes the guard let through, as it writes them
+  bool WriteLock = true;  // false: the guard's question about the lock was declined
+  std::string Kept;      // said at the end when the chip keeps its own fuses
+};
+
+// The backup's fuse bytes that differ from the chip's (read into chipFolder), and a lock byte
+// that programs bits, through the fuse guard: the same warning, levels and question as F4.
+// nullopt, said, when a backup file does not hold one byte.
+std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context, const BackupManifest& manifest,
+                                                const std::string& folder, const std::string& chipFolder) {
+  JobHost& host = context.Host;
+  const AvrFuseRow& row = *AvrFuseRowOf(manifest.Part);
+  const int lockRow = static_cast<int>(FuseRow::Lock);
+  FuseValues wanted;
+  FuseValues reference;
+  std::vector<std::string> differ;
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    const FuseByteData& data = row.Bytes[r];
+    const ManifestFile* saved = data.Memory != nullptr ? manifest.File(data.Memory) : nullptr;
+    if (saved == nullptr) continue;
+    const auto backup = ByteOf(context.Files.Read(folder + "/" + saved->Name));
+    if (!backup) {
+      Say(host, "Restore refused: " + saved->Name + " does not hold one byte.");
+      return std::nullopt;
+    }
+    if (r == lockRow) {
+      // The restore erases the chip first, which clears the lock: only programmed bits change it.
+      reference.Bytes[r] = 0xFF;
+      if ((~*backup & NamedBits(data)) != 0) wanted.Bytes[r] = *backup;
+      continue;
+    }
+    const auto chip = ByteOf(ReadOne(context, chipFolder, data.Memory));
+    reference.Bytes[r] = chip;
+    if (chip && ((*chip ^ *backup) & NamedBits(data)) == 0) continue;
+    wanted.Bytes[r] = *backup;
+    differ.push_back(std::string(data.Memory) + ": chip " +
+                     (chip ? "0x" + HexByte(*chip) : std::string("not read")) + " -> backup 0x" +
+                     HexByte(*backup));
+  }
+  RestoreFusePlan plan;
+  if (differ.empty()) Say(host, "The chip's fuses equal the backup's: they are not written.");
+  if (!AnyByte(wanted)) return plan;
+  std::string intro;
+  if (!differ.empty()) {
+    intro = "Fuses differ: the restore would change\n";
+    Say(host, "Fuses differ: the restore would change");
+    for (const std::string& line : differ) {
+      intro += "  " + line + "\n";
+      Say(host, "  " + line);
+    }
+  }
+  if (wanted.Bytes[lockRow]) {
+    const std::string line = "The lock byte is written last: lock 0x" + HexByte(*wanted.Bytes[lockRow]);
+    intro += line + "\n";
+    Say(host, line);
+  }
+  FuseWriteCheck check;
+  const std::string name = DeviceName(manifest.Part);
+  if (AskFuseWrite(host, row, name, wanted, reference, true, intro, check)) {
+    plan.Write = check.Values;
+    return plan;
+  }
+  plan.WriteLock = !wanted.Bytes[lockRow];
+  plan.Kept = std::string(check.Level == GuardLevel::Refused ? "The fuses were refused: "
+                                                             : "The fuses were not written: ") +
+              "the chip keeps its own" + (plan.WriteLock ? "." : ", and its lock stays open.");
+  Say(host, plan.Kept);
+  return plan;
 }
 
 }  // namespace
@@ -160,30 +247,8 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
     if (!OverrideIdentity(context, manifest, "signature " + found)) return;
     force = true;
   }
-  std::vector<FuseChange> changes;
-  for (const AvrMemory& m : AvrMemories()) {
-    const ManifestFile* saved = manifest.File(m.Name);
-    if (!m.Fuse || saved == nullptr) continue;
-    const auto backup = ByteOf(context.Files.Read(folder + "/" + saved->Name));
-    const auto chip = ByteOf(ReadOne(context, scratch->Path(), m.Name));
-    if (!backup) {
-      Say(host, "Restore refused: " + saved->Name + " does not hold one byte.");
-      return;
-    }
-    if (!chip || *chip != *backup) changes.push_back({std::string(m.Name), chip.value_or(0xFF), *backup});
-  }
-  bool writeFuses = false;
-  if (!changes.empty()) {
-    host.ShowEndOfMessages();
-    writeFuses = ConfirmFuseWrites(context.Prompts, changes);
-    for (const FuseChange& c : changes) {
-      Say(host, c.Memory + " differs: chip 0x" + HexByte(c.Chip) +
-                    ", backup 0x" + HexByte(c.Backup) +
-                    (writeFuses ? " (written)" : " (kept as the chip has it)"));
-    }
-  } else {
-    Say(host, "The chip's fuses equal the backup's: they are not written.");
-  }
+  const auto fuses = PlanRestoreFuses(context, manifest, folder, scratch->Path());
+  if (!fuses) return;
   std::vector<AvrRestoreStep> steps;
   for (const char* memory : {"flash", "eeprom"}) {
     if (const ManifestFile* f = manifest.File(memory)) {
@@ -192,20 +257,41 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
       if (bytes && !bytes->empty()) steps.push_back({memory, folder + "/" + f->Name, {}});
     }
   }
-  if (writeFuses) {
-    for (const FuseChange& c : changes) {
-      steps.push_back({c.Memory, {}, "0x" + HexByte(c.Backup)});
+  const AvrFuseRow& row = *AvrFuseRowOf(manifest.Part);
+  const int lockRow = static_cast<int>(FuseRow::Lock);
+  for (int r = 0; r < kFuseRowCount; ++r) {
+    if (r != lockRow && fuses->Write.Bytes[r]) {
+      steps.push_back({row.Bytes[r].Memory, {}, "0x" + HexByte(*fuses->Write.Bytes[r])});
     }
   }
   // The lock last: once set, it would keep the other writes from being verified.
-  if (const ManifestFile* f = manifest.File("lock")) steps.push_back({"lock", folder + "/" + f->Name, {}});
+  if (const ManifestFile* f = manifest.File("lock"); f != nullptr && fuses->WriteLock) {
+    const auto& guarded = fuses->Write.Bytes[lockRow];
+    const auto saved = ByteOf(context.Files.Read(folder + "/" + f->Name));
+    if (!guarded || guarded == saved) {
+      steps.push_back({"lock", folder + "/" + f->Name, {}});
+    } else {
+      steps.push_back({"lock", {}, "0x" + HexByte(*guarded)});  // its reserved bits kept 1
+    }
+  }
+  VerifiedFuses verified(row, fuses->Write);
   Say(host, Separator(53));
-  if (!RunStep(context, kAvr, AvrRestoreCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, steps, force))) {
+  const bool ran = RunStep(context, kAvr,
+                           AvrRestoreCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, steps, force),
+                           [&verified](std::string_view line) { verified.Line(line); });
+  // A run that ended well verified every byte it wrote; one that failed, those it got to.
+  const FuseValues& checked = ran ? fuses->Write : verified.Reached();
+  if (AnyByte(checked) && !SayReadBack(host, row, checked, verified.Values())) {
+    Say(host, "Restore FAILED: the chip did not take every fuse bit written.");
+    return;
+  }
+  if (!ran) {
     Say(host, "Restore FAILED: the chip holds part of the backup; run the restore again.");
     return;
   }
   Say(host, Separator(53));
   Say(host, "Restore done: avrdude read back and verified every memory it wrote.");
+  if (!fuses->Kept.empty()) Say(host, fuses->Kept);
 }
 
 void CompareAvr(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {

@@ -9,8 +9,10 @@
 #include "frontend/core/firmware_check.h"
 #include "frontend/core/fuse_guard.h"
 #include "frontend/core/fuse_meaning.h"
+#include "frontend/core/fuse_write_question.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
+#include "frontend/core/job_record.h"
 #include "frontend/core/text_helpers.h"
 
 namespace qf {
@@ -104,28 +106,13 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   const Settings& s = state.Current;
   bool fromChip = false;
   const FuseValues reference = Reference(state, part, fromChip);
-  const FuseWriteCheck check = CheckFuseWrite(part.Row, part.Name, wanted, reference);
-  if (check.Level == GuardLevel::Refused) {
-    state.Log.AddMessage("Not written: " + check.Refusal);
-    host.ShowEndOfMessages();
-    host.ShowInfo("Not written:\n" + check.Refusal);
-    return false;
-  }
+  FuseWriteCheck check;
   MessageLog& log = state.Log;
-  log.AddMessage("To be written:");
-  AddLines(log, MeaningLines(part.Row, check.Values));
-  log.AddMessage(fromChip ? "Changes against the values last read:"
-                          : "Changes against the factory values (nothing was read):");
-  if (check.Changes.empty()) log.AddMessage("  none");
-  for (const std::string& change : check.Changes) log.AddMessage("  " + change);
-  for (const std::string& danger : check.Dangers) log.AddMessage("DANGER: " + danger);
-  AddLines(log, check.Notes);
-  host.ShowEndOfMessages();
-  const std::string text =
-      intro + FuseWarningText(part.Name, part.Row, check, reference, fromChip);
-  if (!host.ConfirmFuseWrite(text, check.Level == GuardLevel::TypeName ? part.Name : "")) {
-    log.AddMessage("Nothing written.");
-    host.ShowEndOfMessages();
+  if (!AskFuseWrite(host, part.Row, part.Name, wanted, reference, fromChip, intro, check)) {
+    if (check.Level != GuardLevel::Refused) {
+      log.AddMessage("Nothing written.");
+      host.ShowEndOfMessages();
+    }
     return false;
   }
   const CommandLine command = FuseWriteCommand(part.Row, s.PortPath, bitClock, check.Values);
@@ -144,25 +131,10 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   }
   Remember(state, part, readback.Values());
   readBack = readback.Values();
-  const std::vector<std::string> mismatches =
-      ReadBackMismatches(part.Row, check.Values, readback.Values());
-  if (mismatches.empty()) {
-    std::string written;
-    for (int r = 0; r < kFuseRowCount; ++r) {
-      if (!check.Values.Bytes[r]) continue;
-      if (part.Row.Bytes[r].Readable == 0) {
-        log.AddMessage(std::string(part.Row.Bytes[r].Memory) +
-                       " cannot be read over ISP: not verified");
-        continue;
-      }
-      written += std::string(written.empty() ? " " : ", ") + part.Row.Bytes[r].Memory + " " +
-                 HexPair(*check.Values.Bytes[r]);
-    }
-    log.AddMessage("Read back as written:" + written);
+  if (SayReadBack(host, part.Row, check.Values, readback.Values())) {
     log.AddMessage("");
     log.AddMessage("Setting Fuses done...");
   } else {
-    AddLines(log, mismatches);
     log.AddMessage("");
     log.AddMessage("Setting fuses FAILED: the chip did not take every bit written");
   }
@@ -237,6 +209,53 @@ void ReadFuses(JobHost& host) {
   }
 }
 
+namespace {
+
+// Reads the fuses at ever slower ISP clocks until the chip answers: the -B it answered at, or 0.
+int LookForChip(JobHost& host, const FusePart& part, const FuseValues& asked, FuseValues& found) {
+  AppState& state = host.State();
+  const Settings& s = state.Current;
+  constexpr int kBitClocks[] = {10, 30, 250, 830};
+  for (const int bitClock : kBitClocks) {
+    const CommandLine command = FuseReadCommand(part.Row, s.PortPath, bitClock);
+    state.Log.AddMessage("Trying -B " + std::to_string(bitClock) + ":");
+    state.Log.AddMessage(command.Display());
+    host.ShowEndOfMessages();
+    FuseReadback readback(part.Row);
+    CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
+                s.PortPath);
+    if (readback.Succeeded(state.LastExitStatus, asked)) {
+      found = readback.Values();
+      return bitClock;
+    }
+  }
+  return 0;
+}
+
+// The firmware's clock on D3 on or off; false, said, when avrdude did not reach its terminal.
+bool SetClockOutput(JobHost& host, const FusePart& part, bool on) {
+  AppState& state = host.State();
+  const std::string& port = state.Current.PortPath;
+  const JobLabelScope label("AVR clock on D3");
+  const CommandLine command = ClockOutputCommand(part.Row.PartId, port, on);
+  state.Log.AddMessage(on ? "The clock on D3 on (about 1 MHz), through avrdude's terminal:"
+                          : "The clock on D3 off, through avrdude's terminal:");
+  state.Log.AddMessage(command.Display());
+  host.ShowEndOfMessages();
+  bool reached = false;
+  CaptureTool(host, command, [&reached](std::string_view line) {
+    if (line.find("> fosc") != std::string_view::npos) reached = true;
+  }, port);
+  if (!reached) {
+    state.Log.AddMessage(std::string("The clock on D3 could not be switched ") +
+                         (on ? "on" : "off") + ": avrdude did not reach its terminal.");
+    host.ShowEndOfMessages();
+  }
+  return reached;
+}
+
+}  // namespace
+
 void RescueFuses(JobHost& host) {
   Settings& s = JobSettings(host);
   const FusePart part = FusePartOf(s);
@@ -250,40 +269,49 @@ void RescueFuses(JobHost& host) {
   if (!FirmwareReady(host, kFuseDialogNeed)) return;
   StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks",
                   Separator(62)});
-  constexpr int kBitClocks[] = {10, 30, 250, 830};
-  int answeredAt = 0;
   FuseValues found;
-  for (const int bitClock : kBitClocks) {
-    const CommandLine command = FuseReadCommand(part.Row, s.PortPath, bitClock);
-    log.AddMessage("Trying -B " + std::to_string(bitClock) + ":");
-    log.AddMessage(command.Display());
-    host.ShowEndOfMessages();
-    FuseReadback readback(part.Row);
-    CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
-                s.PortPath);
-    if (readback.Succeeded(state.LastExitStatus, asked)) {
-      answeredAt = bitClock;
-      found = readback.Values();
-      break;
-    }
-  }
+  int answeredAt = LookForChip(host, part, asked, found);
   log.AddMessage(Separator(48));
+  bool clockOn = false;
   if (answeredAt == 0) {
     log.AddMessage("Rescue FAILED: the " + part.Name + " did not answer at any ISP clock.");
     log.AddMessage("Check the socket and the chip; a chip set to an external clock needs a "
                    "clock on XTAL1, one set to RSTDISBL cannot be reached over ISP.");
     host.ShowEndOfMessages();
-    return;
+    if (!host.AskWarning("The " + part.Name + " did not answer at any ISP clock.\n"
+                         "Set for an external clock, it needs a clock on XTAL1:\n"
+                         "the AVR Flasher firmware gives one on the Uno's D3.\n"
+                         "Wire D3 to the socket's XTAL1 pin, then Yes\n"
+                         "tries again with the clock on D3.")) {
+      return;
+    }
+    log.AddMessage("Rescue with a clock: D3 wired to the socket's XTAL1");
+    if (!SetClockOutput(host, part, true)) return;
+    clockOn = true;
+    answeredAt = LookForChip(host, part, asked, found);
+    log.AddMessage(Separator(48));
+    if (answeredAt == 0) {
+      log.AddMessage("Rescue FAILED: the " + part.Name +
+                     " did not answer with the clock on D3 either.");
+      host.ShowEndOfMessages();
+      SetClockOutput(host, part, false);
+      return;
+    }
   }
-  std::string answer = "The " + part.Name + " answered at -B " + std::to_string(answeredAt) + ".";
+  std::string answer = "The " + part.Name + " answered at -B " + std::to_string(answeredAt) +
+                       (clockOn ? " with the clock on D3." : ".");
   log.AddMessage(answer);
   ShowReadValues(s.Record.Fuse, found);
   Remember(state, part, found);
   AddLines(log, MeaningLines(part.Row, found));
   if (const auto& low = found.Bytes[static_cast<int>(FuseRow::Low)]) {
     if (const auto clock = DecodeClock(part.Row, *low)) {
-      log.AddMessage(RunsAtLine(*clock));
-      answer += "\n" + RunsAtLine(*clock);
+      std::string line = RunsAtLine(*clock);
+      if (clockOn && clock->Kind == ClockKind::ExternalClock) {
+        line += " It runs on the clock on D3 (about 1 MHz).";
+      }
+      log.AddMessage(line);
+      answer += "\n" + line;
     }
   }
   // Lock bits come back only with a chip erase: the rescue restores the fuses alone.
@@ -298,17 +326,31 @@ void RescueFuses(JobHost& host) {
     const std::uint8_t compared = NamedBits(part.Row.Bytes[r]) & part.Row.Bytes[r].Writable;
     if (!found.Bytes[r] || ((*found.Bytes[r] ^ *factory.Bytes[r]) & compared) != 0) same = false;
   }
+  FuseValues now = found;  // what the chip holds at the end
   if (same) {
     log.AddMessage("Its fuses are the factory values.");
     host.ShowEndOfMessages();
-    return;
+  } else {
+    log.AddMessage("Offering the factory fuses, written at -B " + std::to_string(answeredAt) +
+                   (clockOn ? " with the clock on D3." : "."));
+    host.ShowEndOfMessages();
+    FuseValues readBack;
+    if (GuardedWrite(host, part, factory, answeredAt, readBack,
+                     answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) +
+                         "?\n")) {
+      ShowReadValues(s.Record.Fuse, readBack);
+      now = readBack;
+    }
   }
-  log.AddMessage("Offering the factory fuses, written at -B " + std::to_string(answeredAt) + ".");
-  host.ShowEndOfMessages();
-  FuseValues readBack;
-  if (GuardedWrite(host, part, factory, answeredAt, readBack,
-                   answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) + "?\n")) {
-    ShowReadValues(s.Record.Fuse, readBack);
+  // The clock is the user's setting on the Uno: left on, it would drive D3 into the next chip.
+  if (clockOn && SetClockOutput(host, part, false)) {
+    const auto& low = now.Bytes[static_cast<int>(FuseRow::Low)];
+    const auto clock = low ? DecodeClock(part.Row, *low) : std::nullopt;
+    log.AddMessage(clock && clock->Kind == ClockKind::ExternalClock
+                       ? "The clock on D3 is off again: set for an external clock, the chip "
+                         "stands still until XTAL1 gets one."
+                       : "The clock on D3 is off again; the wire to XTAL1 can come off.");
+    host.ShowEndOfMessages();
   }
 }
 

@@ -141,6 +141,15 @@ CommandLine FuseWriteCommand(const AvrFuseRow& row, std::string_view port, int b
   return c;
 }
 
+CommandLine ClockOutputCommand(std::string_view partId, std::string_view port, bool on) {
+  CommandLine c;
+  c.Fixed("sh -c ")
+      .Value(on ? "printf 'fosc 1M\\nquit\\n' | \"$@\"" : "printf 'fosc off\\nquit\\n' | \"$@\"")
+      .Fixed(" sh avrdude -c stk500v2 -b 115200 -p ").Value(partId).Fixed(" -P ").Value(port)
+      .Fixed(" -F -t");
+  return c;
+}
+
 void FuseReadback::Line(std::string_view line) {
   // "avrdude: reading hfuse memory ..." names the memory whose value follows.
   constexpr std::string_view kReading = "reading ";

@@ -39,6 +39,13 @@ CommandLine FuseReadCommand(const AvrFuseRow& row, std::string_view port, int bi
 CommandLine FuseWriteCommand(const AvrFuseRow& row, std::string_view port, int bitClock,
                              const FuseValues& values);
 
+// The clock output of the AVR Flasher firmware (D3, for a chip set for an external clock) on
+// at about 1 MHz, or off, through avrdude's terminal (its "fosc"). The terminal reads its
+// commands from standard input: a fixed shell script pipes them in and runs its arguments,
+// the avrdude words, without reading them as shell text. -F, since avrdude's own ENTER finds
+// no chip while it stands still; the terminal runs anyway.
+CommandLine ClockOutputCommand(std::string_view partId, std::string_view port, bool on);
+
 // Reads what a fuse read prints, each value by the memory avrdude names before it ("avrdude:
 // reading hfuse memory ..." and then "0xd9"), never by its place: avrdude skips a memory the
 // part lacks and goes on.

@@ -205,17 +205,6 @@ bool SayVerdicts(JobHost& host, const std::vector<MemoryVerdict>& verdicts,
   return false;
 }
 
-bool ConfirmFuseWrites(BackupPrompts& prompts, const std::vector<FuseChange>& changes) {
-  std::string text = "The restore would change these fuse bytes:\n";
-  for (const FuseChange& c : changes) {
-    text += "  " + c.Memory + ": chip 0x" + HexByte(c.Chip) +
-            " -> backup 0x" + HexByte(c.Backup) + "\n";
-  }
-  text += "Wrong fuses can lock the chip out.\nType write to change them, or leave it empty\nto keep the chip's fuses:";
-  const auto typed = prompts.AskText("Fuses differ", text, "");
-  return typed && *typed == "write";
-}
-
 void BackupChip(BackupContext& context, BackupFamily family) {
   const JobLabelScope label(std::string(FamilyTitle(family)) + " backup");
   switch (family) {

@@ -25,14 +25,4 @@ void BackupChip(BackupContext& context, BackupFamily family);
 void RestoreChip(BackupContext& context, BackupFamily family);
 void CompareChip(BackupContext& context, BackupFamily family);
 
-// A fuse byte a restore would change.
-struct FuseChange {
-  std::string Memory;  // "lfuse"
-  std::uint8_t Chip;
-  std::uint8_t Backup;
-};
-// The one place where a restore's fuse writes are agreed to: names each byte and wants the
-// word "write" typed (Enter alone never agrees).
-bool ConfirmFuseWrites(BackupPrompts& prompts, const std::vector<FuseChange>& changes);
-
 }  // namespace qf

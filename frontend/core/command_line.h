@@ -3,7 +3,7 @@
 // Commands are made of fixed pieces, which carry their own blanks and split into words there,
 // and of values (file names, ports, part ids, fuse values), which never split: a value joins the
 // word it is glued to and may hold blanks or quotes without changing what the tool is asked to
-// do. An empty value adds no word. No shell is ever involved.
+// do. An empty value adds no word. No shell ever reads a value.
 #pragma once
 
 #include <string>

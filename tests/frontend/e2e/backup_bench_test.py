@@ -137,7 +137,8 @@ class BackupOnTheBench(BenchFront):
             self.answer(front, "AVR restore")  # the folder just backed up is offered
             screen = front.wait_for("Fuses differ", timeout=TOOL_TIMEOUT)
             self.assertIn("lfuse: chip 0x62 -> backup 0xe2", screen)
-            self.answer(front, "Fuses differ", "write")
+            front.key("M-w")  # the fuse guard's Write; Enter alone never writes
+            front.wait_gone("Fuses differ", timeout=30)
             screen = front.wait_for("Restore done", timeout=TOOL_TIMEOUT)
             front.wait_idle()
 

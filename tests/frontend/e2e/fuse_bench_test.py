@@ -103,6 +103,9 @@ class FuseGuardOnTheBench(qftest.FrontTestCase):
             front.key("r")
             front.wait_for("Rescue FAILED: the atmega328p did not answer at any ISP clock.",
                            timeout=120)
+            front.wait_for("tries again with the clock on D3")
+            front.key("Escape")  # Cancel: RSTDISBL is not a clock setting
+            front.wait_gone("tries again with the clock on D3")
             front.wait_idle()
             front.key("F4")
             front.wait_for("Fuse Settings")
@@ -193,6 +196,43 @@ class RescueOnTheBench(qftest.FrontTestCase):
             front.quit()
             self.assertEqual(uno.stop(), 0)
             fuses = fuses_of(uno)
+        self.assertEqual((fuses["lfuse"], fuses["hfuse"], fuses["efuse"]), ("62", "D9", "FF"))
+
+    def test_a_chip_set_for_an_external_clock_brought_back_with_the_clock_on_d3(self):
+        """lfuse E0: no answer at any -B; with D3 wired to XTAL1 (the bench's model takes it)
+        the chip answers, gets its factory fuses through the guard, and the clock goes off."""
+        self.write_settings(qftest.make_record(fuse_device=M328P, fuse_mask=1,
+                                               fuses=("62", "0", "0", "0"), port=PORT_INDEX))
+        with bench.Bench(SIMUNO, FIRMWARE, "m328p", max_seconds=300,
+                         extra_args=("--fuses", "l=E0")) as uno:
+            front = self.start(lend_port=(uno.port, PORT_NAME))
+            front.key("M-a")
+            front.wait_for("Rescue slow chip")
+            front.key("r")
+            front.wait_for("Rescue FAILED: the atmega328p did not answer at any ISP clock.",
+                           timeout=180)
+            screen = front.wait_for("tries again with the clock on D3")
+            self.assertIn("Wire D3 to the socket's XTAL1 pin", screen)
+            front.key("Enter")  # Yes
+            screen = front.wait_for("Write the factory fuses at -B 10?", timeout=120)
+            self.assertIn("The atmega328p answered at -B 10 with the clock on D3.", screen)
+            self.assertIn("It runs on the clock on D3", screen)
+            self.assertIn("lfuse 62 (was E0)", screen)
+            front.key("M-w")
+            front.wait_for("Read back as written: lfuse 62, hfuse D9, efuse FF", timeout=60)
+            front.wait_for("The clock on D3 is off again", timeout=60)
+            front.wait_idle()
+            # Without the clock, the chip now answers at F4's own clock on its RC oscillator.
+            front.key("F4")
+            front.wait_for("Fuse Settings")
+            front.key("M-r")
+            screen = front.wait_for("Reading fuse bytes finished successfully", timeout=30)
+            self.assertIn("internal 8 MHz oscillator, CKDIV8 on", front.wait_for("clock: "))
+            front.press_until_gone("M-e", "Fuse Settings")
+            front.quit()
+            self.assertEqual(uno.stop(), 0)
+            fuses = fuses_of(uno)
+            self.assertEqual(uno.dumped("refusals.txt"), b"")
         self.assertEqual((fuses["lfuse"], fuses["hfuse"], fuses["efuse"]), ("62", "D9", "FF"))
 
 

@@ -91,11 +91,38 @@ class FakeAvrdude : public NullPlatform {
       const std::string& spec = words[i + 1];
       const std::size_t a = spec.find(':');
       const std::string memory = spec.substr(0, a);
+      std::string written;  // a fuse or lock byte: the value, or a file of one byte
+      if (spec.compare(a, 3, ":w:") == 0 && spec.size() == a + 9 && spec.compare(a + 3, 2, "0x") == 0) {
+        written = std::string(1, static_cast<char>(std::stoul(spec.substr(a + 5, 2), nullptr, 16)));
+      } else if (spec.compare(a, 3, ":w:") == 0 && memory != "flash" && memory != "eeprom") {
+        std::ifstream in(spec.substr(a + 3, spec.rfind(':') - a - 3), std::ios::binary);
+        std::getline(in, written, '\0');
+      }
+      if (written.size() == 1) {
+        // Verified as avrdude does; the bits in Keeps stay as the chip has them.
+        const auto value = static_cast<std::uint8_t>(written[0]);
+        const auto old = static_cast<std::uint8_t>(Chip[memory].empty() ? 0xFF : Chip[memory][0]);
+        const auto keep = Keeps[memory];
+        const auto now = static_cast<std::uint8_t>((value & ~keep) | (old & keep));
+        Chip[memory] = std::string(1, static_cast<char>(now));
+        out("avrdude: verifying " + memory + " memory against " + spec.substr(a + 3) + "\n");
+        if (now != value) {
+          char line[80];
+          std::snprintf(line, sizeof line, "        device 0x%02x != input 0x%02x at addr 0x0000 (error)\n", now, value);
+          out(std::string("avrdude warning: verification mismatch\n") + line);
+          RunResult failed;
+          failed.ExitStatus = 1;
+          return failed;
+        }
+        out("avrdude: 1 byte of " + memory + " verified\n");
+        continue;
+      }
       if (spec.compare(a, 3, ":r:") != 0 || Chip.count(memory) == 0) continue;
       std::ofstream(spec.substr(a + 3, spec.rfind(':') - a - 3), std::ios::binary) << Chip[memory];
     }
     return {};
   }
+  std::map<std::string, std::uint8_t> Keeps;
 };
 
 class Host : public JobHost {
@@ -110,7 +137,18 @@ class Host : public JobHost {
   void ShowEndOfMessages() override {}
   void ShowInfo(const std::string&) override {}
   bool AskWarning(const std::string&) override { return false; }
-  bool ConfirmFuseWrite(const std::string&, const std::string&) override { return false; }
+  // The fuse guard's question: each text kept, answered from the list (no answer: Cancel).
+  std::vector<bool> FuseAnswers;
+  std::vector<std::string> FuseQuestions;
+  std::vector<std::string> TypedWords;
+  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
+    FuseQuestions.push_back(text);
+    TypedWords.push_back(typedWord);
+    if (FuseAnswers.empty()) return false;
+    const bool answer = FuseAnswers.front();
+    FuseAnswers.erase(FuseAnswers.begin());
+    return answer;
+  }
   std::string SelectHexFile() override { return {}; }
   std::string Log() const {
     std::string text;
@@ -132,11 +170,11 @@ class AvrBackupTest : public ::testing::Test {
   }
 
   // Backs the chip up into <folder>/copy and returns the folder.
-  std::string BackUp() {
-    prompts_.Answers = {folder_.File("copy")};
+  std::string BackUp(const std::string& name = "copy") {
+    prompts_.Answers = {folder_.File(name)};
     BackupChip(context_, BackupFamily::Avr);
     EXPECT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
-    return folder_.File("copy");
+    return folder_.File(name);
   }
 
   const Words& LastRun() const { return host_.avrdude.Runs.back(); }
@@ -200,25 +238,99 @@ TEST_F(AvrBackupTest, AFailedReadSaysWhichFirmwareAndLeavesNoEmptyFolder) {
   EXPECT_FALSE(files_.Exists(folder_.File("copy")));
 }
 
-TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenWriteIsTypedAndTheLockLast) {
+TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenTheGuardsWriteIsChosenAndTheLockLast) {
   const std::string folder = BackUp();
   host_.avrdude.Chip["lfuse"] = "\x62";
-  for (const std::optional<std::string>& answer :
-       {std::optional<std::string>(""), std::optional<std::string>(), std::optional<std::string>("write")}) {
-    prompts_.Answers = {folder, answer};
+  for (const bool writes : {false, false, true}) {
+    prompts_.Answers = {folder};
     prompts_.Asked.clear();
+    host_.FuseQuestions.clear();
+    host_.FuseAnswers = {writes};
     RestoreChip(context_, BackupFamily::Avr);
-    ASSERT_EQ(prompts_.Asked.size(), 2u);
-    EXPECT_NE(prompts_.Asked[1].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
-    EXPECT_EQ(prompts_.Asked[1].find("hfuse"), std::string::npos);  // equal bytes are not named
+    ASSERT_EQ(prompts_.Asked.size(), 1u);  // the folder; the fuses are the guard's question
+    ASSERT_EQ(host_.FuseQuestions.size(), 1u);
+    EXPECT_NE(host_.FuseQuestions[0].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
+    EXPECT_EQ(host_.FuseQuestions[0].find("hfuse"), std::string::npos);  // equal bytes are not named
+    // The guard's warning against the values just read, as F4 words it.
+    EXPECT_NE(host_.FuseQuestions[0].find("lfuse E2 (was 62)"), std::string::npos)
+        << host_.FuseQuestions[0];
+    EXPECT_NE(host_.FuseQuestions[0].find("CKDIV8 unprogrammed"), std::string::npos);
+    EXPECT_EQ(host_.TypedWords[0], "");
     const Words& w = LastRun();
-    const bool writes = answer && *answer == "write";
     Words expected{"-e", "-U", "flash:w:" + folder + "/flash.bin:r", "-U", "eeprom:w:" + folder + "/eeprom.bin:r"};
     if (writes) expected.insert(expected.end(), {"-U", "lfuse:w:0xe2:m"});
     expected.insert(expected.end(), {"-U", "lock:w:" + folder + "/lock.bin:r"});
     EXPECT_EQ(Words(w.end() - static_cast<long>(expected.size()), w.end()), expected);
     EXPECT_NE(host_.Log().find("Restore done"), std::string::npos) << host_.Log();
   }
+}
+
+// The backup's fuses against the chip's just read, through the guard as F4 asks: a dangerous
+// change said plainly, RSTDISBL only with the part name, SPIEN refused before the question,
+// reserved bits written 1, a lock that programs bits asked about and written last.
+TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
+  const struct {
+    const char* Memory;
+    const char* Saved;  // the backup's byte
+    const char* Chip;   // the chip's byte before the restore
+    const char* Says;   // in the question, or in Messages when refused
+    const char* Typed;  // the word the question wants typed
+    const char* Written;  // the step in the restore's command, "" for none
+  } cases[] = {
+      {"lfuse", "\xe0", "\x62", "DANGER: clock: external clock", "", "lfuse:w:0xe0:m"},
+      {"hfuse", "\x59", "\xd9", "DANGER: RSTDISBL", "atmega328p", "hfuse:w:0x59:m"},
+      {"hfuse", "\xf9", "\xd9", "SPIEN cannot be changed over ISP", nullptr, ""},
+      {"efuse", "\x05", "\xff", "efuse 05 is written FD", "", "efuse:w:0xfd:m"},
+      {"lock", "\x3e", "\xff", "lock 3E is written FE", "", "lock:w:0xfe:m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Memory) + " " + c.Says);
+    const auto chip = host_.avrdude.Chip;
+    host_.avrdude.Chip[c.Memory] = c.Saved;
+    const std::string folder = BackUp(std::string(c.Memory) + "-" + std::to_string(&c - cases));
+    host_.avrdude.Chip[c.Memory] = c.Chip;
+    host_.FuseQuestions.clear();
+    host_.TypedWords.clear();
+    host_.FuseAnswers = {true};
+    prompts_.Answers = {folder};
+    RestoreChip(context_, BackupFamily::Avr);
+    const std::string log = host_.Log();
+    if (c.Typed == nullptr) {
+      EXPECT_TRUE(host_.FuseQuestions.empty());
+      EXPECT_NE(log.find(std::string("Not written: ") + c.Says), std::string::npos) << log;
+      EXPECT_NE(log.find("The fuses were refused: the chip keeps its own."), std::string::npos) << log;
+    } else {
+      ASSERT_EQ(host_.FuseQuestions.size(), 1u);
+      EXPECT_NE(host_.FuseQuestions[0].find(c.Says), std::string::npos) << host_.FuseQuestions[0];
+      EXPECT_EQ(host_.TypedWords[0], c.Typed);
+      EXPECT_NE(log.find("Read back as written: "), std::string::npos) << log;
+    }
+    const Words& w = LastRun();
+    if (*c.Written != 0) {
+      const auto at = std::find(w.begin(), w.end(), c.Written);
+      ASSERT_NE(at, w.end());
+      if (std::string(c.Memory) == "lock") EXPECT_EQ(at + 1, w.end());  // the lock last
+    }
+    EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const std::string& word) {
+                return word.find("fuse:w:") != std::string::npos;
+              }),
+              *c.Written != 0 && std::string(c.Memory) != "lock" ? 1 : 0);
+    EXPECT_NE(log.find("Restore done"), std::string::npos) << log;
+    host_.avrdude.Chip = chip;
+  }
+}
+
+TEST_F(AvrBackupTest, AFuseTheChipDidNotTakeIsNamedByBitAndTheRestoreFails) {
+  const std::string folder = BackUp();
+  host_.avrdude.Chip["lfuse"] = "\x62";
+  host_.avrdude.Keeps["lfuse"] = 0x80;  // CKDIV8 stays programmed
+  host_.FuseAnswers = {true};
+  prompts_.Answers = {folder};
+  RestoreChip(context_, BackupFamily::Avr);
+  const std::string log = host_.Log();
+  EXPECT_NE(log.find("lfuse reads back 62, not E2: CKDIV8 is programmed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Restore FAILED: the chip did not take every fuse bit written."), std::string::npos);
+  EXPECT_EQ(log.find("Restore done"), std::string::npos);
 }
 
 TEST_F(AvrBackupTest, RestoreOntoAnotherChipNeedsThePartNameTyped) {

@@ -296,17 +296,22 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
 
 // A stand-in chip on the 128 kHz oscillator with CKDIV8: it answers from -B 250 on, and takes
 // what is written to its low fuse.
-constexpr const char* kSlowChip = R"(
-case " $* " in *" -B 10 "*|*" -B 30 "*)
-  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
-esac
-low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo 0x63)
+// The fuses of a stand-in chip that has answered: the low fuse starts at low= and keeps what is
+// written; every byte asked for is printed as avrdude prints it.
+constexpr const char* kChipFuses = R"(
+low=$(cat "$QF_FAKE_DIR/low" 2>/dev/null || echo "$low")
 for a in "$@"; do case $a in lfuse:w:*) low=${a#lfuse:w:}; low=${low%:m};; esac; done
 echo "$low" > "$QF_FAKE_DIR/low"
 for a in "$@"; do case $a in *:r:-:h)
   m=${a%%:*}; echo "avrdude: reading $m memory ..."
   case $m in lfuse) echo "$low";; hfuse) echo 0xd9;; *) echo 0xff;; esac;; esac; done
 )";
+
+const std::string kSlowChip = std::string(R"(
+case " $* " in *" -B 10 "*|*" -B 30 "*)
+  echo "avrdude error: initialization failed, rc=-1"; exit 1;;
+esac
+low=0x63)") + kChipFuses;
 
 TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   ToolScript("avrdude", kSlowChip);
@@ -333,6 +338,7 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   // Nothing answers: every clock tried, in order, and a verdict that says what to check.
   ToolScript("avrdude", "echo 'avrdude error: initialization failed, rc=-1'; exit 1");
   fs::remove(dir_ / "avrdude.args");
+  host_.Answer = false;  // no clock on D3
   RescueFuses(host_);
   std::ifstream in(dir_ / "avrdude.args");
   std::vector<std::string> clocks;
@@ -350,6 +356,54 @@ TEST_F(JobsTest, RescueFindsTheChipAtASlowerClockAndRestoresTheFactoryFuses) {
   EXPECT_FALSE(Ran("avrdude"));
   EXPECT_EQ(host_.Log(),
             (Lines{"The fuse and lock bytes of the at90s1200 cannot be read over ISP."}));
+}
+
+// A chip set for an external clock: it answers only while the fake's clock file says D3 runs,
+// which avrdude's terminal (-t) switches with the fosc commands on its standard input.
+const std::string kExternalClockChip = std::string(R"(
+case " $* " in *" -t "*)
+  while read -r line; do echo "avrdude> $line"
+    case $line in "fosc 1M") touch "$QF_FAKE_DIR/clock";; "fosc off") rm -f "$QF_FAKE_DIR/clock";; esac
+  done; exit 1;;
+esac
+[ -f "$QF_FAKE_DIR/clock" ] && [ ! -f "$QF_FAKE_DIR/dead" ] || { echo "avrdude error: initialization failed, rc=-1"; exit 1; }
+low=0xe0)") + kChipFuses;
+
+TEST_F(JobsTest, RescueOffersTheClockOnD3AndSwitchesItOffAgain) {
+  ToolScript("avrdude", kExternalClockChip);
+  RescueFuses(host_);
+  ASSERT_EQ(host_.Warnings.size(), 1u);
+  EXPECT_NE(host_.Warnings[0].find("Wire D3 to the socket's XTAL1 pin"), std::string::npos);
+  Lines log = host_.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 10 with the clock on D3."),
+            log.end());
+  ASSERT_EQ(host_.Confirmations.size(), 1u);
+  EXPECT_NE(host_.Confirmations[0].find("lfuse 62 (was E0)"), std::string::npos) << host_.Confirmations[0];
+  EXPECT_NE(host_.Confirmations[0].find("It runs on the clock on D3"), std::string::npos);
+  EXPECT_NE(std::find(log.begin(), log.end(), "Setting Fuses done..."), log.end());
+  EXPECT_EQ(log.back(), "The clock on D3 is off again; the wire to XTAL1 can come off.");
+  EXPECT_FALSE(fs::exists(dir_ / "clock"));
+  EXPECT_EQ(host_.App.Current.Record.Fuse.LowFuse, "62");
+
+  // Declined, the chip stays set for an external clock: the clock goes off all the same.
+  std::ofstream(dir_ / "low") << "0xe0\n";
+  host_.Confirm = false;
+  RescueFuses(host_);
+  EXPECT_EQ(host_.Log().back(), "The clock on D3 is off again: set for an external clock, the chip "
+                                "stands still until XTAL1 gets one.");
+  EXPECT_FALSE(fs::exists(dir_ / "clock"));
+
+  // No answer with the clock either: it is switched off, and nothing is offered.
+  std::ofstream(dir_ / "dead") << "1";
+  host_.Confirmations.clear();
+  RescueFuses(host_);
+  log = host_.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(),
+                      "Rescue FAILED: the atmega328p did not answer with the clock on D3 either."),
+            log.end());
+  EXPECT_EQ(Args("avrdude").back(), "-t");
+  EXPECT_FALSE(fs::exists(dir_ / "clock"));
+  EXPECT_TRUE(host_.Confirmations.empty());
 }
 
 // A read that finds no chip offers the rescue; one that fails otherwise does not.

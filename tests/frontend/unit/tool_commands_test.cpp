@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sys/stat.h>
+
+#include "common/temp_folder.h"
 #include "frontend/core/avrdude_commands.h"
 #include "frontend/core/pic_mcs_commands.h"
+#include "frontend/os/process_runner.h"
 
 namespace qf {
 namespace {
@@ -212,6 +217,32 @@ TEST(ToolCommands, FuseReadAsksForTheBytesThePartHas) {
   EXPECT_EQ(FuseWriteCommand(*AvrFuseRowOf("t12"), "/dev/ttyUSB0", 250, values).Display(),
             "avrdude -c stk500v2 -V -b 115200  -p t12 -B 250 -P /dev/ttyUSB0 -U fuse:w:0x52:m "
             "-U fuse:r:-:h");
+}
+
+// The terminal commands reach avrdude on standard input, and the shell reads neither the part
+// nor the port: a port name full of shell text arrives as one word, and nothing of it runs.
+TEST(ToolCommands, ClockOutputPipesFoscIntoAvrdudesTerminal) {
+  TempFolder folder("qf-clock-test");
+  ASSERT_TRUE(folder.Created());
+  const std::string fake = folder.File("avrdude");
+  std::ofstream(fake) << "#!/bin/sh\ncat\nfor a; do echo \"[$a]\"; done\n";
+  ASSERT_EQ(::chmod(fake.c_str(), 0700), 0);
+  const std::string port = "/dev/tty$(touch " + folder.File("ran") + ") `x` ;x";
+  for (const bool on : {true, false}) {
+    Words words = ClockOutputCommand("m328p", port, on).Words();
+    ASSERT_GE(words.size(), 5u);
+    EXPECT_EQ(Words(words.begin(), words.begin() + 2), (Words{"sh", "-c"}));
+    ASSERT_EQ(words[4], "avrdude");
+    words[4] = fake;
+    std::string output;
+    const RunResult result =
+        RunProcess(words, OutputMode::Merged, [&output](std::string_view s) { output += s; });
+    EXPECT_EQ(result.ExitStatus, 0) << output;
+    EXPECT_EQ(output, std::string(on ? "fosc 1M" : "fosc off") +
+                          "\nquit\n[-c]\n[stk500v2]\n[-b]\n[115200]\n[-p]\n[m328p]\n[-P]\n[" +
+                          port + "]\n[-F]\n[-t]\n");
+  }
+  EXPECT_FALSE(std::ifstream(folder.File("ran")).good());
 }
 
 }  // namespace
