@@ -92,6 +92,10 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   if (portGiven && options.Port.empty()) return UsageError{"-p needs a port"};
   if (options.Port.empty()) options.Port = kDefaultPort;
   if (options.Burn && options.Input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
+  // Such an erase takes the calibration words, and only a burn puts them back.
+  if (options.Erase && options.ForceCalibration && !options.Burn) {
+    return UsageError{"--erase --force-calibration needs --burn, which writes the calibration words back from the input file"};
+  }
   return options;
 }
 
@@ -113,7 +117,7 @@ std::string UsageText() {
          "  -i, --input FILE         Intel HEX file to burn\n"
          "  -o, --output FILE        read the chip (after any erase or burn) into an Intel HEX file\n"
          "  --force-calibration      erase and write the calibration words too; the input file must\n"
-         "                           hold them\n"
+         "                           hold them, and with --erase it needs --burn\n"
          "  --skip-ones              leave words that are all ones out of the output file\n"
          "  -h, --help               this text\n"
          "  --version                the program's version\n"

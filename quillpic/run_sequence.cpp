@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "common/printable_text.h"
@@ -96,6 +97,15 @@ class Run {
     powerOff.Connected();
     if (options_.ListDevices) return ListDevices(client);
     if (const int status = FindDevice(client); status != kExitOk) return status;
+    if (options_.Burn) {
+      if (const auto wide = FindWordTooWide(image_, device_)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "word %04X at %04X does not fit the device's %d-bit %s memory",
+                      static_cast<unsigned>(wide->Word), static_cast<unsigned>(wide->Address), wide->Bits, wide->Memory);
+        err_ << "quillpic: " << PrintableText(options_.Input) << ": " << text << std::endl;
+        return kExitHexSyntax;
+      }
+    }
     if (options_.Erase) {
       if (const int status = Erase(client); status != kExitOk) return status;
     }
@@ -162,6 +172,18 @@ class Run {
       return kExitDevice;
     }
     if (choice.Action == DeviceAction::kAskSetDevice) {
+      // The chip has no device ID: a part that has one would have answered with it.
+      const auto names = AskDevices(client);
+      if (!names) return IoFailure("cannot list the devices", client);
+      if (ListsIdentified(*names, options_.Device)) {
+        err_ << "Expecting " << PrintableText(options_.Device) << " but found a chip without a device ID"
+             << WithoutId(*names) << "." << std::endl;
+        return kExitDevice;
+      }
+      if (!Lists(*names, options_.Device)) {
+        NotSupported(names);
+        return kExitDevice;
+      }
       const bool known = IsPlainName(options_.Device) && client.Command("SETDEVICE " + options_.Device);
       if (!known) {
         if (IsPlainName(options_.Device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
@@ -188,6 +210,21 @@ class Run {
     if (!names) return;
     err_ << "Supported devices:\n";
     PrintDeviceList(err_, *names);
+  }
+
+  // Whether the listing marks `wanted` as a part DEVICE identifies (a trailing '*').
+  static bool ListsIdentified(const std::vector<std::string>& names, const std::string& wanted) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return name.ends_with('*') && Lower(name) == Lower(wanted) + "*"; });
+  }
+
+  // " (a pic16f84?)": the parts of the listing without a device ID.
+  static std::string WithoutId(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+      if (!name.ends_with('*')) text += (text.empty() ? "" : " or ") + PrintableText(name);
+    }
+    return text.empty() ? "" : " (a " + text + "?)";
   }
 
   static bool Lists(const std::vector<std::string>& names, const std::string& wanted) {
