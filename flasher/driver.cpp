@@ -1,9 +1,9 @@
 #include "flasher/driver.h"
 
-#include <cstring>
 #include <string_view>
 #include <ostream>
 
+#include "common/output_file.h"
 #include "common/printable_text.h"
 #include "common/regular_file.h"
 #include "flasher/adapter_link.h"
@@ -12,7 +12,6 @@
 #include "flasher/hex_text.h"
 #include "flasher/port_link.h"
 #include "flasher/read_progress.h"
-#include "flasher/text_file.h"
 #include "flasher/verify_image.h"
 
 namespace hexmulen {
@@ -123,16 +122,16 @@ std::vector<std::uint8_t> ReadChip(AdapterLink& adapter, bool outIsTerminal, std
 int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerminal,
                std::ostream& out, std::ostream& err) {
   // Found out before the read rather than after it.
-  if (const int error = CheckWritable(settings.FileName); error != 0) {
+  if (const auto problem = qf::CheckOutputFile(settings.FileName)) {
     out << "Error: cannot write file " << settings.ShownFile << std::endl;
-    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
+    err << "hexmulen: " << settings.ShownFile << ": " << *problem << std::endl;
     return kExitCantCreate;
   }
   const auto bytes = ReadChip(adapter, outIsTerminal, out);
 
-  if (const int error = WriteTextFile(settings.FileName, SaveHexText(bytes)); error != 0) {
+  if (const auto problem = qf::WriteOutputFile(settings.FileName, SaveHexText(bytes))) {
     out << "Error: cannot write file " << settings.ShownFile << std::endl;
-    err << "hexmulen: " << settings.ShownFile << ": " << std::strerror(error) << std::endl;
+    err << "hexmulen: " << settings.ShownFile << ": " << *problem << std::endl;
     return kExitCantCreate;
   }
   out << "hexmule done, thank you" << std::endl;

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/output_file.h"
 #include "common/printable_text.h"
 #include "common/regular_file.h"
 #include "quillpic/burn_plan.h"
 #include "quillpic/device_info.h"
 #include "quillpic/exit_status.h"
-#include "quillpic/output_file.h"
 #include "quillpic/pic_hex.h"
 #include "quillpic/programmer_client.h"
 
@@ -76,7 +76,7 @@ class Run {
       if (const int status = LoadInput(); status != kExitOk) return status;
     }
     if (!options_.Output.empty()) {
-      if (const auto problem = CheckOutputFile(options_.Output)) {
+      if (const auto problem = qf::CheckOutputFile(options_.Output)) {
         err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
         return kExitIo;
       }
@@ -279,7 +279,7 @@ class Run {
       for (std::size_t i = 0; i < words->size(); ++i) read[range->First + static_cast<std::uint32_t>(i)] = (*words)[i];
     }
     const std::string text = FormatPicHex(LayoutForSaving(device_, read, options_.SkipOnes));
-    if (const auto problem = WriteOutputFile(options_.Output, text)) {
+    if (const auto problem = qf::WriteOutputFile(options_.Output, text)) {
       err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
       return kExitIo;
     }

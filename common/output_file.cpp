@@ -1,4 +1,4 @@
-#include "quillpic/output_file.h"
+#include "common/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 
 #include "common/unique_fd.h"
 
-namespace quillpic {
+namespace qf {
 
 std::optional<std::string> CheckOutputFile(const std::string& path) {
   struct stat info{};
@@ -42,4 +42,4 @@ std::optional<std::string> WriteOutputFile(const std::string& path, const std::s
   return std::nullopt;
 }
 
-}  // namespace quillpic
+}  // namespace qf
