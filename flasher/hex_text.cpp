@@ -1,23 +1,17 @@
 #include "flasher/hex_text.h"
 
+#include "common/hex_digits.h"
+
 namespace hexmulen {
 
 char HexDigit(unsigned nibble) {
-  return "0123456789ABCDEF"[nibble & 0x0F];
-}
-
-std::optional<unsigned> HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  return std::nullopt;
+  return qf::kHexDigits[nibble & 0x0F];
 }
 
 std::optional<std::uint8_t> HexPairValue(char high, char low) {
-  const auto h = HexDigitValue(high);
-  const auto l = HexDigitValue(low);
-  if (!h || !l) return std::nullopt;
-  return static_cast<std::uint8_t>(*h * 16 + *l);
+  const int value = qf::HexPairValue(high, low);
+  if (value < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(value);
 }
 
 std::string HexByte(std::uint8_t value) {

@@ -1,5 +1,5 @@
 // Hexadecimal and decimal digit conversions used by the HEX files and by the
-// adapter's character protocol.
+// adapter's character protocol, in the forms hexmulen wants, over common/hex_digits.h.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,6 @@ namespace hexmulen {
 
 // Nibble 0..15 as an upper-case hex digit.
 char HexDigit(unsigned nibble);
-
-// Value of one hex digit in either letter case, or nothing.
-std::optional<unsigned> HexDigitValue(char c);
 
 // Two hex digits, high first, as a byte, or nothing when either is not a digit.
 std::optional<std::uint8_t> HexPairValue(char high, char low);

@@ -3,17 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "common/hex_digits.h"
+
 namespace quillpic {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using qf::AppendHex;
 
 // The record's bytes (count, address, type, data, checksum), or a reason.
 std::variant<std::vector<std::uint8_t>, std::string> RecordBytes(std::string_view line) {
@@ -22,20 +17,15 @@ std::variant<std::vector<std::uint8_t>, std::string> RecordBytes(std::string_vie
   if (line.size() % 2 != 0 || line.size() < 10) return std::string("the record is too short or has an odd number of digits");
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < line.size(); i += 2) {
-    const int high = HexDigit(line[i]);
-    const int low = HexDigit(line[i + 1]);
-    if (high < 0 || low < 0) return std::string("the record holds a character that is not a hex digit");
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    const int value = qf::HexPairValue(line[i], line[i + 1]);
+    if (value < 0) return std::string("the record holds a character that is not a hex digit");
+    bytes.push_back(static_cast<std::uint8_t>(value));
   }
   if (bytes.size() != static_cast<std::size_t>(bytes[0]) + 5) return std::string("the byte count does not match the record's length");
   std::uint8_t sum = 0;
   for (const std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
   if (sum != 0) return std::string("checksum mismatch");
   return bytes;
-}
-
-void AppendHex(std::string& out, unsigned value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
 }
 
 void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {

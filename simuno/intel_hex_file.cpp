@@ -5,6 +5,8 @@
 #include <fstream>
 #include <optional>
 
+#include "common/hex_digits.h"
+
 namespace simuno {
 namespace {
 
@@ -25,21 +27,13 @@ std::string Record(std::uint16_t address, std::uint8_t type, const std::uint8_t*
   return line + text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The record's bytes after the colon, or nullopt if the line is not hex pairs.
 std::optional<std::vector<std::uint8_t>> RecordBytes(const std::string& line) {
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-    const int high = HexDigit(line[i]);
-    const int low = HexDigit(line[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+    const int value = qf::HexPairValue(line[i], line[i + 1]);
+    if (value < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(value));
   }
   if ((line.size() - 1) % 2 != 0) return std::nullopt;
   return bytes;

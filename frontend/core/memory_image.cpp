@@ -2,16 +2,11 @@
 
 #include <vector>
 
+#include "common/hex_digits.h"
+
 namespace qf {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::uint8_t ByteAt(const MemoryImage& image, std::uint32_t at) {
   const auto it = image.find(at);
@@ -40,8 +35,8 @@ std::optional<MemoryImage> ParseIntelHex(std::string_view text, std::string& err
     if (line.front() != ':' || line.size() < 11 || line.size() % 2 == 0) return fail("not a HEX record");
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-      const int high = HexDigit(line[i]);
-      const int low = HexDigit(line[i + 1]);
+      const int high = HexDigitValue(line[i]);
+      const int low = HexDigitValue(line[i + 1]);
       if (high < 0 || low < 0) return fail("not a HEX record");
       bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
@@ -129,7 +124,6 @@ class HexWriter {
 
  private:
   void Record(std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
-    static const char digits[] = "0123456789ABCDEF";
     std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
                                        static_cast<std::uint8_t>(offset >> 8),
                                        static_cast<std::uint8_t>(offset & 0xFF), type};
@@ -138,10 +132,7 @@ class HexWriter {
     for (std::uint8_t b : bytes) sum += b;
     bytes.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
     text_ += ':';
-    for (std::uint8_t b : bytes) {
-      text_ += digits[b >> 4];
-      text_ += digits[b & 15];
-    }
+    for (std::uint8_t b : bytes) AppendHex(text_, b, 2);
     text_ += '\n';
   }
 

@@ -1,0 +1,4 @@
+// A core header on a system header: the layer check refuses it.
+#pragma once
+
+#include <unistd.h>
