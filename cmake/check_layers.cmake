@@ -5,8 +5,8 @@
 #       [-DSTAMP=<file to touch>] -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
-# The pure part of common/: text and digit helpers with no system call.
-set(pure_common "common/hex_digits.h" "common/printable_text.h")
+# The pure part of common/: text, digit and record helpers with no system call.
+set(pure_common "common/hex_digits.h" "common/intel_hex_record.h" "common/printable_text.h")
 if(NOT DEFINED COMMON)
   set(COMMON "${FRONTEND}/../common")
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/intel_hex_record.h"
 #include "common/printable_text.h"
 #include "flasher/hex_text.h"
 
@@ -67,14 +68,7 @@ std::string SaveHexText(std::span<const std::uint8_t> bytes) {
   text.reserve(bytes.size() / 16 * 44 + 16);
   for (std::size_t block = 0; block < bytes.size(); block += 16) {
     const std::size_t count = std::min<std::size_t>(16, bytes.size() - block);
-    const auto address = static_cast<std::uint16_t>(block);
-    unsigned sum = count + (address >> 8) + (address & 0xFF);
-    text += ':' + HexByte(static_cast<std::uint8_t>(count)) + HexWord(address) + "00";
-    for (std::size_t i = 0; i < count; ++i) {
-      text += HexByte(bytes[block + i]);
-      sum += bytes[block + i];
-    }
-    text += HexByte(static_cast<std::uint8_t>(-sum)) + '\n';
+    qf::AppendHexRecord(text, 0x00, static_cast<std::uint16_t>(block), bytes.data() + block, count);
   }
   text += ":00000001FF\n\n";
   return text;

@@ -33,11 +33,14 @@ struct HexTextError {
 // type 00 records only, by position (the byte count and checksum fields are not
 // consulted), skips lines without ':' and goes on past the end record. It does
 // refuse a non-hexadecimal character inside an address or data byte, since
-// such a byte would otherwise reach the chip as a silent 00.
+// such a byte would otherwise reach the chip as a silent 00. That is why it is
+// not common/intel_hex_record's strict reader, which quillpic and the bench use:
+// files hexmulen has always taken must keep loading.
 std::optional<HexTextError> LoadHexText(std::string_view text, FlashImage& image);
 
 // Intel HEX text of a memory read from the chip: one 16-byte type 00 record per
-// block from address 0000, then ":00000001FF" and an empty line; LF line ends.
+// block from address 0000 (common/intel_hex_record's layout), then ":00000001FF"
+// and an empty line; LF line ends.
 std::string SaveHexText(std::span<const std::uint8_t> bytes);
 
 }  // namespace hexmulen
