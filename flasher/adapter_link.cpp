@@ -35,7 +35,7 @@ std::string AddressText(std::uint16_t address) {
 
 }  // namespace
 
-AdapterLink::AdapterLink(Link& link, AdapterLimits limits) : link_(link), limits_(limits) {}
+AdapterLink::AdapterLink(qf::ByteLink& link, AdapterLimits limits) : link_(link), limits_(limits) {}
 
 void AdapterLink::Pause(milliseconds duration) {
   // Counted from now, never from where an earlier pause should have ended: a late wake-up
@@ -180,7 +180,7 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
                          AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
-    tell(TransferProgress::Stage::kBytes, address + 1);
+    tell(TransferProgress::Stage::kUnits, address + 1);
   }
   while (echoes.Received < echoes.Due) {
     const auto silent = link_.Now() - echoes.LastHeard;
@@ -245,7 +245,7 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
                          AddressText(static_cast<std::uint16_t>(i)));
     }
     bytes[i] = *value;
-    tell(TransferProgress::Stage::kBytes, i + 1);
+    tell(TransferProgress::Stage::kUnits, i + 1);
   }
   tell(TransferProgress::Stage::kFinished, size);
   return bytes;

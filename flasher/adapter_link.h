@@ -14,8 +14,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/byte_link.h"
+#include "common/transfer_progress.h"
 #include "flasher/flash_image.h"
-#include "flasher/link.h"
 
 namespace hexmulen {
 
@@ -25,19 +26,10 @@ class AdapterError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How far a write or a read has come.
-struct TransferProgress {
-  enum class Stage {
-    kStarted,   // the chip is erased (write) or its size known (read); nothing moved yet
-    kBytes,     // one more byte sent or received
-    kFinished,  // every byte written and echoed, or read
-  };
-  Stage At;
-  std::size_t Done;   // bytes so far
-  std::size_t Total;  // bytes of the whole transfer
-  Link::Clock::duration Elapsed;  // since the transfer's start
-};
-using ProgressReport = std::function<void(const TransferProgress&)>;
+// A write reports each byte once echoed, a read each byte received (contract in
+// common/transfer_progress.h).
+using qf::ProgressReport;
+using qf::TransferProgress;
 
 struct AdapterLimits {
   // Longest silence accepted where an answer is due (after an address, while
@@ -50,7 +42,7 @@ struct AdapterLimits {
 
 class AdapterLink {
  public:
-  explicit AdapterLink(Link& link, AdapterLimits limits = {});
+  explicit AdapterLink(qf::ByteLink& link, AdapterLimits limits = {});
 
   // Discards whatever the adapter has sent, until 200 ms pass without a byte, so
   // that bytes still on their way are caught as well.
@@ -83,7 +75,7 @@ class AdapterLink {
   struct EchoCount {
     std::size_t Due = 0;
     std::size_t Received = 0;
-    Link::Clock::time_point LastHeard;
+    qf::ByteLink::Clock::time_point LastHeard;
   };
 
   void Send(std::span<const std::uint8_t> bytes);
@@ -93,7 +85,7 @@ class AdapterLink {
   // Next non-zero byte within the answer limit, or nothing.
   std::optional<std::uint8_t> ReceiveAnswer();
 
-  Link& link_;
+  qf::ByteLink& link_;
   AdapterLimits limits_;
 };
 

@@ -107,7 +107,7 @@ std::vector<std::uint8_t> ReadChip(AdapterLink& adapter, bool outIsTerminal, std
 
   ReadProgressPrinter printer(out, outIsTerminal);
   const auto bytes = adapter.ReadFlash([&](const TransferProgress& progress) {
-    if (progress.At == TransferProgress::Stage::kBytes) {
+    if (progress.At == TransferProgress::Stage::kUnits) {
       printer.Update(progress.Done, progress.Total, progress.Elapsed);
     } else if (progress.At == TransferProgress::Stage::kFinished) {
       printer.Finish(progress.Elapsed);
@@ -214,10 +214,10 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
 
-  PortLink port;
+  qf::SerialLink port(AdapterPortText);
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
-  if (const auto problem = port.Open(settings.Port)) {
+  if (const auto problem = OpenAdapterPort(port, settings.Port)) {
     err << "hexmulen: cannot use serial port " << settings.ShownPort << ": " << *problem << std::endl;
   }
   AdapterLink adapter(port);

@@ -7,7 +7,7 @@
 
 namespace hexmulen {
 
-std::string SecondsText(Link::Clock::duration elapsed) {
+std::string SecondsText(qf::ByteLink::Clock::duration elapsed) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", seconds);
@@ -34,7 +34,7 @@ ReadProgressPrinter::ReadProgressPrinter(std::ostream& out, bool terminal)
     : out_(out), terminal_(terminal) {}
 
 void ReadProgressPrinter::Update(std::size_t done, std::size_t total,
-                                 Link::Clock::duration elapsed) {
+                                 qf::ByteLink::Clock::duration elapsed) {
   if (!started_) {
     started_ = true;
     out_ << "reading flash (" << total << " bytes)" << std::endl;
@@ -55,7 +55,7 @@ void ReadProgressPrinter::Update(std::size_t done, std::size_t total,
   }
 }
 
-void ReadProgressPrinter::Finish(Link::Clock::duration elapsed) {
+void ReadProgressPrinter::Finish(qf::ByteLink::Clock::duration elapsed) {
   if (terminal_ && started_) out_ << RulerEnd(SecondsText(elapsed)) << std::flush;
 }
 

@@ -7,12 +7,12 @@
 #include <iosfwd>
 #include <string>
 
-#include "flasher/link.h"
+#include "common/byte_link.h"
 
 namespace hexmulen {
 
 // Seconds with two decimals, as the time lines show them.
-std::string SecondsText(Link::Clock::duration elapsed);
+std::string SecondsText(qf::ByteLink::Clock::duration elapsed);
 
 // "Reading |" and a 51-column ruler with '|' every ten columns, then CR.
 std::string RulerStart();
@@ -26,8 +26,8 @@ class ReadProgressPrinter {
   ReadProgressPrinter(std::ostream& out, bool terminal);
   // Bytes read so far of total, elapsed since the read began; the first call
   // announces the read.
-  void Update(std::size_t done, std::size_t total, Link::Clock::duration elapsed);
-  void Finish(Link::Clock::duration elapsed);
+  void Update(std::size_t done, std::size_t total, qf::ByteLink::Clock::duration elapsed);
+  void Finish(qf::ByteLink::Clock::duration elapsed);
 
  private:
   std::ostream& out_;

@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 using test::EchoEverything;
 using test::ScriptedLink;
 
-milliseconds Ms(Link::Clock::duration d) {
+milliseconds Ms(qf::ByteLink::Clock::duration d) {
   return std::chrono::duration_cast<milliseconds>(d);
 }
 
@@ -195,7 +195,7 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   ASSERT_EQ(r.size(), 1 + 256 + 1u);
   EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
   EXPECT_EQ(r.front().Total, 256u);
-  EXPECT_EQ(r.front().Elapsed, Link::Clock::duration::zero());
+  EXPECT_EQ(r.front().Elapsed, qf::ByteLink::Clock::duration::zero());
   for (std::size_t i = 1; i <= 256; ++i) EXPECT_EQ(r[i].Done, i);
   EXPECT_TRUE(outcome.Finished());
   EXPECT_EQ(SecondsText(r.back().Elapsed), "1.65");
@@ -305,7 +305,7 @@ TEST(ReadFlash, SizeThenBytes) {
   ASSERT_EQ(r.size(), 1 + 16 + 1u);
   EXPECT_EQ(r.front().At, TransferProgress::Stage::kStarted);
   for (std::size_t i = 1; i <= 16; ++i) {
-    EXPECT_EQ(r[i].At, TransferProgress::Stage::kBytes);
+    EXPECT_EQ(r[i].At, TransferProgress::Stage::kUnits);
     EXPECT_EQ(r[i].Done, i);
     EXPECT_EQ(r[i].Total, 16u);
   }

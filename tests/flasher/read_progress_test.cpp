@@ -18,7 +18,7 @@ TEST(Ruler, StartUpdateAndEnd) {
 
 TEST(ReadProgress, PlainLinesInAPipe) {
   std::ostringstream out;
-  const Link::Clock::duration elapsed{};
+  const qf::ByteLink::Clock::duration elapsed{};
   ReadProgressPrinter progress(out, false);
   for (std::size_t done = 1; done <= 2048; ++done) progress.Update(done, 2048, elapsed);
   progress.Finish(elapsed);
@@ -29,7 +29,7 @@ TEST(ReadProgress, PlainLinesInAPipe) {
 
 TEST(ReadProgress, RulerOnATerminalRedrawsFiftyTimes) {
   std::ostringstream out;
-  const Link::Clock::duration elapsed{};
+  const qf::ByteLink::Clock::duration elapsed{};
   ReadProgressPrinter progress(out, true);
   for (std::size_t done = 1; done <= 0x2000; ++done) progress.Update(done, 0x2000, elapsed);
   progress.Finish(elapsed);

@@ -1,4 +1,4 @@
-// A Link on a virtual clock for protocol tests: every sent byte is recorded
+// A byte link on a virtual clock for protocol tests: every sent byte is recorded
 // with the virtual time it left, and a responder plays the adapter's side.
 #pragma once
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "flasher/link.h"
+#include "common/byte_link.h"
 
 namespace hexmulen::test {
 
-class ScriptedLink : public Link {
+class ScriptedLink : public qf::ByteLink {
  public:
   struct Sent {
     Clock::time_point At;
@@ -37,11 +37,12 @@ class ScriptedLink : public Link {
     return text;
   }
 
-  void Send(std::span<const std::uint8_t> bytes) override {
+  bool Send(std::span<const std::uint8_t> bytes) override {
     for (const std::uint8_t byte : bytes) {
       sent.push_back({now, byte});
       if (responder) responder(byte, *this);
     }
+    return true;
   }
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override {
     if (input.empty()) {
@@ -58,6 +59,7 @@ class ScriptedLink : public Link {
     now += timeout;
     return false;
   }
+  void DiscardInput() override { input.clear(); }
   void Purge() override { input.clear(); }
   Clock::time_point Now() override { return now; }
   void SleepUntil(Clock::time_point deadline) override {
