@@ -11,7 +11,7 @@
 #include "quillpic/exit_status.h"
 #include "quillpic/options.h"
 #include "common/serial_link.h"
-#include "quillpic/run_sequence.h"
+#include "quillpic/driver.h"
 
 namespace {
 

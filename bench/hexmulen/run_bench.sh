@@ -11,7 +11,7 @@
 # A data gap runs from the write of a byte's second character to the next byte's first; the
 # protocol wants at least 2 ms there.
 #
-# Usage: bench/flasher/run_bench.sh [BUILD_DIR] [RUNS] [simuno]
+# Usage: bench/hexmulen/run_bench.sh [BUILD_DIR] [RUNS] [simuno]
 #   BUILD_DIR  a build tree with hexmulen, fake_mcs_adapter and write_clock (default build)
 #   RUNS       how many writes to measure (default 1, about 18 s each)
 #   simuno     write into the simulated Uno with the MCS51 firmware instead of the fake
@@ -24,9 +24,9 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
 runs=${2:-1}
 target=${3:-fake}
-hexmulen=${HEXMULEN:-$build/flasher/hexmulen}
-adapter="$build/tests/flasher/fake_mcs_adapter"
-clock_lib=$(realpath "$build/tests/flasher/libwrite_clock.so")
+hexmulen=${HEXMULEN:-$build/hexmulen/hexmulen}
+adapter="$build/tests/hexmulen/fake_mcs_adapter"
+clock_lib=$(realpath "$build/tests/hexmulen/libwrite_clock.so")
 simuno="$build/simuno/simuno"
 firmware="$build/arduino/mcs51/mcs51.elf"
 needed=("$hexmulen" "$clock_lib")

@@ -1,4 +1,4 @@
-#include "flasher/hex_text.h"
+#include "hexmulen/hex_text.h"
 
 #include <gtest/gtest.h>
 

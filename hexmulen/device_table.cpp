@@ -1,4 +1,4 @@
-#include "flasher/device_table.h"
+#include "hexmulen/device_table.h"
 
 #include <array>
 

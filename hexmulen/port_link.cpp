@@ -1,4 +1,4 @@
-#include "flasher/port_link.h"
+#include "hexmulen/port_link.h"
 
 #include <sys/prctl.h>
 

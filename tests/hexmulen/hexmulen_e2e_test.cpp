@@ -11,9 +11,9 @@
 #include <random>
 
 #include "common/temp_folder.h"
-#include "flasher/driver.h"
-#include "flasher/flash_image.h"
-#include "tests/flasher/e2e_support.h"
+#include "hexmulen/driver.h"
+#include "hexmulen/flash_image.h"
+#include "tests/hexmulen/e2e_support.h"
 #include "tests/support/intel_hex.h"
 
 namespace hexmulen::test {

@@ -1,4 +1,4 @@
-#include "flasher/verify_image.h"
+#include "hexmulen/verify_image.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "flasher/verify_image.h"
+#include "hexmulen/verify_image.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "flasher/flash_image.h"
+#include "hexmulen/flash_image.h"
 
 namespace hexmulen {
 namespace {

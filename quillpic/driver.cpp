@@ -1,4 +1,4 @@
-#include "quillpic/run_sequence.h"
+#include "quillpic/driver.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "flasher/read_progress.h"
+#include "hexmulen/read_progress.h"
 
 #include <gtest/gtest.h>
 

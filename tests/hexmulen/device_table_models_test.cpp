@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "flasher/device_table.h"
+#include "hexmulen/device_table.h"
 #include "simuno/at89s_chip.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "flasher/flash_image.h"
+#include "hexmulen/flash_image.h"
 
 #include <algorithm>
 
 #include "common/intel_hex_record.h"
 #include "common/printable_text.h"
-#include "flasher/hex_text.h"
+#include "hexmulen/hex_text.h"
 
 namespace hexmulen {
 namespace {

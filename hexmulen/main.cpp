@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/standard_fds.h"
-#include "flasher/driver.h"
+#include "hexmulen/driver.h"
 
 int main(int argc, char** argv) {
   // Before anything is opened: started with 0, 1 or 2 closed, the serial port would get that

@@ -1,4 +1,4 @@
-#include "flasher/driver.h"
+#include "hexmulen/driver.h"
 
 #include <string_view>
 #include <ostream>
@@ -6,13 +6,13 @@
 #include "common/output_file.h"
 #include "common/printable_text.h"
 #include "common/regular_file.h"
-#include "flasher/adapter_link.h"
-#include "flasher/device_table.h"
-#include "flasher/flash_image.h"
-#include "flasher/hex_text.h"
-#include "flasher/port_link.h"
-#include "flasher/read_progress.h"
-#include "flasher/verify_image.h"
+#include "hexmulen/adapter_link.h"
+#include "hexmulen/device_table.h"
+#include "hexmulen/flash_image.h"
+#include "hexmulen/hex_text.h"
+#include "hexmulen/port_link.h"
+#include "hexmulen/read_progress.h"
+#include "hexmulen/verify_image.h"
 
 namespace hexmulen {
 namespace {

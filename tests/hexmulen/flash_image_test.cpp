@@ -1,4 +1,4 @@
-#include "flasher/flash_image.h"
+#include "hexmulen/flash_image.h"
 
 #include <gtest/gtest.h>
 

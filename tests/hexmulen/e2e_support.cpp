@@ -1,4 +1,4 @@
-#include "tests/flasher/e2e_support.h"
+#include "tests/hexmulen/e2e_support.h"
 
 #include <csignal>
 #include <chrono>

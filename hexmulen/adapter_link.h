@@ -16,7 +16,7 @@
 
 #include "common/byte_link.h"
 #include "common/transfer_progress.h"
-#include "flasher/flash_image.h"
+#include "hexmulen/flash_image.h"
 
 namespace hexmulen {
 

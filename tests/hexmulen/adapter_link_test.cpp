@@ -1,4 +1,4 @@
-#include "flasher/adapter_link.h"
+#include "hexmulen/adapter_link.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <optional>
 #include <set>
 
-#include "flasher/device_table.h"
-#include "flasher/hex_text.h"
-#include "flasher/read_progress.h"
-#include "tests/flasher/scripted_link.h"
+#include "hexmulen/device_table.h"
+#include "hexmulen/hex_text.h"
+#include "hexmulen/read_progress.h"
+#include "tests/hexmulen/scripted_link.h"
 
 namespace hexmulen {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "flasher/flash_image.h"
+#include "hexmulen/flash_image.h"
 
 namespace hexmulen {
 

@@ -1,10 +1,10 @@
-#include "flasher/adapter_link.h"
+#include "hexmulen/adapter_link.h"
 
 #include <string>
 
 #include "common/printable_text.h"
-#include "flasher/device_table.h"
-#include "flasher/hex_text.h"
+#include "hexmulen/device_table.h"
+#include "hexmulen/hex_text.h"
 
 namespace hexmulen {
 namespace {
