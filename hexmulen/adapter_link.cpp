@@ -18,6 +18,8 @@ constexpr std::uint8_t kCmdWrite = '6';
 constexpr std::uint8_t kCmdRead = '7';
 constexpr std::uint8_t kCmdIdentify = '8';
 
+// The pacing the adapter firmware was built for; arduino/mcs51/README.md ("Identification",
+// "Writing and the flasher's pacing") shows what each pause leaves the firmware time to do.
 constexpr milliseconds kCommandPause{83};
 constexpr milliseconds kAddressDigitPause{150};
 constexpr milliseconds kWriteStartPause{150};
@@ -146,6 +148,8 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
                              std::uint8_t deviceCode, const ProgressReport& report) {
   DrainInput();
   Send(kCmdErase);
+  // Two command pauses, 166 ms, as the firmware expects them after `1`: the `3` and the
+  // address then wait in its receive ring until the erase (up to 520 ms) is over.
   Pause(kCommandPause);
   Pause(kCommandPause);
   // The adapter answers at once, then erases; what is sent next waits in its buffer until

@@ -176,6 +176,9 @@ class Run {
       const auto names = AskDevices(client);
       if (!names) return IoFailure("cannot list the devices", client);
       if (ListsIdentified(*names, options_.Device)) {
+        // The device sentences carry no "quillpic:" prefix: they are worded as by the other
+        // ardpicprog the front end may run instead, and the front end reads them from either
+        // (frontend/core/pic_backup.cpp).
         err_ << "Expecting " << PrintableText(options_.Device) << " but found a chip without a device ID"
              << WithoutId(*names) << "." << std::endl;
         return kExitDevice;
@@ -196,6 +199,7 @@ class Run {
     }
     const auto device = DeviceFromFields(fields, Lower(options_.Device));
     if (!device) {
+      // Unprefixed, as the device sentences above.
       err_ << "Device details from programmer are malformed." << std::endl;
       return kExitDevice;
     }
