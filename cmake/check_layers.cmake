@@ -1,9 +1,17 @@
 # Fails when a front-end file includes against the layer order: ui -> os -> core, firmware
-# beside them. core is pure logic: no toolkit, no system headers, no file streams.
-# cmake -DFRONTEND=<frontend source folder> [-DSTAMP=<file to touch>] -P check_layers.cmake
+# beside them. core is pure logic: no toolkit, no system headers, no file streams. Of common/,
+# core may use the pure headers below only; they and their sources are held to core's rules.
+# cmake -DFRONTEND=<frontend source folder> [-DCOMMON=<common source folder>]
+#       [-DSTAMP=<file to touch>] -P check_layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(allowed_core "frontend/core/")
+# The pure part of common/: text, digit and record helpers with no system call.
+set(pure_common "common/hex_digits.h" "common/intel_hex_record.h" "common/printable_text.h")
+if(NOT DEFINED COMMON)
+  set(COMMON "${FRONTEND}/../common")
+endif()
+
+set(allowed_core "frontend/core/" ${pure_common})
 set(allowed_os "frontend/core/" "frontend/os/" "common/")
 set(allowed_ui "frontend/core/" "frontend/os/" "frontend/ui/" "frontend/firmware/" "common/")
 set(allowed_firmware "frontend/firmware/")
@@ -30,8 +38,34 @@ foreach(layer core os ui firmware)
           string(APPEND errors "${path}: ${layer} may not include \"${target}\"\n")
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
-        if(DEFINED system_banned_${layer} AND CMAKE_MATCH_1 MATCHES "${system_banned_${layer}}")
-          string(APPEND errors "${path}: ${layer} may not include <${CMAKE_MATCH_1}>\n")
+        # Kept apart: the next MATCHES would set CMAKE_MATCH_1 to the banned prefix alone.
+        set(system "${CMAKE_MATCH_1}")
+        if(DEFINED system_banned_${layer} AND system MATCHES "${system_banned_${layer}}")
+          string(APPEND errors "${path}: ${layer} may not include <${system}>\n")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+# A pure header, or its source, that reached for more would take core with it.
+foreach(header IN LISTS pure_common)
+  string(REGEX REPLACE "^common/" "${COMMON}/" path "${header}")
+  string(REGEX REPLACE "\\.h$" ".cpp" source "${path}")
+  foreach(file "${path}" "${source}")
+    if(NOT EXISTS "${file}")
+      continue()
+    endif()
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        if(NOT CMAKE_MATCH_1 IN_LIST pure_common)
+          string(APPEND errors "${file}: pure common may not include \"${CMAKE_MATCH_1}\"\n")
+        endif()
+      elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(system "${CMAKE_MATCH_1}")
+        if(system MATCHES "${system_banned_core}")
+          string(APPEND errors "${file}: pure common may not include <${system}>\n")
         endif()
       endif()
     endforeach()

@@ -1,9 +1,15 @@
 #include "common/printable_text.h"
 
+#include "common/hex_digits.h"
+
 namespace qf {
 
+void AppendByteEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  AppendHex(out, byte, 2);
+}
+
 std::string PrintableText(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string shown;
   shown.reserve(text.size());
   for (const char c : text) {
@@ -13,9 +19,7 @@ std::string PrintableText(std::string_view text) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       shown += c;
     } else {
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 15];
+      AppendByteEscape(shown, byte);
     }
   }
   return shown;

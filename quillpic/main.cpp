@@ -10,8 +10,8 @@
 #include "common/standard_fds.h"
 #include "quillpic/exit_status.h"
 #include "quillpic/options.h"
-#include "quillpic/port_link.h"
-#include "quillpic/run_sequence.h"
+#include "common/serial_link.h"
+#include "quillpic/driver.h"
 
 namespace {
 
@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
     std::cout << "quillpic " QUILLPIC_VERSION " (PIC programmer protocol 1.x)" << std::endl;
     return std::cout ? quillpic::kExitOk : quillpic::kExitIo;
   }
-  const auto openPort = [](const std::string& path, int baud, std::string& problem) -> std::unique_ptr<quillpic::ByteLink> {
-    auto link = std::make_unique<quillpic::PortLink>();
+  const auto openPort = [](const std::string& path, int baud, std::string& problem) -> std::unique_ptr<qf::ByteLink> {
+    auto link = std::make_unique<qf::SerialLink>();
     if (const auto why = link->Port().Open(path, {.Baud = baud})) {
-      problem = why->Text;
+      problem = link->Say(*why);
       return nullptr;
     }
     link->Port().SetStopFlag(&stopRequested);

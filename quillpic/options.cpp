@@ -9,7 +9,21 @@
 namespace quillpic {
 namespace {
 
+// The speeds --speed takes, each one the serial port can set; the texts below are made from
+// this list.
 constexpr std::array kSpeeds = {9600, 19200, 38400, 57600, 115200, 230400};
+
+// The speeds as "9600, 19200, ..." with `last` before the last one; the default marked when
+// `markDefault`.
+std::string SpeedList(const char* last, bool markDefault) {
+  std::string text;
+  for (std::size_t i = 0; i < kSpeeds.size(); ++i) {
+    if (i > 0) text += i + 1 == kSpeeds.size() ? last : ", ";
+    text += std::to_string(kSpeeds[i]);
+    if (markDefault && kSpeeds[i] == Options{}.Speed) text += " (default)";
+  }
+  return text;
+}
 
 struct Flag {
   const char* Name;
@@ -77,8 +91,7 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), speed);
       if (error != std::errc() || end != value->data() + value->size() ||
           std::find(kSpeeds.begin(), kSpeeds.end(), speed) == kSpeeds.end()) {
-        return UsageError{"--speed " + qf::PrintableText(*value) +
-                          " is not one of 9600, 19200, 38400, 57600, 115200, 230400"};
+        return UsageError{"--speed " + qf::PrintableText(*value) + " is not one of " + SpeedList(", ", false)};
       }
       options.Speed = speed;
       continue;
@@ -101,6 +114,8 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   return options;
 }
 
+std::span<const int> Speeds() { return kSpeeds; }
+
 std::string UsageText() {
   return "Usage: quillpic [options]\n"
          "Writes and reads PIC12F/PIC16F microcontrollers through the PIC programmer firmware\n"
@@ -110,7 +125,9 @@ std::string UsageText() {
          "                           " +
          std::string(kDefaultPort) +
          ")\n"
-         "  --speed BAUD             9600, 19200 (default), 38400, 57600, 115200 or 230400\n"
+         "  --speed BAUD             " +
+         SpeedList(" or ", true) +
+         "\n"
          "  -d, --device NAME        the chip in the socket, e.g. pic16f628a (default $PIC_DEVICE);\n"
          "                           'auto' or none asks the chip, which a PIC16F84 cannot answer\n"
          "  --list-devices           list the devices the programmer supports\n"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,5 +44,8 @@ constexpr const char* kDefaultPort = "/dev/ttyACM0";
 std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args, const Environment& environment);
 
 std::string UsageText();
+
+// The speeds --speed takes, slowest first.
+std::span<const int> Speeds();
 
 }  // namespace quillpic

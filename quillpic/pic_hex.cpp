@@ -3,53 +3,13 @@
 #include <optional>
 #include <vector>
 
+#include "common/intel_hex_record.h"
+
 namespace quillpic {
 namespace {
 
-constexpr char kDigits[] = "0123456789ABCDEF";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The record's bytes (count, address, type, data, checksum), or a reason.
-std::variant<std::vector<std::uint8_t>, std::string> RecordBytes(std::string_view line) {
-  if (line.empty() || line[0] != ':') return std::string("a record must start with ':'");
-  line.remove_prefix(1);
-  if (line.size() % 2 != 0 || line.size() < 10) return std::string("the record is too short or has an odd number of digits");
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < line.size(); i += 2) {
-    const int high = HexDigit(line[i]);
-    const int low = HexDigit(line[i + 1]);
-    if (high < 0 || low < 0) return std::string("the record holds a character that is not a hex digit");
-    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-  }
-  if (bytes.size() != static_cast<std::size_t>(bytes[0]) + 5) return std::string("the byte count does not match the record's length");
-  std::uint8_t sum = 0;
-  for (const std::uint8_t b : bytes) sum = static_cast<std::uint8_t>(sum + b);
-  if (sum != 0) return std::string("checksum mismatch");
-  return bytes;
-}
-
-void AppendHex(std::string& out, unsigned value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 15];
-}
-
 void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {
-  std::uint8_t sum = static_cast<std::uint8_t>(data.size() + (address >> 8) + (address & 0xFF) + type);
-  out += ':';
-  AppendHex(out, static_cast<unsigned>(data.size()), 2);
-  AppendHex(out, address, 4);
-  AppendHex(out, type, 2);
-  for (const std::uint8_t b : data) {
-    AppendHex(out, b, 2);
-    sum = static_cast<std::uint8_t>(sum + b);
-  }
-  AppendHex(out, static_cast<std::uint8_t>(-sum) & 0xFF, 2);
-  out += '\n';
+  qf::AppendHexRecord(out, type, address, data.data(), data.size());
 }
 
 }  // namespace
@@ -65,13 +25,13 @@ std::variant<WordImage, HexError> ParsePicHex(std::string_view text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
     if (line.empty()) continue;
-    auto parsed = RecordBytes(line);
-    if (auto* reason = std::get_if<std::string>(&parsed)) return HexError{lineNumber, *reason};
-    const auto& bytes = std::get<std::vector<std::uint8_t>>(parsed);
-    const std::size_t count = bytes[0];
-    const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1]) << 8 | bytes[2];
-    const std::uint8_t type = bytes[3];
-    const std::uint8_t* data = bytes.data() + 4;
+    auto parsed = qf::ParseHexRecord(line);
+    if (auto* fault = std::get_if<qf::HexRecordFault>(&parsed)) return HexError{lineNumber, qf::HexRecordFaultText(*fault)};
+    const auto& record = std::get<qf::HexRecord>(parsed);
+    const std::size_t count = record.Data.size();
+    const std::uint32_t offset = record.Offset;
+    const std::uint8_t type = record.Type;
+    const std::uint8_t* data = record.Data.data();
     switch (type) {
       case 0x00: {
         const std::uint32_t address = base + offset;

@@ -38,14 +38,14 @@ std::string TrimBlanks(const std::string& text) {
 
 }  // namespace
 
-ProgrammerClient::ProgrammerClient(ByteLink& link, int baud) : link_(link), baud_(std::max(baud, 300)) {}
+ProgrammerClient::ProgrammerClient(qf::ByteLink& link, int baud) : link_(link), baud_(std::max(baud, 300)) {}
 
 void ProgrammerClient::Fail(const std::string& problem) {
   problem_ = link_.Failure() ? "the serial line failed: " + *link_.Failure() : problem;
 }
 
 bool ProgrammerClient::Send(std::string_view bytes) {
-  if (link_.Send(bytes)) return true;
+  if (link_.SendText(bytes)) return true;
   Fail("the serial line takes no more output");
   return false;
 }
@@ -147,8 +147,10 @@ std::optional<std::vector<std::string>> ProgrammerClient::ReadBody() {
   }
 }
 
-std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last) {
+std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last,
+                                                                      const qf::ProgressReport& report) {
   const std::string command = "READBIN " + Hex4(first) + "-" + Hex4(last);
+  const auto start = link_.Now();
   if (!Command(command)) return std::nullopt;
   transfer_ = Transfer::kReceiving;
   const std::size_t count = static_cast<std::size_t>(last - first) + 1;
@@ -157,6 +159,10 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
   const auto deadline = CommandDeadline() + transfer;
   std::vector<std::uint16_t> words;
   words.reserve(count);
+  const auto tell = [&](qf::TransferProgress::Stage stage) {
+    if (report) report({stage, words.size(), count, link_.Now() - start});
+  };
+  tell(qf::TransferProgress::Stage::kStarted);
   int low = -1;  // the low byte of a word whose high byte is still to come
   while (words.size() < count) {
     const auto length = ReceiveByte(deadline);
@@ -185,22 +191,34 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
         low = -1;
       }
     }
+    tell(qf::TransferProgress::Stage::kUnits);
   }
   // The terminating zero-length packet is left on the line: line reads drop NUL bytes.
   transfer_ = Transfer::kNone;
+  tell(qf::TransferProgress::Stage::kFinished);
   return words;
 }
 
-bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force) {
+bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force,
+                                  const qf::ProgressReport& report) {
   if (words.empty()) return true;
+  const auto start = link_.Now();
+  const auto tell = [&](qf::TransferProgress::Stage stage, std::size_t done) {
+    if (report) report({stage, done, words.size(), link_.Now() - start});
+  };
   const std::string forced = force ? "FORCE " : "";
   if (words.size() == 5) {
     std::string line = "WRITE " + forced + Hex4(address);
     for (const std::uint16_t word : words) line += " " + Hex4(word);
-    return Command(line);
+    tell(qf::TransferProgress::Stage::kStarted, 0);
+    if (!Command(line)) return false;
+    tell(qf::TransferProgress::Stage::kUnits, words.size());
+    tell(qf::TransferProgress::Stage::kFinished, words.size());
+    return true;
   }
   const std::string header = "WRITEBIN " + forced + Hex4(address);
   if (!Command(header)) return false;
+  tell(qf::TransferProgress::Stage::kStarted, 0);
   // The packets, the zero-length end among them, and what each answer is about.
   std::vector<std::pair<std::string, std::string>> packets;
   for (std::size_t done = 0; done < words.size(); done += kPacketWords) {
@@ -234,8 +252,12 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       transfer_ = Transfer::kNone;
       return false;
     }
+    if (answered + 1 < packets.size()) {
+      tell(qf::TransferProgress::Stage::kUnits, std::min(words.size(), (answered + 1) * kPacketWords));
+    }
   }
   transfer_ = Transfer::kNone;
+  tell(qf::TransferProgress::Stage::kFinished, words.size());
   return true;
 }
 
@@ -261,7 +283,7 @@ void ProgrammerClient::PowerOff(bool waitForAnswer) {
     link_.AllowClosingExchange();
     EndTransfer();
   }
-  if (link_.Send("PWROFF\n") && waitForAnswer) AwaitOk("PWROFF", link_.Now() + kByteWait);
+  if (link_.SendText("PWROFF\n") && waitForAnswer) AwaitOk("PWROFF", link_.Now() + kByteWait);
   problem_ = saved;
 }
 

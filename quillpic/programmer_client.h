@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "quillpic/byte_link.h"
+#include "common/byte_link.h"
+#include "common/transfer_progress.h"
 
 namespace quillpic {
 
 class ProgrammerClient {
  public:
   // `baud` only sizes the time allowed for long transfers.
-  ProgrammerClient(ByteLink& link, int baud);
+  ProgrammerClient(qf::ByteLink& link, int baud);
 
   // Asks for the protocol version up to five times, a second each; true once a 1.x programmer
   // answered. A programmer of another major version is given up on at once.
@@ -28,13 +29,17 @@ class ProgrammerClient {
   // The lines that follow an OK, up to the line ".".
   std::optional<std::vector<std::string>> ReadBody();
 
-  // Words first..last through READBIN.
-  std::optional<std::vector<std::uint16_t>> ReadWords(std::uint32_t first, std::uint32_t last);
+  // Words first..last through READBIN. `report` hears of each packet received, in words
+  // (contract in common/transfer_progress.h).
+  std::optional<std::vector<std::uint16_t>> ReadWords(std::uint32_t first, std::uint32_t last,
+                                                      const qf::ProgressReport& report = {});
   // Words from `address` on: a block of exactly five words as WRITE (a first binary packet of
   // ten bytes would look like a line end), every other block as WRITEBIN in packets of 32
   // words, the next one sent before the answer to the last. `force` lets the programmer
-  // overwrite the bits it otherwise preserves.
-  bool WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force);
+  // overwrite the bits it otherwise preserves. `report` hears of each block the programmer
+  // accepted, in words.
+  bool WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force,
+                  const qf::ProgressReport& report = {});
 
   // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`. A transfer left open
   // (the run was interrupted) is ended first as the protocol ends it, so that no programmer
@@ -49,7 +54,7 @@ class ProgrammerClient {
   bool Answered() const { return answered_; }
 
  private:
-  using Deadline = ByteLink::Clock::time_point;
+  using Deadline = qf::ByteLink::Clock::time_point;
 
   bool Send(std::string_view bytes);
   std::optional<std::uint8_t> ReceiveByte(Deadline deadline);
@@ -66,7 +71,7 @@ class ProgrammerClient {
   // Where an interrupted run leaves the binary transfer it was in.
   enum class Transfer { kNone, kWriting, kReceiving };
 
-  ByteLink& link_;
+  qf::ByteLink& link_;
   Transfer transfer_ = Transfer::kNone;
   std::size_t unanswered_ = 0;  // packets of the write sent and not answered yet
   bool endSent_ = false;        // the zero-length packet among them

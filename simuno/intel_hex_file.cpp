@@ -1,9 +1,10 @@
 #include "simuno/intel_hex_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <optional>
+
+#include "common/intel_hex_record.h"
 
 namespace simuno {
 namespace {
@@ -12,37 +13,9 @@ constexpr std::size_t kRecordBytes = 16;
 
 // One record: byte count, address, type, data and the two's complement checksum.
 std::string Record(std::uint16_t address, std::uint8_t type, const std::uint8_t* data, std::size_t count) {
-  std::uint8_t sum = static_cast<std::uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
-  char text[16];
-  std::snprintf(text, sizeof text, ":%02zX%04X%02X", count, static_cast<unsigned>(address), type);
-  std::string line = text;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::snprintf(text, sizeof text, "%02X", data[i]);
-    line += text;
-    sum = static_cast<std::uint8_t>(sum + data[i]);
-  }
-  std::snprintf(text, sizeof text, "%02X\n", static_cast<std::uint8_t>(-sum));
-  return line + text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The record's bytes after the colon, or nullopt if the line is not hex pairs.
-std::optional<std::vector<std::uint8_t>> RecordBytes(const std::string& line) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-    const int high = HexDigit(line[i]);
-    const int low = HexDigit(line[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-  }
-  if ((line.size() - 1) % 2 != 0) return std::nullopt;
-  return bytes;
+  std::string line;
+  qf::AppendHexRecord(line, type, address, data, count);
+  return line;
 }
 
 }  // namespace
@@ -60,23 +33,23 @@ std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::str
     ++lineNumber;
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     if (line.empty()) continue;
-    const auto bytes = line[0] == ':' ? RecordBytes(line) : std::nullopt;
-    std::uint8_t sum = 0;
-    for (std::uint8_t byte : bytes.value_or(std::vector<std::uint8_t>{})) sum = static_cast<std::uint8_t>(sum + byte);
-    if (!bytes || bytes->size() < 5 || bytes->size() != 5u + (*bytes)[0] || sum != 0) {
+    const auto parsed = qf::ParseHexRecord(line);
+    const auto* record = std::get_if<qf::HexRecord>(&parsed);
+    if (!record) {
       error = path + " line " + std::to_string(lineNumber) + ": not a valid Intel HEX record";
       return std::nullopt;
     }
-    const std::uint8_t type = (*bytes)[3];
-    const std::uint32_t offset = static_cast<std::uint32_t>((*bytes)[1]) << 8 | (*bytes)[2];
-    const std::uint8_t* payload = bytes->data() + 4;
+    const std::uint8_t type = record->Type;
+    const std::uint32_t offset = record->Offset;
+    const std::uint8_t* payload = record->Data.data();
+    const std::size_t count = record->Data.size();
     if (type == 0x00) {
-      for (std::size_t i = 0; i < (*bytes)[0]; ++i) data[base + offset + static_cast<std::uint32_t>(i)] = payload[i];
+      for (std::size_t i = 0; i < count; ++i) data[base + offset + static_cast<std::uint32_t>(i)] = payload[i];
     } else if (type == 0x01) {
       break;
-    } else if (type == 0x02 && (*bytes)[0] == 2) {
+    } else if (type == 0x02 && count == 2) {
       base = (static_cast<std::uint32_t>(payload[0]) << 8 | payload[1]) << 4;
-    } else if (type == 0x04 && (*bytes)[0] == 2) {
+    } else if (type == 0x04 && count == 2) {
       base = (static_cast<std::uint32_t>(payload[0]) << 8 | payload[1]) << 16;
     } else if (type != 0x03 && type != 0x05) {
       error = path + " line " + std::to_string(lineNumber) + ": unknown record type";

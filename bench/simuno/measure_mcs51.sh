@@ -10,7 +10,7 @@ src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
 bench=$build/simuno/simuno
 firmware=$build/arduino/mcs51/mcs51.elf
-hexmulen=$build/flasher/hexmulen
+hexmulen=$build/hexmulen/hexmulen
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

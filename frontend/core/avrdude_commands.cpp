@@ -1,5 +1,6 @@
 #include "frontend/core/avrdude_commands.h"
 
+#include "common/hex_digits.h"
 #include "frontend/core/text_helpers.h"
 
 namespace qf {
@@ -11,13 +12,6 @@ CommandLine Head(std::string_view partId) {
   CommandLine c;
   c.Fixed("avrdude -c stk500v2 -V -b 115200 ").Fixed(" -p ").Value(partId);
   return c;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -173,8 +167,8 @@ void FuseReadback::Line(std::string_view line) {
   }
   if (failed_ || line.size() < 2 || UpperText(line.substr(0, 2)) != "0X") return;
   const std::string_view digits = line.substr(2);
-  const int high = digits.size() >= 1 ? HexValue(digits[0]) : -1;
-  const int low = digits.size() >= 2 ? HexValue(digits[1]) : -2;
+  const int high = digits.size() >= 1 ? HexDigitValue(digits[0]) : -1;
+  const int low = digits.size() >= 2 ? HexDigitValue(digits[1]) : -2;
   if (pending_ < 0 || high < 0 || low == -1 || digits.size() > 2) {
     failed_ = true;  // a value for no memory, "0x" alone, or not one or two digits
     return;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/hex_digits.h"
+
 namespace qf {
 
 namespace {
@@ -231,8 +233,7 @@ bool NeedsSlowerIsp(const ClockMeaning& clock) {
 }
 
 std::string HexPair(std::uint8_t value) {
-  constexpr char kDigits[] = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0xF]};
+  return {kHexDigits[value >> 4], kHexDigits[value & 0xF]};
 }
 
 std::string ProgrammedBitsLine(const FuseByteData& data, std::uint8_t value) {

@@ -2,16 +2,11 @@
 
 #include <vector>
 
+#include "common/intel_hex_record.h"
+
 namespace qf {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::uint8_t ByteAt(const MemoryImage& image, std::uint32_t at) {
   const auto it = image.find(at);
@@ -37,33 +32,29 @@ std::optional<MemoryImage> ParseIntelHex(std::string_view text, std::string& err
       error = "line " + std::to_string(lineNumber) + ": " + why;
       return std::nullopt;
     };
-    if (line.front() != ':' || line.size() < 11 || line.size() % 2 == 0) return fail("not a HEX record");
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 1; i + 1 < line.size(); i += 2) {
-      const int high = HexDigit(line[i]);
-      const int low = HexDigit(line[i + 1]);
-      if (high < 0 || low < 0) return fail("not a HEX record");
-      bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    const auto parsed = ParseHexRecord(line);
+    if (const auto* fault = std::get_if<HexRecordFault>(&parsed)) {
+      if (*fault == HexRecordFault::CountMismatch) return fail("the record's length is wrong");
+      if (*fault == HexRecordFault::BadChecksum) return fail("bad checksum");
+      return fail("not a HEX record");
     }
-    if (bytes.size() != bytes[0] + 5u) return fail("the record's length is wrong");
-    unsigned sum = 0;
-    for (std::uint8_t b : bytes) sum += b;
-    if ((sum & 0xFF) != 0) return fail("bad checksum");
-    const std::uint32_t offset = static_cast<std::uint32_t>(bytes[1] << 8 | bytes[2]);
-    const std::uint8_t type = bytes[3];
-    const std::uint8_t* data = bytes.data() + 4;
+    const HexRecord& record = std::get<HexRecord>(parsed);
+    const std::uint32_t offset = record.Offset;
+    const std::uint8_t type = record.Type;
+    const std::uint8_t* data = record.Data.data();
+    const std::size_t count = record.Data.size();
     switch (type) {
       case 0:
-        for (unsigned i = 0; i < bytes[0]; ++i) image[base + offset + i] = data[i];
+        for (std::size_t i = 0; i < count; ++i) image[base + offset + static_cast<std::uint32_t>(i)] = data[i];
         break;
       case 1:
         return image;
       case 2:
-        if (bytes[0] != 2) return fail("bad segment record");
+        if (count != 2) return fail("bad segment record");
         base = static_cast<std::uint32_t>(data[0] << 8 | data[1]) << 4;
         break;
       case 4:
-        if (bytes[0] != 2) return fail("bad linear address record");
+        if (count != 2) return fail("bad linear address record");
         base = static_cast<std::uint32_t>(data[0] << 8 | data[1]) << 16;
         break;
       case 3:
@@ -129,20 +120,7 @@ class HexWriter {
 
  private:
   void Record(std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::vector<std::uint8_t> bytes = {static_cast<std::uint8_t>(data.size()),
-                                       static_cast<std::uint8_t>(offset >> 8),
-                                       static_cast<std::uint8_t>(offset & 0xFF), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::uint8_t b : bytes) sum += b;
-    bytes.push_back(static_cast<std::uint8_t>(-sum & 0xFF));
-    text_ += ':';
-    for (std::uint8_t b : bytes) {
-      text_ += digits[b >> 4];
-      text_ += digits[b & 15];
-    }
-    text_ += '\n';
+    AppendHexRecord(text_, type, offset, data.data(), data.size());
   }
 
   std::string text_;

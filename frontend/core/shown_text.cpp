@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/hex_digits.h"
+#include "common/printable_text.h"
+
 namespace qf {
 
 namespace {
@@ -61,20 +64,6 @@ std::size_t CharacterAt(std::string_view bytes, char32_t& codePoint) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-void AppendEscape(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 15];
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 enum class Use { Name, Line, Row };
 
 // One piece of shown text: what the screen gets for some bytes, and how many columns it takes.
@@ -99,7 +88,7 @@ void ForEachPiece(std::string_view bytes, ColumnsOf columns, Use use, Sink&& sin
     char32_t c = 0;
     std::size_t length = CharacterAt(bytes.substr(at), c);
     if (length == 0) {
-      AppendEscape(piece.Text, static_cast<unsigned char>(bytes[at]));
+      AppendByteEscape(piece.Text, static_cast<unsigned char>(bytes[at]));
       length = 1;
     } else if (c == '\\' && use == Use::Name) {
       piece.Text = "\\\\";
@@ -109,7 +98,7 @@ void ForEachPiece(std::string_view bytes, ColumnsOf columns, Use use, Sink&& sin
       piece.Text = "\n";
     } else if (IsControl(c) || (c >= 0x80 && columns(c) <= 0)) {
       for (std::size_t i = 0; i < length; ++i) {
-        AppendEscape(piece.Text, static_cast<unsigned char>(bytes[at + i]));
+        AppendByteEscape(piece.Text, static_cast<unsigned char>(bytes[at + i]));
       }
     } else {
       piece.Text.assign(bytes.substr(at, length));
@@ -138,6 +127,8 @@ std::string AllPieces(std::string_view bytes, ColumnsOf columns, Use use) {
 int AsciiColumns(char32_t c) { return c < 0x80 ? 1 : 0; }
 
 std::string ShownName(std::string_view bytes, ColumnsOf columns) {
+  // On an ASCII terminal a name is what the host tools print: one escaper for both.
+  if (columns == AsciiColumns) return PrintableText(bytes);
   return AllPieces(bytes, columns, Use::Name);
 }
 
@@ -179,9 +170,8 @@ std::string NameBytes(std::string_view shown) {
         ++i;
         continue;
       }
-      if (shown[i + 1] == 'x' && i + 3 < shown.size() && HexValue(shown[i + 2]) >= 0 &&
-          HexValue(shown[i + 3]) >= 0) {
-        bytes += static_cast<char>(HexValue(shown[i + 2]) * 16 + HexValue(shown[i + 3]));
+      if (shown[i + 1] == 'x' && i + 3 < shown.size() && HexPairValue(shown[i + 2], shown[i + 3]) >= 0) {
+        bytes += static_cast<char>(HexPairValue(shown[i + 2], shown[i + 3]));
         i += 3;
         continue;
       }

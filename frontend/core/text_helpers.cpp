@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/hex_digits.h"
 #include "frontend/core/shown_text.h"
 
 namespace qf {
@@ -16,10 +17,9 @@ std::string UpperText(std::string_view text) {
 }
 
 std::string HexByteText(unsigned value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string result;
   do {
-    result.insert(result.begin(), kDigits[value & 0xF]);
+    result.insert(result.begin(), kHexDigits[value & 0xF]);
     value >>= 4;
   } while (value != 0);
   return result;
@@ -42,10 +42,6 @@ std::size_t FindLineEnd(std::string_view text, std::size_t pos) {
   const std::size_t at = cr ? static_cast<const char*>(cr) - begin : lfAt;
   return at == length ? std::string_view::npos : pos + at;
 }
-
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 }  // namespace
 
 void ReplaceQuotes(std::string& text) {
@@ -56,7 +52,7 @@ void ReplaceQuotes(std::string& text) {
 bool IsHexByteText(std::string_view text) {
   if (text.empty() || text.size() > 2) return false;
   for (char c : text) {
-    if (!IsHexDigit(c)) return false;
+    if (HexDigitValue(c) < 0) return false;
   }
   return true;
 }

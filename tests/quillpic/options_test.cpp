@@ -2,6 +2,7 @@
 // environment's stand-ins, and what counts as a usage error.
 #include <gtest/gtest.h>
 
+#include "common/serial_port.h"
 #include "quillpic/options.h"
 
 namespace quillpic {
@@ -82,6 +83,14 @@ TEST(Options, UsageErrors) {
     const auto parsed = ParseArguments(args, {});
     ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << message;
     EXPECT_EQ(std::get<UsageError>(parsed).Message, message);
+  }
+}
+
+// Each speed --speed takes is one the serial port can set, and the usage names it.
+TEST(Options, EverySpeedOpensAndIsListed) {
+  for (const int speed : Speeds()) {
+    EXPECT_TRUE(qf::BaudConstant(speed)) << speed;
+    EXPECT_NE(UsageText().find(std::to_string(speed)), std::string::npos) << speed;
   }
 }
 

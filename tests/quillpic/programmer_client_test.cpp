@@ -15,13 +15,13 @@ using namespace std::string_literals;
 
 // Each Send takes the next scripted answer into the input; "" answers nothing. With
 // `pendingForever`, an empty input fills up with PENDING lines, one a second.
-class ScriptedLink final : public ByteLink {
+class ScriptedLink final : public qf::ByteLink {
  public:
   explicit ScriptedLink(std::vector<std::string> answers, std::string answerAfterScript = "OK\r\n")
       : answers_(answers.begin(), answers.end()), answerAfterScript_(std::move(answerAfterScript)) {}
 
-  bool Send(std::string_view bytes) override {
-    sent_.emplace_back(bytes);
+  bool Send(std::span<const std::uint8_t> bytes) override {
+    sent_.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     takenAtSend_.push_back(taken_);
     if (answers_.empty()) {
       input_ += answerAfterScript_;
@@ -45,8 +45,16 @@ class ScriptedLink final : public ByteLink {
     ++taken_;
     return byte;
   }
+  std::size_t Pending() override { return input_.size(); }
+  bool WaitForInput(std::chrono::milliseconds timeout) override {
+    if (!input_.empty()) return true;
+    now_ += timeout;
+    return false;
+  }
   void DiscardInput() override { input_.clear(); }
+  void Purge() override { input_.clear(); }
   Clock::time_point Now() override { return now_; }
+  void SleepUntil(Clock::time_point deadline) override { now_ = std::max(now_, deadline); }
   std::optional<std::string> Failure() const override { return std::nullopt; }
 
   const std::vector<std::string>& Sent() const { return sent_; }
@@ -201,6 +209,70 @@ TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
     EXPECT_FALSE(reader.ReadWords(0, 2));
     EXPECT_EQ(reader.Problem(), f.Problem);
   }
+}
+
+// Progress as common/transfer_progress.h promises: a start, blocks of words, a finish only
+// when everything moved, the clock never going back.
+TEST(ProgrammerClient, ReportsProgressByTheContract) {
+  using Stage = qf::TransferProgress::Stage;
+  struct Step {
+    Stage At;
+    std::size_t Done;
+    bool operator==(const Step&) const = default;
+  };
+  struct Recorder {
+    std::vector<Step> Steps;
+    std::size_t Total = 0;
+    bool Broken = false;  // the total changed or the clock went back
+    qf::ByteLink::Clock::duration Last{};
+    qf::ProgressReport Report() {
+      return [this](const qf::TransferProgress& p) {
+        Steps.push_back({p.At, p.Done});
+        if (Total != 0 && p.Total != Total) Broken = true;
+        Total = p.Total;
+        if (p.Elapsed < Last) Broken = true;
+        Last = p.Elapsed;
+      };
+    }
+  };
+  const struct {
+    const char* Name;
+    std::vector<std::string> Answers;
+    std::size_t Words;
+    bool Ok;
+    std::vector<Step> Expected;
+  } writes[] = {
+      {"WRITE", {}, 5, true, {{Stage::kStarted, 0}, {Stage::kUnits, 5}, {Stage::kFinished, 5}}},
+      {"WRITEBIN", {}, 70, true,
+       {{Stage::kStarted, 0}, {Stage::kUnits, 32}, {Stage::kUnits, 64}, {Stage::kUnits, 70}, {Stage::kFinished, 70}}},
+      {"refused", {"OK\r\n", "OK\r\n", "ERROR\r\n"}, 100, false, {{Stage::kStarted, 0}, {Stage::kUnits, 32}}},
+      {"header refused", {"ERROR\r\n"}, 100, false, {}},
+  };
+  for (const auto& w : writes) {
+    ScriptedLink link(w.Answers);
+    ProgrammerClient client(link, 19200);
+    Recorder recorder;
+    EXPECT_EQ(client.WriteWords(0, Words(w.Words), false, recorder.Report()), w.Ok) << w.Name;
+    EXPECT_EQ(recorder.Steps, w.Expected) << w.Name;
+    EXPECT_FALSE(recorder.Broken) << w.Name;
+    if (!w.Expected.empty()) {
+      EXPECT_EQ(recorder.Total, w.Words) << w.Name;
+    }
+  }
+
+  ScriptedLink link({"OK\r\n\x04\x01\x02\x03\x04\x04\x05\x06\x07\x08\x00"s});
+  ProgrammerClient client(link, 19200);
+  Recorder read;
+  ASSERT_TRUE(client.ReadWords(0x2100, 0x2102, read.Report()));
+  EXPECT_EQ(read.Steps, (std::vector<Step>{{Stage::kStarted, 0}, {Stage::kUnits, 2}, {Stage::kUnits, 3},
+                                           {Stage::kFinished, 3}}));
+  EXPECT_EQ(read.Total, 3u);
+
+  ScriptedLink cut({"OK\r\n\x02\x01\x02\x00"s});
+  ProgrammerClient cutClient(cut, 19200);
+  Recorder cutRead;
+  EXPECT_FALSE(cutClient.ReadWords(0, 2, cutRead.Report()));
+  EXPECT_EQ(cutRead.Steps, (std::vector<Step>{{Stage::kStarted, 0}, {Stage::kUnits, 1}}));
 }
 
 TEST(ProgrammerClient, HandshakeRetriesGivesUpOnOtherVersionsAndDropsLateAnswers) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/printable_text.h"
+
 namespace qf {
 namespace {
 
@@ -70,6 +72,27 @@ TEST(ShownName, AnyBytesRoundTripAsValidUtf8) {
       ASSERT_TRUE(IsUtf8(shown)) << shown;
       ASSERT_EQ(NameBytes(shown), bytes) << shown;
     }
+  }
+}
+
+// On an ASCII terminal ShownName is the host tools' PrintableText; the general walk, reached
+// through another ASCII-only function, must agree with it byte for byte.
+int OtherAsciiColumns(char32_t c) { return c < 0x80 ? 1 : 0; }
+
+TEST(ShownName, OnAnAsciiTerminalIsPrintableText) {
+  std::vector<std::string> names = {"/tmp/caf\xC3\xA9 \\x41\tend", "e\xCC\x81\xF4\x90\x80\x80" "cut\xE2\x82"};
+  for (int b = 0; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)) + "x");
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes;
+    for (int i = round % 24; i > 0; --i) bytes += static_cast<char>(byte(random));
+    names.push_back(bytes);
+  }
+  for (const std::string& name : names) {
+    const std::string printable = PrintableText(name);
+    ASSERT_EQ(ShownName(name, OtherAsciiColumns), printable) << printable;
+    ASSERT_EQ(ShownName(name, AsciiColumns), printable) << printable;
   }
 }
 
