@@ -46,4 +46,22 @@ bool HasCalibrationData(const WordImage& image, const DeviceInfo& device) {
   return false;
 }
 
+std::optional<WordTooWide> FindWordTooWide(const WordImage& image, const DeviceInfo& device) {
+  const struct {
+    const std::optional<AddressRange>& Range;
+    const char* Memory;
+    int Bits;
+    std::uint16_t Ones;
+  } memories[] = {{device.Program, "program", device.ProgramBits, device.ProgramOnes()},
+                  {device.Config, "configuration", device.ProgramBits, device.ProgramOnes()},
+                  {device.Data, "data", device.DataBits, device.DataOnes()}};
+  for (const auto& memory : memories) {
+    if (!memory.Range) continue;
+    for (auto it = image.lower_bound(memory.Range->First); it != image.end() && it->first <= memory.Range->Last; ++it) {
+      if ((it->second & ~memory.Ones) != 0) return WordTooWide{it->first, it->second, memory.Memory, memory.Bits};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace quillpic

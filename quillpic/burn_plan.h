@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "quillpic/device_info.h"
@@ -29,6 +30,17 @@ struct BurnPlan {
 };
 
 BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCalibration);
+
+// A word of the file that has bits its memory cannot hold (above 3FFF in program or
+// configuration memory, above FF in data memory): such a file is refused before anything is
+// erased, rather than written with those bits dropped.
+struct WordTooWide {
+  std::uint32_t Address = 0;
+  std::uint16_t Word = 0;
+  const char* Memory = "";  // "program", "configuration", "data"
+  int Bits = 0;
+};
+std::optional<WordTooWide> FindWordTooWide(const WordImage& image, const DeviceInfo& device);
 
 // Whether the file brings calibration words of its own (a word inside the reserved range that
 // is not all ones), so that an erase without preserving them loses nothing. A device without

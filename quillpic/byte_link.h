@@ -25,6 +25,9 @@ class ByteLink {
   virtual Clock::time_point Now() = 0;
   // Why the line stopped working (hung up, interrupted); empty while it works.
   virtual std::optional<std::string> Failure() const = 0;
+  // After an interruption: reads wait again, for the few bounded answers that end the
+  // session properly (an open transfer, the power-off).
+  virtual void AllowClosingExchange() {}
 };
 
 }  // namespace quillpic

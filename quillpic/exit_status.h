@@ -4,6 +4,7 @@
 namespace quillpic {
 
 constexpr int kExitOk = 0;
+constexpr int kExitDiffers = 2;         // --verify: the chip differs from the input file
 constexpr int kExitUsage = 64;          // bad command line
 constexpr int kExitHexSyntax = 65;      // the input is not a usable Intel HEX file
 constexpr int kExitNoInput = 66;        // the input file cannot be opened or read

@@ -21,11 +21,13 @@ void OnStopSignal(int) {
   stopRequested = 1;
 }
 
-// Ctrl-C ends the current wait, so the run still powers the socket off on its way out. No
-// SA_RESTART, so that a blocked poll() returns.
+// Ctrl-C ends the current wait, so the run still ends an open transfer and powers the socket
+// off on its way out. No SA_RESTART, so that a blocked poll() returns; a second signal ends
+// the program at once.
 void CatchStopSignals() {
   struct sigaction action{};
   action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
   // A reader that goes away must not stop a half-written chip.

@@ -19,6 +19,7 @@ struct Flag {
 constexpr std::array kFlags = {
     Flag{"--erase", &Options::Erase},
     Flag{"--burn", &Options::Burn},
+    Flag{"--verify", &Options::Verify},
     Flag{"--force-calibration", &Options::ForceCalibration},
     Flag{"--skip-ones", &Options::SkipOnes},
     Flag{"--list-devices", &Options::ListDevices},
@@ -92,6 +93,11 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   if (portGiven && options.Port.empty()) return UsageError{"-p needs a port"};
   if (options.Port.empty()) options.Port = kDefaultPort;
   if (options.Burn && options.Input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
+  if (options.Verify && options.Input.empty()) return UsageError{"--verify needs an input file (-i FILE)"};
+  // Such an erase takes the calibration words, and only a burn puts them back.
+  if (options.Erase && options.ForceCalibration && !options.Burn) {
+    return UsageError{"--erase --force-calibration needs --burn, which writes the calibration words back from the input file"};
+  }
   return options;
 }
 
@@ -110,15 +116,17 @@ std::string UsageText() {
          "  --list-devices           list the devices the programmer supports\n"
          "  --erase                  bulk-erase the chip, keeping its calibration words\n"
          "  --burn                   write the input file into the chip (after --erase, if given)\n"
-         "  -i, --input FILE         Intel HEX file to burn\n"
+         "  --verify                 compare the chip (after any erase or burn) with the input file\n"
+         "  -i, --input FILE         Intel HEX file to burn or verify\n"
          "  -o, --output FILE        read the chip (after any erase or burn) into an Intel HEX file\n"
          "  --force-calibration      erase and write the calibration words too; the input file must\n"
-         "                           hold them\n"
+         "                           hold them, and with --erase it needs --burn\n"
          "  --skip-ones              leave words that are all ones out of the output file\n"
          "  -h, --help               this text\n"
          "  --version                the program's version\n"
          "\n"
-         "Exit status: 0 done, 64 usage error, 65 bad HEX file, 66 input file not readable,\n"
+         "Exit status: 0 done (with --verify: equal), 2 the chip differs from the input file,\n"
+         "64 usage error, 65 bad HEX file, 66 input file not readable,\n"
          "74 programmer not found, I/O error, erase or burn failed or output not written,\n"
          "76 no device, or not the one named, or not supported.\n";
 }

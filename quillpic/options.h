@@ -8,15 +8,19 @@
 
 namespace quillpic {
 
+// The speed our PIC programmer firmware runs at.
+constexpr int kFirmwareSpeed = 19200;
+
 struct Options {
   bool Erase = false;
   bool Burn = false;
+  bool Verify = false;
   bool ForceCalibration = false;
   bool SkipOnes = false;
   bool ListDevices = false;
   bool Help = false;
   bool Version = false;
-  int Speed = 19200;  // the speed our programmer firmware runs at
+  int Speed = kFirmwareSpeed;
   std::string Device;  // empty: auto-detect
   std::string Port;
   std::string Input;

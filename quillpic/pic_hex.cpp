@@ -78,6 +78,10 @@ std::variant<WordImage, HexError> ParsePicHex(std::string_view text) {
         if (count % 2 != 0 || address % 2 != 0) {
           return HexError{lineNumber, "a data record must hold whole 16-bit words at an even address"};
         }
+        // Addresses never wrap: past 4 GiB would be word 0 again.
+        if (static_cast<std::uint64_t>(address) + count > std::uint64_t{1} << 32) {
+          return HexError{lineNumber, "the record runs past the end of the address space"};
+        }
         for (std::size_t i = 0; i < count; i += 2) {
           words[(address + static_cast<std::uint32_t>(i)) / 2] = static_cast<std::uint16_t>(data[i] | data[i + 1] << 8);
         }

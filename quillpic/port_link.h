@@ -14,6 +14,7 @@ class PortLink final : public ByteLink {
   std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override { return port_.ReadByte(timeout); }
   void DiscardInput() override { port_.DiscardInput(); }
   Clock::time_point Now() override { return Clock::now(); }
+  void AllowClosingExchange() override { port_.SetStopFlag(nullptr); }
   std::optional<std::string> Failure() const override {
     if (const auto problem = port_.Failure()) return problem->Text;
     return std::nullopt;

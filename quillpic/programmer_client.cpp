@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "common/printable_text.h"
 
@@ -19,6 +20,9 @@ constexpr milliseconds kCommandLimit{30000};
 constexpr std::size_t kMaxLineLength = 1024;
 constexpr std::size_t kMaxBodyLines = 1000;
 constexpr std::size_t kPacketWords = 32;
+// Packets sent ahead of their answers: the one being written and the one arriving. Our
+// firmware's receive buffer holds a whole packet beside the one it writes.
+constexpr std::size_t kPacketsAhead = 2;
 
 std::string Hex4(std::uint32_t value) {
   char text[16];
@@ -146,6 +150,7 @@ std::optional<std::vector<std::string>> ProgrammerClient::ReadBody() {
 std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last) {
   const std::string command = "READBIN " + Hex4(first) + "-" + Hex4(last);
   if (!Command(command)) return std::nullopt;
+  transfer_ = Transfer::kReceiving;
   const std::size_t count = static_cast<std::size_t>(last - first) + 1;
   // Room for the bytes at the line's speed three times over, on top of the usual limit.
   const auto transfer = milliseconds(static_cast<long long>(count) * 2 * 10 * 1000 * 3 / baud_);
@@ -182,6 +187,7 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
     }
   }
   // The terminating zero-length packet is left on the line: line reads drop NUL bytes.
+  transfer_ = Transfer::kNone;
   return words;
 }
 
@@ -195,6 +201,8 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
   }
   const std::string header = "WRITEBIN " + forced + Hex4(address);
   if (!Command(header)) return false;
+  // The packets, the zero-length end among them, and what each answer is about.
+  std::vector<std::pair<std::string, std::string>> packets;
   for (std::size_t done = 0; done < words.size(); done += kPacketWords) {
     const std::size_t n = std::min(kPacketWords, words.size() - done);
     std::string packet(1, static_cast<char>(n * 2));
@@ -202,20 +210,58 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       packet += static_cast<char>(words[i] & 0xFF);
       packet += static_cast<char>(words[i] >> 8);
     }
-    if (!Send(packet)) return false;
     const auto at = static_cast<std::uint32_t>(address + done);
-    if (!AwaitOk(header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1), CommandDeadline())) {
+    packets.emplace_back(packet, header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1));
+  }
+  packets.emplace_back(std::string(1, '\0'), header + ", end of data");
+  transfer_ = Transfer::kWriting;
+  unanswered_ = 0;
+  endSent_ = false;
+  std::size_t sent = 0;
+  for (std::size_t answered = 0; answered < packets.size(); ++answered) {
+    // Up to kPacketsAhead on the way, so that the line carries the next packet while the
+    // programmer writes the last one.
+    for (; sent < packets.size() && sent - answered < kPacketsAhead; ++sent) {
+      if (!Send(packets[sent].first)) return false;
+      ++unanswered_;
+      endSent_ = sent + 1 == packets.size();
+    }
+    const bool ok = AwaitOk(packets[answered].second, CommandDeadline());
+    if (!answered_) return false;  // no answer: the transfer stays open
+    --unanswered_;
+    // Any answer but OK ended the transfer; the programmer drops a packet still on its way.
+    if (!ok) {
+      transfer_ = Transfer::kNone;
       return false;
     }
   }
-  if (!Send(std::string(1, '\0'))) return false;
-  return AwaitOk(header + ", end of data", CommandDeadline());
+  transfer_ = Transfer::kNone;
+  return true;
+}
+
+void ProgrammerClient::EndTransfer() {
+  const Transfer open = transfer_;
+  transfer_ = Transfer::kNone;
+  if (open == Transfer::kReceiving) {
+    if (Send("\n")) DrainQuiet(milliseconds(100));
+    return;
+  }
+  if (open != Transfer::kWriting) return;
+  // The answers still to come first; anything but OK ended the transfer.
+  for (; unanswered_ > 0; --unanswered_) {
+    const auto line = ReadLine(link_.Now() + kByteWait, kByteWait);
+    if (!line || TrimBlanks(*line) != "OK") return;
+  }
+  if (!endSent_ && Send(std::string(1, '\0'))) AwaitOk("end of data", CommandDeadline());
 }
 
 void ProgrammerClient::PowerOff(bool waitForAnswer) {
-  if (!link_.Send("PWROFF\n") || !waitForAnswer) return;
   const std::string saved = problem_;
-  AwaitOk("PWROFF", link_.Now() + kByteWait);
+  if (waitForAnswer) {
+    link_.AllowClosingExchange();
+    EndTransfer();
+  }
+  if (link_.Send("PWROFF\n") && waitForAnswer) AwaitOk("PWROFF", link_.Now() + kByteWait);
   problem_ = saved;
 }
 

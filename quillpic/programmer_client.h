@@ -32,10 +32,14 @@ class ProgrammerClient {
   std::optional<std::vector<std::uint16_t>> ReadWords(std::uint32_t first, std::uint32_t last);
   // Words from `address` on: a block of exactly five words as WRITE (a first binary packet of
   // ten bytes would look like a line end), every other block as WRITEBIN in packets of 32
-  // words. `force` lets the programmer overwrite the bits it otherwise preserves.
+  // words, the next one sent before the answer to the last. `force` lets the programmer
+  // overwrite the bits it otherwise preserves.
   bool WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force);
 
-  // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`.
+  // PWROFF, waiting at most 3 s for its answer when `waitForAnswer`. A transfer left open
+  // (the run was interrupted) is ended first as the protocol ends it, so that no programmer
+  // takes the command for data: a write gets its zero-length packet, a read a line end that
+  // stops our firmware's flow (any other programmer takes it as a blank line).
   void PowerOff(bool waitForAnswer);
 
   // Why the last operation failed, for the user.
@@ -57,8 +61,15 @@ class ProgrammerClient {
   // Drops input until the line has been quiet for `quiet` (late answers of the handshake).
   void DrainQuiet(std::chrono::milliseconds quiet);
   void Fail(const std::string& problem);
+  void EndTransfer();
+
+  // Where an interrupted run leaves the binary transfer it was in.
+  enum class Transfer { kNone, kWriting, kReceiving };
 
   ByteLink& link_;
+  Transfer transfer_ = Transfer::kNone;
+  std::size_t unanswered_ = 0;  // packets of the write sent and not answered yet
+  bool endSent_ = false;        // the zero-length packet among them
   int baud_;
   std::string problem_;
   bool answered_ = false;

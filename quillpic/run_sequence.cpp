@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "common/printable_text.h"
@@ -12,6 +13,7 @@
 #include "quillpic/output_file.h"
 #include "quillpic/pic_hex.h"
 #include "quillpic/programmer_client.h"
+#include "quillpic/verify_plan.h"
 
 namespace quillpic {
 namespace {
@@ -91,16 +93,38 @@ class Run {
     if (!client.Connect()) {
       err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.Port) << ": "
            << client.Problem() << std::endl;
+      // A line at another speed than the firmware's carries only garbage either way.
+      if (options_.Speed != kFirmwareSpeed) {
+        err_ << "The PIC programmer firmware runs at " << kFirmwareSpeed << " baud; this run used --speed "
+             << options_.Speed << "." << std::endl;
+      }
       return kExitIo;
     }
     powerOff.Connected();
     if (options_.ListDevices) return ListDevices(client);
     if (const int status = FindDevice(client); status != kExitOk) return status;
+    if (options_.Verify && PlanVerify(image_, device_, options_.ForceCalibration).empty()) {
+      err_ << "quillpic: " << PrintableText(options_.Input) << ": no word of it lies in the "
+           << PrintableText(device_.Name) << "'s memories, so there is nothing to verify" << std::endl;
+      return kExitHexSyntax;
+    }
+    if (options_.Burn || options_.Verify) {
+      if (const auto wide = FindWordTooWide(image_, device_)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "word %04X at %04X does not fit the device's %d-bit %s memory",
+                      static_cast<unsigned>(wide->Word), static_cast<unsigned>(wide->Address), wide->Bits, wide->Memory);
+        err_ << "quillpic: " << PrintableText(options_.Input) << ": " << text << std::endl;
+        return kExitHexSyntax;
+      }
+    }
     if (options_.Erase) {
       if (const int status = Erase(client); status != kExitOk) return status;
     }
     if (options_.Burn) {
       if (const int status = Burn(client); status != kExitOk) return status;
+    }
+    if (options_.Verify) {
+      if (const int status = Verify(client); status != kExitOk) return status;
     }
     if (!options_.Output.empty()) return Read(client);
     return kExitOk;
@@ -162,6 +186,18 @@ class Run {
       return kExitDevice;
     }
     if (choice.Action == DeviceAction::kAskSetDevice) {
+      // The chip has no device ID: a part that has one would have answered with it.
+      const auto names = AskDevices(client);
+      if (!names) return IoFailure("cannot list the devices", client);
+      if (ListsIdentified(*names, options_.Device)) {
+        err_ << "Expecting " << PrintableText(options_.Device) << " but found a chip without a device ID"
+             << WithoutId(*names) << "." << std::endl;
+        return kExitDevice;
+      }
+      if (!Lists(*names, options_.Device)) {
+        NotSupported(names);
+        return kExitDevice;
+      }
       const bool known = IsPlainName(options_.Device) && client.Command("SETDEVICE " + options_.Device);
       if (!known) {
         if (IsPlainName(options_.Device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
@@ -188,6 +224,21 @@ class Run {
     if (!names) return;
     err_ << "Supported devices:\n";
     PrintDeviceList(err_, *names);
+  }
+
+  // Whether the listing marks `wanted` as a part DEVICE identifies (a trailing '*').
+  static bool ListsIdentified(const std::vector<std::string>& names, const std::string& wanted) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return name.ends_with('*') && Lower(name) == Lower(wanted) + "*"; });
+  }
+
+  // " (a pic16f84?)": the parts of the listing without a device ID.
+  static std::string WithoutId(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+      if (!name.ends_with('*')) text += (text.empty() ? "" : " or ") + PrintableText(name);
+    }
+    return text.empty() ? "" : " (a " + text + "?)";
   }
 
   static bool Lists(const std::vector<std::string>& names, const std::string& wanted) {
@@ -230,6 +281,27 @@ class Run {
     if (const int status = BurnArea(client, "program memory", "words", plan.Program); status != kExitOk) return status;
     if (const int status = BurnArea(client, "data memory", "bytes", plan.Data); status != kExitOk) return status;
     return BurnArea(client, "configuration memory", "words", plan.Config);
+  }
+
+  int Verify(ProgrammerClient& client) {
+    const VerifyPlan plan = PlanVerify(image_, device_, options_.ForceCalibration);
+    out_ << "Verifying device." << std::endl;
+    WordImage chip;
+    for (const AddressRange& range : VerifyReads(plan, device_)) {
+      const auto words = client.ReadWords(range.First, range.Last);
+      if (!words) return IoFailure("reading failed", client);
+      for (std::size_t i = 0; i < words->size(); ++i) chip[range.First + static_cast<std::uint32_t>(i)] = (*words)[i];
+    }
+    const std::string file = PrintableText(options_.Input);
+    if (const auto difference = FirstDifference(plan, chip)) {
+      char text[96];
+      std::snprintf(text, sizeof text, " differs at 0x%04X (%s: chip %04X, file %04X), ",
+                    static_cast<unsigned>(difference->Address), difference->Memory, difference->Chip, difference->File);
+      out_ << "Verify: " << file << text << difference->Count << " of " << plan.size() << " words" << std::endl;
+      return kExitDiffers;
+    }
+    out_ << "Verify: equal, " << plan.size() << " words of " << file << std::endl;
+    return kExitOk;
   }
 
   int Read(ProgrammerClient& client) {

@@ -12,6 +12,7 @@ packages=(
   simavr libsimavr-dev libelf-dev           # simulated Uno bench
   libgtest-dev libgmock-dev tmux python3    # tests
   man-db groff-base                         # reading the manual pages; their tests
+  strace                                    # bench/pic16f/measure.py --phases
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 
 // Runs before the C start-up copies .data and clears .bss. While the Uno sits in reset or in
 // its boot loader A1 floats, the transistor is off and 13 V reaches MCLR; so the first thing
-// done is to hold MCLR low, keep VDD off and the ICSP lines low. A watchdog reset leaves the
+// done is to hold MCLR low and keep VDD off; the ICSP lines stay undriven. A watchdog reset leaves the
 // watchdog running at its shortest period, so it is stopped here too (the reset flags must
 // be cleared first or it cannot be stopped).
 void board_safe_start(void) __attribute__((naked, used, section(".init3")));
@@ -12,7 +12,7 @@ void board_safe_start(void) {
   PORTC = BOARD_MCLR_HOLD;
   DDRC = BOARD_MCLR_HOLD | BOARD_LED;
   PORTD = 0;
-  DDRD = BOARD_VDD | BOARD_CLOCK | BOARD_DATA;
+  DDRD = BOARD_VDD;
   MCUSR = 0;
   wdt_disable();
 }

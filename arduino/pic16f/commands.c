@@ -8,6 +8,7 @@
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
 #include "binary.h"
+#include "line.h"
 #include "pic_program.h"
 #include "pic_session.h"
 
@@ -186,6 +187,9 @@ static void read_words(char **cursor) {
   answer(true);
   uint8_t column = 0;
   for (uint32_t address = first; address <= last; ++address) {
+    if (line_broken_in()) {
+      return;
+    }
     serial_put_hex16(pic_read((uint16_t)address));
     if (++column == 8 || address == last) {
       serial_crlf();
@@ -225,7 +229,9 @@ static void write_words(char **cursor) {
   uint8_t count = 0;
   const char *field;
   while ((field = next_field(cursor)) != NULL) {
-    if (count == MAX_WRITE_WORDS || !parse_hex(field, 0, &words[count]) || words[count] > 0x3FFF) {
+    // A word too wide for its memory is refused before anything is written.
+    if (count == MAX_WRITE_WORDS || !parse_hex(field, 0, &words[count]) ||
+        words[count] > pic_word_max((uint16_t)(address + count))) {
       answer(false);
       return;
     }
@@ -288,6 +294,8 @@ static const char help_text[] PROGMEM =
     ".\r\n";
 
 static bool is(const char *command, const char *name_p) { return strcmp_P(command, name_p) == 0; }
+
+void commands_refuse(void) { answer(false); }
 
 void commands_run(char *line) {
   char *cursor = line;

@@ -2,3 +2,5 @@
 #pragma once
 
 void commands_run(char *line);
+// The answer to a line that could not be taken (too long).
+void commands_refuse(void);

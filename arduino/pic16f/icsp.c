@@ -5,11 +5,12 @@
 
 #include "board.h"
 
-// The specifications give no clock high or low minimum, only 100 ns of data setup and hold
-// around the falling edge and 1 us between a command and what follows; 1 us phases keep a
-// margin on all of them (interrupts only make phases longer).
-#define HALF_CLOCK_US 1
-#define GAP_US 2
+// The programming documents give no clock high or low minimum, only 100 ns of data setup
+// and hold around the falling edge, data out valid 80 ns after a rising edge, and 1 us
+// between a command and what follows; 0.5 us phases keep a margin on all of them (interrupts
+// only make phases longer). The gap comes after the last phase, so 1.5 us in all.
+#define HALF_CLOCK_US 0.5
+#define GAP_US 1
 
 static bool powered;
 
@@ -35,6 +36,25 @@ static void send_bits(uint16_t bits, uint8_t count) {
     bits >>= 1;
   }
   data_out(false);
+}
+
+void icsp_wait_us(uint16_t us, void (*each_loop)(void)) {
+  // Timer1 runs free at F_CPU / 8, 2 counts a microsecond; it only ever counts here.
+  TCCR1A = 0;
+  TCCR1B = _BV(CS11);
+  uint16_t start = TCNT1;
+  // In steps of at most 30 ms, well inside the counter's 32.7 ms.
+  while (us) {
+    const uint16_t step = us > 30000 ? 30000 : us;
+    const uint16_t counts = (uint16_t)(step * 2);
+    while ((uint16_t)(TCNT1 - start) < counts) {
+      if (each_loop) {
+        each_loop();
+      }
+    }
+    start += counts;
+    us -= step;
+  }
 }
 
 void icsp_power_up(bool vpp_first) {
@@ -64,6 +84,9 @@ void icsp_power_down(bool vdd_first) {
     PORTC |= BOARD_MCLR_HOLD;
     PORTD &= (uint8_t)~BOARD_VDD;
   }
+  // With the supply off and MCLR at 0 V, clock and data are let go: nothing drives a
+  // target's lines while no session runs (a board on the ICSP header may use them).
+  DDRD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
   board_led(false);
   powered = false;
 }
@@ -90,15 +113,19 @@ uint16_t icsp_read(uint8_t command, bool prime_high) {
   _delay_us(GAP_US);
   uint16_t word = 0;
   // The PIC drives from the 2nd rising edge to the 16th; bit n shows after rising edge n + 2.
+  // Each sample enters at the top, so the one after edge k ends at bit k - 1 (no variable
+  // shifts, which cost a loop each on the AVR).
   for (uint8_t i = 0; i < 16; ++i) {
     clock_high();
     _delay_us(HALF_CLOCK_US);
-    if (i >= 1 && i <= 14 && (PIND & BOARD_DATA)) {
-      word |= (uint16_t)1 << (i - 1);
+    word >>= 1;
+    if (PIND & BOARD_DATA) {
+      word |= 0x8000;
     }
     clock_low();
     _delay_us(HALF_CLOCK_US);
   }
+  word = (word >> 1) & 0x3FFF;
   PORTD &= (uint8_t)~BOARD_DATA;
   DDRD |= BOARD_DATA;
   _delay_us(GAP_US);

@@ -36,3 +36,7 @@ void icsp_load(uint8_t command, uint16_t word);
 // on (or low without it) while the PIC should take it over; a socket nobody drives reads
 // back as that level.
 uint16_t icsp_read(uint8_t command, bool prime_high);
+
+// A programming cycle's wait, timed by Timer1 to the half microsecond: at least us, however
+// often interrupts come. each_loop (unless null) runs all along: the watchdog, PENDING.
+void icsp_wait_us(uint16_t us, void (*each_loop)(void));

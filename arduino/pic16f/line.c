@@ -1,33 +1,66 @@
 #include "line.h"
 
-#include <stdbool.h>
-
 #include "arduino/common/serial.h"
+#include "arduino/common/ticks.h"
+
+// Quiet this long between two bytes: the host has sent all it had in one go.
+#define QUIET_MS 10
+#define DRAIN_MAX_MS 1000
 
 static uint8_t length;
-static bool blank = true;  // nothing but spaces and tabs so far
+static uint8_t blanks;  // blanks after the last character kept, written out only if more follows
+static bool started;    // a character other than a blank came
+static bool too_long;
+
+static void forget(void) {
+  length = 0;
+  blanks = 0;
+  started = false;
+  too_long = false;
+}
 
 int8_t line_poll(char *line, uint16_t timeout_ms) {
   const int16_t c = serial_read(timeout_ms);
   if (c < 0) {
-    return -1;
+    // The host went quiet halfway through a line: the next host must not inherit it.
+    forget();
+    return LINE_IDLE;
   }
   if (c == '\r' || c == '\n') {
-    while (length && (line[length - 1] == ' ' || line[length - 1] == '\t')) {
-      length--;
-    }
     line[length] = 0;
-    const int8_t done = (int8_t)length;
-    length = 0;
-    blank = true;
+    const int8_t done = too_long ? LINE_TOO_LONG : (int8_t)length;
+    forget();
     return done;
   }
-  if (blank && (c == ' ' || c == '\t')) {
+  if (c == ' ' || c == '\t') {
+    if (started && blanks < 255) {
+      blanks++;
+    }
     return 0;
   }
-  blank = false;
-  if (length < LINE_MAX) {
-    line[length++] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (char)c;
+  if (too_long || (uint16_t)length + blanks + 1 > LINE_MAX) {
+    too_long = true;
+    return 0;
   }
+  for (; blanks; --blanks) {
+    line[length++] = ' ';
+  }
+  line[length++] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : (char)c;
+  started = true;
   return 0;
+}
+
+void line_drain(void) {
+  const uint16_t start = ticks_ms();
+  while (serial_read(QUIET_MS) >= 0 && (uint16_t)(ticks_ms() - start) < DRAIN_MAX_MS) {
+  }
+  forget();
+}
+
+bool line_broken_in(void) {
+  if (serial_read(0) < 0) {
+    return false;
+  }
+  line_drain();
+  return true;
 }

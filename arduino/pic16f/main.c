@@ -23,8 +23,10 @@ int main(void) {
   static char line[LINE_MAX + 1];
   for (;;) {
     const int8_t length = line_poll(line, IDLE_POWER_OFF_MS);
-    if (length < 0) {
+    if (length == LINE_IDLE) {
       pic_power_off();
+    } else if (length == LINE_TOO_LONG) {
+      commands_refuse();
     } else if (length > 0) {
       commands_run(line);
     }

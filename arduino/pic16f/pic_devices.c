@@ -16,19 +16,33 @@ enum {
   FAMILY_16F887,  // 882-887
 };
 
-// Cycle times are the maxima of the chips' programming documents with a margin; externally
-// timed cycles end with End Programming after the wait.
+// Cycle times in microseconds from the programming documents (DS41191D, DS30262E, DS30034D,
+// DS39025F, DS41196G, DS41204G, DS39607B, DS39589B, DS41287C): the maximum of an internally
+// timed cycle, the minimum an external one needs before End Programming. Where Begin
+// Programming (08) erases before it programs, the erase and program times add up. The
+// 87/88 keep longer waits than their minima, as their document's tprog1-3 are not tied to
+// one operation each here.
 static const pic_family families[] PROGMEM = {
-    [FAMILY_12F629] = {true, false, ERASE_BULK, 10, 0x3FFF, {0x08, 0, 3}, {0x08, 0, 7}, {0x08, 0, 3}, true},
-    [FAMILY_16F84] = {false, false, ERASE_SETUP, 20, 0x3FFF, {0x08, 0, 20}, {0x08, 0, 20}, {0x08, 0, 20}, false},
-    [FAMILY_16F84A] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, false},
-    [FAMILY_16F628] = {true, false, ERASE_SETUP, 15, 0x0000, {0x08, 0, 15}, {0x08, 0, 15}, {0x08, 0, 15}, false},
-    [FAMILY_16F877] = {false, false, ERASE_SETUP, 10, 0x3FFF, {0x08, 0, 10}, {0x08, 0, 10}, {0x08, 0, 10}, false},
-    [FAMILY_16F628A] = {true, false, ERASE_BULK, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 7}, {0x08, 0, 5}, false},
-    [FAMILY_16F690] = {true, true, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, false},
-    [FAMILY_16F88] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x18, 0x17, 5}, {0x18, 0x17, 5}, false},
-    [FAMILY_16F877A] = {false, false, ERASE_CHIP, 10, 0x3FFF, {0x18, 0x17, 2}, {0x08, 0, 10}, {0x08, 0, 10}, false},
-    [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 8, 0x3FFF, {0x08, 0, 5}, {0x08, 0, 8}, {0x08, 0, 5}, false},
+    // TERA 8 ms; TPROG1 2.5 ms program, 6 ms data
+    [FAMILY_12F629] = {true, false, ERASE_BULK, 8000, 0x3FFF, {0x08, 0, 2500}, {0x08, 0, 6000}, {0x08, 0, 2500}, true},
+    // 20 ms cycles
+    [FAMILY_16F84] = {false, false, ERASE_SETUP, 20000, 0x3FFF, {0x08, 0, 20000}, {0x08, 0, 20000}, {0x08, 0, 20000}, false},
+    // erase + program 4 + 4 ms; the protection erase waits 10 ms
+    [FAMILY_16F84A] = {false, false, ERASE_SETUP, 10000, 0x3FFF, {0x08, 0, 8000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    // Tera 5 + Tprog 8 ms
+    [FAMILY_16F628] = {true, false, ERASE_SETUP, 13000, 0x0000, {0x08, 0, 13000}, {0x08, 0, 13000}, {0x08, 0, 13000}, false},
+    // tera 4 + tprog 4 ms; the protection erase waits 8 ms
+    [FAMILY_16F877] = {false, false, ERASE_SETUP, 8000, 0x3FFF, {0x08, 0, 8000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    // TERA 6 ms, TPROG 4 ms, TDPROG 6 ms
+    [FAMILY_16F628A] = {true, false, ERASE_BULK, 6000, 0x3FFF, {0x08, 0, 4000}, {0x08, 0, 6000}, {0x08, 0, 4000}, false},
+    // TERA 6 ms; TPROG1 3 ms program, 6 ms data
+    [FAMILY_16F690] = {true, true, ERASE_BULK_TWICE, 6000, 0x3FFF, {0x08, 0, 3000}, {0x08, 0, 6000}, {0x08, 0, 3000}, false},
+    // chip erase tprog4 8 ms; externally timed writes
+    [FAMILY_16F88] = {false, false, ERASE_CHIP, 8000, 0x3FFF, {0x18, 0x17, 2000}, {0x18, 0x17, 5000}, {0x18, 0x17, 5000}, false},
+    // chip erase 8 ms; tprog1 1 ms (external) program, tprog2 8 ms data and configuration
+    [FAMILY_16F877A] = {false, false, ERASE_CHIP, 8000, 0x3FFF, {0x18, 0x17, 1000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    // TERA 6 ms; TPROG1 3 ms program, 6 ms data
+    [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 6000, 0x3FFF, {0x08, 0, 3000}, {0x08, 0, 6000}, {0x08, 0, 3000}, false},
 };
 
 static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {

@@ -12,18 +12,23 @@ enum pic_erase_kind {
 };
 
 // How one memory is written: the begin command, the end command (0 = internally timed),
-// the cycle time waited.
+// the cycle's time in microseconds: the programming document's maximum for an internally
+// timed cycle, its minimum before End Programming for an external one. The firmware waits
+// that plus PIC_CYCLE_MARGIN_US.
 typedef struct {
   uint8_t begin;
   uint8_t end;
-  uint8_t wait_ms;
+  uint16_t cycle_us;
 } pic_write_method;
+
+// Covers the Uno's clock tolerance (a resonator within 0.5 %) on the longest cycle, 20 ms.
+#define PIC_CYCLE_MARGIN_US 100
 
 typedef struct {
   bool vpp_first;       // power up with 13 V on MCLR before VDD
   bool vdd_off_first;   // power down VDD before MCLR
   uint8_t erase;        // enum pic_erase_kind
-  uint8_t erase_ms;
+  uint16_t erase_us;    // each erase step's time, as cycle_us
   uint16_t setup_load;  // the word the setup erase loads with Load Configuration
   pic_write_method program;
   pic_write_method data;

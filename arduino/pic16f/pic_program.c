@@ -27,7 +27,7 @@ static void keep_alive(void) {
   watchdog_feed();
 }
 
-static void wait_cycle(uint8_t ms) { ticks_wait_ms(ms, keep_alive); }
+static void wait_cycle(uint16_t us) { icsp_wait_us(us + PIC_CYCLE_MARGIN_US, keep_alive); }
 
 static const pic_write_method *method_for(uint16_t address) {
   if (address >= PIC_DATA_BASE) {
@@ -68,7 +68,7 @@ static void load_here(uint16_t address, uint16_t word) {
 static void program_cycle(uint16_t address) {
   const pic_write_method *method = method_for(address);
   icsp_command(method->begin);
-  wait_cycle(method->wait_ms);
+  wait_cycle(method->cycle_us);
   if (method->end) {
     icsp_command(method->end);
   }
@@ -87,10 +87,16 @@ static bool verify_run(void) {
     return true;
   }
   uint16_t crc = 0xFFFF;
+  // The counter stands past the run: back to its start, then one increment a word (a run
+  // lies within one memory).
   pic_enter();
+  pic_seek(run_start);
   for (uint16_t i = 0; i < run_count; ++i) {
     const uint16_t address = run_start + i;
-    const uint16_t word = pic_read(address) & verify_mask(address);
+    if (i) {
+      pic_increment();
+    }
+    const uint16_t word = pic_read_here(address) & verify_mask(address);
     crc = _crc_ccitt_update(crc, (uint8_t)word);
     crc = _crc_ccitt_update(crc, (uint8_t)(word >> 8));
   }
@@ -176,37 +182,37 @@ static void setup_erase(void) {
   icsp_command(ICSP_ERASE_SETUP1);
   icsp_command(ICSP_ERASE_SETUP2);
   icsp_command(ICSP_BEGIN_INTERNAL);
-  wait_cycle(pic_current_family.erase_ms);
+  wait_cycle(pic_current_family.erase_us);
   icsp_command(ICSP_ERASE_SETUP1);
   icsp_command(ICSP_ERASE_SETUP2);
 }
 
 static void erase_all(void) {
-  const uint8_t ms = pic_current_family.erase_ms;
+  const uint16_t us = pic_current_family.erase_us;
   pic_enter();
   switch (pic_current_family.erase) {
     case ERASE_BULK:
       icsp_load(ICSP_LOAD_CONFIG, 0x3FFF);
       icsp_command(ICSP_BULK_ERASE_PROGRAM);
-      wait_cycle(ms);
+      wait_cycle(us);
       icsp_command(ICSP_BULK_ERASE_DATA);
-      wait_cycle(ms);
+      wait_cycle(us);
       break;
     case ERASE_BULK_TWICE:
       // At 0 the program memory goes; in config space the config word and IDs, while the
       // calibration word further up stays.
       icsp_command(ICSP_BULK_ERASE_PROGRAM);
-      wait_cycle(ms);
+      wait_cycle(us);
       icsp_load(ICSP_LOAD_CONFIG, 0x3FFF);
       icsp_command(ICSP_BULK_ERASE_PROGRAM);
-      wait_cycle(ms);
+      wait_cycle(us);
       icsp_command(ICSP_BULK_ERASE_DATA);
-      wait_cycle(ms);
+      wait_cycle(us);
       break;
     case ERASE_CHIP:
       icsp_load(ICSP_LOAD_CONFIG, 0x3FFF);
       icsp_command(ICSP_CHIP_ERASE);
-      wait_cycle(ms);
+      wait_cycle(us);
       break;
     default:
       // Program memory, then with the counter at 2007 the config word and protection, then

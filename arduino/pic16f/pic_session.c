@@ -73,6 +73,8 @@ uint16_t pic_area_end(uint8_t area) {
   }
 }
 
+uint16_t pic_word_max(uint16_t address) { return address >= PIC_DATA_BASE ? 0x00FF : 0x3FFF; }
+
 void pic_seek(uint16_t address) {
   if (address >= PIC_CONFIG_BASE && address < PIC_DATA_BASE) {
     if (!icsp_powered() || (in_config && counter > address)) {

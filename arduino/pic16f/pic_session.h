@@ -30,6 +30,8 @@ uint16_t pic_read(uint16_t address);
 enum pic_area { AREA_NONE, AREA_PROGRAM, AREA_CONFIG, AREA_DATA };
 uint8_t pic_area_of(uint16_t address);
 uint16_t pic_area_end(uint8_t area);  // last address of the area
+// The largest word the memory at address holds: 14 bits, data memory 8.
+uint16_t pic_word_max(uint16_t address);
 
 // What a DEVICE probe found: whether anything drove the data line, the ID and config word.
 typedef struct {

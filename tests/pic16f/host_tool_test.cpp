@@ -2,6 +2,7 @@
 // programmer firmware on the bench: the whole chain from a HEX file to the model's memories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -162,6 +163,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"No13Volts", "pic16f628a", {"--vpp", "off"}, "", kNothing}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
+// A speed the firmware does not run at: nothing but garbage crosses the line, and the user
+// is told the firmware's speed.
+TEST(HostTool, AnotherSpeedIsSaidAndTouchesNothing) {
+  qf::TempFolder folder("quillpic-bench");
+  BenchProcess bench(PIC16F_FIRMWARE, "pic16f628a", 120);
+  ASSERT_FALSE(bench.Port().empty());
+  WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(k628a)));
+  std::vector<std::string> args = PicWriteLine("", bench.Port(), folder.File("in.hex"));
+  *std::find(args.begin(), args.end(), "19200") = "115200";
+  const TimedRun result = RunTool(bench, args);
+  EXPECT_EQ(result.Status, 74) << result.Out << result.Err;
+  EXPECT_NE(result.Err.find("The PIC programmer firmware runs at 19200 baud; this run used --speed 115200.\n"),
+            std::string::npos)
+      << result.Err;
+  ASSERT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
+  const std::string program = bench.DumpedText("program.bin");
+  EXPECT_EQ(program.find_first_not_of("\xFF\x3F"), std::string::npos);
+}
+
 // "osccal 3458 factory 3458" and the like from the model's state.
 std::map<std::string, std::string> State(const BenchProcess& bench) {
   std::map<std::string, std::string> lines;
@@ -217,6 +238,77 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CalibrationCase{"Kept", false, 0x3458, 0x11B4, "3458 factory 3458", "1000 factory 1000"},
                     CalibrationCase{"Forced", true, 0x3455, 0x21B4, "3455 factory 3458", "2000 factory 1000"}),
     [](const testing::TestParamInfo<CalibrationCase>& info) { return std::string(info.param.Name); });
+
+// --verify against a written chip: equal, or the first differing address named with its
+// memory, status 2, and the chip as it was.
+struct VerifyCase {
+  const char* Name;
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> Changes;  // to the written file
+  std::vector<std::string> Options;
+  int Status;
+  const char* Verdict;
+};
+
+class Verify : public testing::TestWithParam<Chip> {};
+
+TEST_P(Verify, SaysEqualOrNamesTheFirstDifference) {
+  const Chip& chip = GetParam();
+  const bool calibrated = std::string(chip.Target) == "pic12f675";
+  qf::TempFolder folder("quillpic-bench");
+  BenchProcess bench(PIC16F_FIRMWARE, chip.Target, 600);
+  ASSERT_FALSE(bench.Port().empty());
+  PicWords image = FullImage(chip);
+  if (calibrated) {
+    // Another chip's calibration: a burn keeps the chip's own, so does a verify.
+    image[0x3FF] = 0x3455;
+    image[0x2007] = 0x21B4;
+  }
+  WriteFile(folder.File("in.hex"), PicWordsToHex(image));
+  const TimedRun write = RunTool(bench, PicWriteLine("", bench.Port(), folder.File("in.hex")));
+  ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
+
+  const std::string words = std::to_string(image.size() - (calibrated ? 1 : 0));
+  std::vector<VerifyCase> cases = {
+      {"the file written", {}, {}, 0, "Verify: equal, "},
+      {"a data byte and a program word", {{0x2105, 0x00}, {0x0123, 0x0000}, {0x0124, 0x3FFF}}, {}, 2,
+       "differs at 0x0123 (program memory: chip "},
+      {"a data byte", {{0x2100 + chip.DataBytes - 1, 0x01}}, {}, 2, "differs at 0x"},
+      {"a user ID", {{0x2002, 0x0000}}, {}, 2, "differs at 0x2002 (user IDs: chip "},
+      {"the configuration word", {{0x2007, static_cast<std::uint16_t>(chip.Config[0].second ^ 0x0004)}}, {}, 2,
+       "differs at 0x2007 (configuration: chip "},
+  };
+  if (calibrated) {
+    cases.push_back({"its calibration compared", {}, {"--force-calibration"}, 2,
+                     "differs at 0x03FF (program memory: chip 3458, file 3455), 2 of "});
+  }
+  for (const VerifyCase& c : cases) {
+    PicWords file = image;
+    for (const auto& [address, word] : c.Changes) file[address] = word;
+    WriteFile(folder.File("verify.hex"), PicWordsToHex(file));
+    std::vector<std::string> args = {"--verify", "--speed", "19200", "-p", bench.Port(), "-i", folder.File("verify.hex")};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    const TimedRun run = RunTool(bench, args);
+    EXPECT_EQ(run.Status, c.Status) << c.Name << "\n" << run.Out << run.Err;
+    EXPECT_NE(run.Out.find(c.Verdict), std::string::npos) << c.Name << "\n" << run.Out;
+    if (c.Status == 0) EXPECT_NE(run.Out.find(words + " words of "), std::string::npos) << run.Out;
+    if (c.Changes.size() == 3) EXPECT_NE(run.Out.find(", 3 of " + words + " words"), std::string::npos) << run.Out;
+  }
+
+  ASSERT_EQ(bench.Stop(), 0);
+  EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
+  // Verifying wrote nothing: the chip holds what the burn left.
+  PicWords dumped = PicWordsFromHex(bench.DumpedText("memory.hex"));
+  dumped.erase(0x2006);
+  PicWords expected = AsRead(image);
+  if (calibrated) {
+    expected[0x3FF] = 0x3458;
+    expected[0x2007] = 0x11B4;
+  }
+  EXPECT_EQ(dumped, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostTool, Verify, testing::Values(k628a, k675),
+                         [](const testing::TestParamInfo<Chip>& info) { return std::string(info.param.Target); });
 
 }  // namespace
 }  // namespace qf::test

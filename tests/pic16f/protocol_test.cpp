@@ -86,11 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {"PROGRAM_PIC_VERSION\nPROGRAM_PIC_VERSION\r", kVersion + kVersion}}},
         ProtocolCase{"CaseAndBlanks",
                      {{" \tprogram_Pic_version \t\n", kVersion}, {"\tsetdevice  PIC16F628A \n", kSet628a}}},
-        // Past 64 characters the rest of the line is dropped, however long it is.
+        // A line past 64 characters is an error, never a shorter command; blanks at its ends
+        // do not count.
         ProtocolCase{"LongLines",
-                     {{kLong64 + "EXTRA WORDS\n", kVersion},
-                      {std::string(300, 'X') + "\n", "NOTSUPPORTED\r\n"},
-                      {"PROGRAM_PIC_VERSION\n", kVersion}}},
+                     {{kLong64 + "EXTRA WORDS\n", kError},
+                      {std::string(300, 'X') + "\n", kError},
+                      {"PROGRAM_PIC_VERSION\n", kVersion},
+                      {"   " + kLong64 + "   \t  \n", kVersion},
+                      {"PROGRAM_PIC_VERSION" + std::string(45, 'X') + "\n", "NOTSUPPORTED\r\n"},
+                      {"PROGRAM_PIC_VERSION" + std::string(46, 'X') + "\n", kError}}},
         ProtocolCase{"UnknownAndMalformed",
                      {{"FROB\n", "NOTSUPPORTED\r\n"},
                       {"READ 0-F\n", kError},  // no device chosen yet
@@ -130,9 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // LF bytes before the first packet are the tail of a CRLF, not a length.
                       {"\n\x02\xFF\x3F"s, kOk},
                       {Erased628aPacket(5), kOk},  // later packets may be 10 bytes long
-                      {"\x03\xFF\x3F\x77"s, kOk},  // odd: the last byte is dropped
-                      {Erased628aPacket(33), kOk},  // 66 bytes: the last word is dropped
+                      {Erased628aPacket(32), kOk},
                       {"\0"s, kOk},
+                      // An odd length or one over 64 ends the transfer.
+                      {"WRITEBIN 0000\n", kOk},
+                      {"\x03\xFF\x3F\x77"s, kError},
+                      {"PROGRAM_PIC_VERSION\n", kVersion},
+                      {"WRITEBIN 0000\n", kOk},
+                      {Erased628aPacket(33), kError},
+                      {"PROGRAM_PIC_VERSION\n", kVersion},
                       {"WRITEBIN FORCE 07FE\n", kOk},
                       {Erased628aPacket(3), kError},  // third word past the end
                       {"PROGRAM_PIC_VERSION\n", kVersion}}},

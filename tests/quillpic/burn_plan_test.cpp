@@ -3,19 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "quillpic/burn_plan.h"
+#include "tests/quillpic/device_fixtures.h"
 
 namespace quillpic {
 namespace {
-
-DeviceInfo Pic12f675() {
-  DeviceInfo d;
-  d.Name = "pic12f675";
-  d.Program = AddressRange{0, 0x3FF};
-  d.Config = AddressRange{0x2000, 0x2007};
-  d.Data = AddressRange{0x2100, 0x217F};
-  d.Reserved = AddressRange{0x3FF, 0x3FF};
-  return d;
-}
 
 WordImage Consecutive(std::uint32_t first, std::uint32_t count, std::uint16_t base = 0x1000) {
   WordImage image;

@@ -71,6 +71,10 @@ TEST(Options, UsageErrors) {
       {{"--speed", "4800"}, "--speed 4800 is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
       {{"--speed", "19200x"}, "--speed 19200x is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
       {{"--burn", "--erase"}, "--burn needs an input file (-i FILE)"},
+      {{"--verify", "-o", "out.hex"}, "--verify needs an input file (-i FILE)"},
+      // The calibration words would be erased and never written back.
+      {{"--erase", "--force-calibration", "-i", "cal.hex"}, "--erase --force-calibration needs --burn, which writes the calibration words back from the input file"},
+      {{"--erase", "--force-calibration", "-o", "out.hex"}, "--erase --force-calibration needs --burn, which writes the calibration words back from the input file"},
       {{"-p", "", "-o", "x"}, "-p needs a port"},
       {{"--bad\x1b[2J"}, "unknown option --bad\\x1B[2J"},
   };

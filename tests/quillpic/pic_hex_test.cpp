@@ -57,6 +57,8 @@ TEST(PicHex, ErrorsNameTheLine) {
       {":0400000083168312CE\n", {0, "no end-of-file record (the file is cut short)"}},
       {"", {0, "no end-of-file record (the file is cut short)"}},
       {":0\n", {1, "the record is too short or has an odd number of digits"}},
+      // Addresses never wrap: a record that runs past the top of the 4 GiB space.
+      {":02000004FFFFFC\n:04FFFE0001020304F5\n:00000001FF\n", {2, "the record runs past the end of the address space"}},
   };
   for (const auto& [text, expected] : cases) {
     const auto parsed = ParsePicHex(text);

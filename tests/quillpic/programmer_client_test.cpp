@@ -22,6 +22,7 @@ class ScriptedLink final : public ByteLink {
 
   bool Send(std::string_view bytes) override {
     sent_.emplace_back(bytes);
+    takenAtSend_.push_back(taken_);
     if (answers_.empty()) {
       input_ += answerAfterScript_;
     } else {
@@ -41,6 +42,7 @@ class ScriptedLink final : public ByteLink {
     }
     const auto byte = static_cast<std::uint8_t>(input_.front());
     input_.erase(0, 1);
+    ++taken_;
     return byte;
   }
   void DiscardInput() override { input_.clear(); }
@@ -48,6 +50,8 @@ class ScriptedLink final : public ByteLink {
   std::optional<std::string> Failure() const override { return std::nullopt; }
 
   const std::vector<std::string>& Sent() const { return sent_; }
+  // How many bytes the client had taken in when it sent each chunk.
+  const std::vector<std::size_t>& TakenAtSend() const { return takenAtSend_; }
   void PendingForever() { pendingForever_ = true; }
   Clock::duration Elapsed() const { return now_ - Clock::time_point{}; }
 
@@ -56,6 +60,8 @@ class ScriptedLink final : public ByteLink {
   std::string answerAfterScript_;
   std::string input_;
   std::vector<std::string> sent_;
+  std::vector<std::size_t> takenAtSend_;
+  std::size_t taken_ = 0;
   Clock::time_point now_{};
   bool pendingForever_ = false;
 };
@@ -114,12 +120,26 @@ TEST(ProgrammerClient, PacketsCarryWordsLowByteFirst) {
   EXPECT_EQ(link.Sent()[2], std::string(1, '\0'));
 }
 
+// The line carries the next packet while the programmer writes the last one: each packet
+// goes out once the answer to the one two before it is in, the end packet too.
+TEST(ProgrammerClient, NextPacketGoesBeforeTheAnswerToTheLast) {
+  ScriptedLink link({});
+  ProgrammerClient client(link, 19200);
+  ASSERT_TRUE(client.WriteWords(0x0000, Words(100), false));
+  ASSERT_EQ(Shown(link.Sent()),
+            (std::vector<std::string>{"WRITEBIN 0000\n", "64 packet of 64", "64 packet of 64", "64 packet of 64",
+                                      "8 packet of 8", "0 packet of 0"}));
+  // "OK\r\n" is 4 bytes: the header's answer, then one packet's answer per packet sent.
+  EXPECT_EQ(link.TakenAtSend(), (std::vector<std::size_t>{0, 4, 4, 8, 12, 16}));
+}
+
 TEST(ProgrammerClient, AWriteStopsAtTheFirstRefusedPacket) {
   ScriptedLink link({"OK\r\n", "OK\r\n", "ERROR\r\n"});
   ProgrammerClient client(link, 19200);
   const auto words = Words(100);
   EXPECT_FALSE(client.WriteWords(0x0000, words, false));
-  EXPECT_EQ(link.Sent().size(), 3u);
+  // The header, the first two packets and the third, sent before the second was refused.
+  EXPECT_EQ(link.Sent().size(), 4u);
   EXPECT_EQ(client.Problem(), "WRITEBIN 0000, words 0020-003F: the programmer answered \"ERROR\"");
 }
 

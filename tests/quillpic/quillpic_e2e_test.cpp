@@ -146,6 +146,8 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
       {{"--device", "pic16f84"}, "", 76, "", "Cannot autodetect: device in programmer does not have an identifier.\n"},
       {{"--device", "pic16f628a"}, "pic16f84a", 76, "", "Expecting pic16f84a but found pic16f628a.\n"},
       {{"--device", "pic16f84"}, "pic16f887a", 76, "", "Device pic16f887a is not supported by the programmer.\n"},
+      // A part that has a device ID would have answered with it: this is another chip.
+      {{"--device", "pic16f84"}, "pic16f628a", 76, "", "Expecting pic16f628a but found a chip without a device ID (a pic16f84?).\n"},
       {{"--empty"}, "", 76, "", "No device in the programmer or programming voltage is not available.\n"},
       {{"--empty"}, "pic16f628a", 76, "", "No device in the programmer or programming voltage is not available.\n"},
   };
@@ -331,6 +333,52 @@ TEST(QuillpicE2e, UsageHelpAndVersion) {
     EXPECT_EQ(result.Status, c.Status) << c.ErrStart;
     EXPECT_TRUE(result.Out.starts_with(c.OutStart)) << result.Out;
     EXPECT_TRUE(result.Err.starts_with(c.ErrStart)) << result.Err;
+  }
+}
+
+TEST(QuillpicE2e, DataThatDoesNotFitIsRefusedBeforeTheErase) {
+  const struct {
+    std::uint32_t Address;
+    std::uint16_t Word;
+    const char* Err;
+  } cases[] = {
+      {0x0010, 0x4000, "word 4000 at 0010 does not fit the device's 14-bit program memory"},
+      {0x2007, 0x7FFF, "word 7FFF at 2007 does not fit the device's 14-bit configuration memory"},
+      {0x2101, 0x0100, "word 0100 at 2101 does not fit the device's 8-bit data memory"},
+  };
+  for (const auto& c : cases) {
+    qf::TempFolder folder("quillpic-test");
+    FakeProgrammer fake(folder, {"--device", "pic16f628a"});
+    PicWords image = FullImage({2048, 128, 0x2007});
+    image[c.Address] = c.Word;
+    WriteFile(folder.File("in.hex"), PicWordsToHex(image));
+    const PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
+    EXPECT_EQ(result.Status, 65) << result.Err;
+    EXPECT_EQ(result.Err, "quillpic: " + folder.File("in.hex") + ": " + c.Err + "\n");
+    EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
+    EXPECT_FALSE(fake.Received("CMD ERASE"));
+    for (const std::string& line : fake.Commands()) EXPECT_FALSE(line.starts_with("CMD WRITE")) << line;
+  }
+}
+
+// Ctrl-C, SIGTERM or a hang-up in the middle of a write: the open transfer gets its
+// zero-length packet before PWROFF, so no programmer takes PWROFF as a packet.
+TEST(QuillpicE2e, InterruptedWriteEndsItsTransferBeforePoweringOff) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    qf::TempFolder folder("quillpic-test");
+    FakeProgrammer fake(folder, {"--device", "pic16f628a", "--baud", "9600"});
+    WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage({2048, 128, 0x2007})));
+    ChildProcess run({kArdpicprog, "--erase", "--burn", "-p", fake.Port(), "-i", folder.File("in.hex")});
+    ASSERT_TRUE(run.WaitForLine("Burning program memory", 30s)) << run.Output();
+    std::this_thread::sleep_for(300ms);
+    run.Signal(signal);
+    EXPECT_EQ(run.WaitExit(30s), 74) << signal;
+    EXPECT_NE(run.Output().find("interrupted"), std::string::npos) << run.Output();
+    EXPECT_EQ(fake.LastCommand("CMD PWROFF", 20s), "CMD PWROFF");
+    const auto lines = fake.Commands();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "END") << signal;
+    EXPECT_TRUE(lines[lines.size() - 3].starts_with("PKT ")) << lines[lines.size() - 3];
   }
 }
 
