@@ -5,6 +5,7 @@
 #include "frontend/core/file_chooser.h"
 #include "frontend/core/firmware_installer.h"
 #include "frontend/core/hex_file_selection.h"
+#include "frontend/core/identify_jobs.h"
 #include "frontend/core/pic_mcs_jobs.h"
 #include "frontend/core/settings_reports.h"
 #include "frontend/core/version_display.h"
@@ -34,7 +35,7 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
                       const std::vector<DeviceFlashDialog::Note>& notes,
                       std::uint32_t shownIndex(std::uint32_t), std::uint32_t storedIndex(std::uint32_t),
                       std::uint32_t& deviceIndex, std::string& fileName, void write(JobHost&),
-                      void read(JobHost&)) {
+                      void read(JobHost&), void identify(JobHost&)) {
   std::string verdict;
   for (;;) {
     int command;
@@ -49,7 +50,10 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
     if (fc::FApplication::isQuit()) return;
     if (command == cmFlashHex) write(front);
     if (command == cmReadFlash) read(front);
-    if (command == cmFlashHex || command == cmReadFlash) verdict = front.State().Verdict;
+    if (command == cmIdentify) identify(front);
+    if (command == cmFlashHex || command == cmReadFlash || command == cmIdentify) {
+      verdict = front.State().Verdict;
+    }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
@@ -65,7 +69,8 @@ void AvrFlashOperation(FrontApp& front) {
                     {10, "leave this dialog and press F8"}},
                    [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
                    [](std::uint32_t position) { return position; }, data.DeviceIndex,
-                   data.FileName, WriteAvrFlash, ReadAvrFlash);
+                   data.FileName, WriteAvrFlash, ReadAvrFlash,
+                   [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); });
 }
 
 void PicFlashOperation(FrontApp& front) {
@@ -76,7 +81,7 @@ void PicFlashOperation(FrontApp& front) {
                     {7, "programming the device"}},
                    [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
                    [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex, data.FileName,
-                   WritePic, ReadPic);
+                   WritePic, ReadPic, IdentifyPic);
 }
 
 void McsFlashOperation(FrontApp& front) {
@@ -92,10 +97,9 @@ void McsFlashOperation(FrontApp& front) {
       fileName = TakeTypedName(dialog.FileName(), fileName);
     }
     if (fc::FApplication::isQuit()) return;
-    if (command == cmFlashHex) {
-      WriteMcs(front);
-      verdict = front.State().Verdict;
-    }
+    if (command == cmFlashHex) WriteMcs(front);
+    if (command == cmIdentify) IdentifyMcs(front);
+    if (command == cmFlashHex || command == cmIdentify) verdict = front.State().Verdict;
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
@@ -117,6 +121,7 @@ void FuseOperation(FrontApp& front) {
     // The fuse guard asks, naming the device, each value and each change.
     if (command == cmFlashHex) WriteFuses(front);
     if (command == cmReadFlash) ReadFuses(front);
+    if (command == cmIdentify) IdentifyAvr(front, AvrList::Fuses);
     if (command == cmOK || command == cmCancel) return;
   }
 }
