@@ -33,7 +33,7 @@ std::string LowerText(std::string_view text) {
 // " -B 10" -> "-B 10"; no clock option: the programmer's own clock.
 std::string ClockName(std::string_view clockOption) {
   const std::string_view clock = Trimmed(clockOption);
-  return clock.empty() ? std::string("the programmer's ISP clock") : std::string(clock);
+  return clock.empty() ? std::string("the ISP clock") : std::string(clock);
 }
 
 }  // namespace
@@ -131,30 +131,27 @@ IdentifyOutcome AvrIdentifyOutcome(const ChipIdentity& identity, std::string_vie
       const std::vector<std::uint32_t> parts = AvrPartsWithSignature(identity.Signature);
       if (parts.size() == 1) {
         outcome.Text = std::string(kAvrDevices[parts[0]].Name) + " (signature " + identity.Name +
-                       "), selected in the list";
+                       "), selected";
         outcome.Select = parts[0];
       } else if (parts.empty()) {
         const bool guessed = !identity.Detail.empty() && identity.Detail.front() != '.' &&
                              identity.Detail != "Unknown";
         outcome.Text = "signature " + identity.Name +
                        (guessed ? " (" + identity.Detail + " to avrdude)" : std::string()) +
-                       ", a part the list does not hold";
+                       ", not in the list";
       } else {
         std::string names;
         for (std::size_t i = 0; i < parts.size(); ++i) {
-          names += (i == 0 ? "the " : i + 1 == parts.size() ? " and the " : ", the ");
+          names += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ");
           names += kAvrDevices[parts[i]].Name;
         }
-        outcome.Text = "signature " + identity.Name + ", that of " + names +
-                       ": choose yours in the list";
+        outcome.Text = names + " (signature " + identity.Name + "): choose one";
       }
       break;
     }
     case ChipIdentity::Kind::NoChip:
-      outcome.Text = "no chip answered" +
-                     (identity.Name.empty() ? std::string() : " (signature " + identity.Name + ")") +
-                     ": the socket is empty, or the chip's clock is too slow for " +
-                     ClockName(clockOption);
+      // avrdude's lines above show what it read (000000, ffffff).
+      outcome.Text = "no chip answers: empty socket, or a clock too slow for " + ClockName(clockOption);
       break;
     default:
       break;  // the tool's own verdict says it
@@ -171,15 +168,14 @@ IdentifyOutcome PicIdentifyOutcome(const ChipIdentity& identity) {
       for (std::uint32_t i = 0; i < kPicDeviceCount; ++i) {
         if (i != kPicAutoDetect && name == kPicDeviceNames[i]) outcome.Select = i;
       }
-      outcome.Text = name + (outcome.Select ? ", selected in the list"
-                                            : ", a part the list does not hold");
+      outcome.Text = name + (outcome.Select ? ", selected" : ", not in the list");
       break;
     }
     case ChipIdentity::Kind::NoChip:
-      outcome.Text = "no chip found: the socket is empty, or the 13 V programming supply is off";
+      outcome.Text = "no chip found: empty socket, or no 13 V programming supply";
       break;
     case ChipIdentity::Kind::NoIdentity:
-      outcome.Text = "the chip has no device ID, as the PIC16F84 and 16F84A: choose yours in the list";
+      outcome.Text = "the chip has no device ID (PIC16F84, 16F84A): choose it";
       break;
     case ChipIdentity::Kind::Unknown:
       outcome.Found = true;
@@ -199,11 +195,11 @@ IdentifyOutcome McsIdentifyOutcome(const ChipIdentity& identity) {
       outcome.Text = identity.Name;
       break;
     case ChipIdentity::Kind::NoChip:
-      outcome.Text = "no chip answered: the socket is empty, or the Uno does not run the MCS Flasher";
+      outcome.Text = "no chip answers: empty socket, or the Uno runs no MCS Flasher";
       break;
     case ChipIdentity::Kind::Unknown:
       outcome.Found = true;
-      outcome.Text = "the chip answered with a device code hexmuleide does not know";
+      outcome.Text = "a device code hexmuleide does not know";
       break;
     default:
       break;

@@ -16,7 +16,7 @@ namespace qf {
 
 namespace {
 
-constexpr JobAction kIdentify{"Identifying the chip", false};
+constexpr JobAction kIdentify{"Identify", false};
 
 // Runs the identification; the outcome's device, if any, goes into index.
 template <typename Reader, typename Judge>

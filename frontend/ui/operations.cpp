@@ -8,6 +8,7 @@
 #include "frontend/core/identify_jobs.h"
 #include "frontend/core/pic_mcs_jobs.h"
 #include "frontend/core/settings_reports.h"
+#include "frontend/core/verify_jobs.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
 #include "frontend/ui/backup_operations.h"
@@ -35,7 +36,8 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
                       const std::vector<DeviceFlashDialog::Note>& notes,
                       std::uint32_t shownIndex(std::uint32_t), std::uint32_t storedIndex(std::uint32_t),
                       std::uint32_t& deviceIndex, std::string& fileName, void write(JobHost&),
-                      void read(JobHost&), void identify(JobHost&)) {
+                      void read(JobHost&), void identify(JobHost&),
+                      void verify(JobHost&)) {
   std::string verdict;
   for (;;) {
     int command;
@@ -51,7 +53,9 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
     if (command == cmFlashHex) write(front);
     if (command == cmReadFlash) read(front);
     if (command == cmIdentify) identify(front);
-    if (command == cmFlashHex || command == cmReadFlash || command == cmIdentify) {
+    if (command == cmVerify) verify(front);
+    if (command == cmFlashHex || command == cmReadFlash || command == cmIdentify ||
+        command == cmVerify) {
       verdict = front.State().Verdict;
     }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
@@ -70,7 +74,7 @@ void AvrFlashOperation(FrontApp& front) {
                    [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
                    [](std::uint32_t position) { return position; }, data.DeviceIndex,
                    data.FileName, WriteAvrFlash, ReadAvrFlash,
-                   [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); });
+                   [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); }, VerifyAvrFlash);
 }
 
 void PicFlashOperation(FrontApp& front) {
@@ -81,7 +85,7 @@ void PicFlashOperation(FrontApp& front) {
                     {7, "programming the device"}},
                    [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
                    [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex, data.FileName,
-                   WritePic, ReadPic, IdentifyPic);
+                   WritePic, ReadPic, IdentifyPic, VerifyPic);
 }
 
 void McsFlashOperation(FrontApp& front) {
@@ -99,7 +103,10 @@ void McsFlashOperation(FrontApp& front) {
     if (fc::FApplication::isQuit()) return;
     if (command == cmFlashHex) WriteMcs(front);
     if (command == cmIdentify) IdentifyMcs(front);
-    if (command == cmFlashHex || command == cmIdentify) verdict = front.State().Verdict;
+    if (command == cmVerify) VerifyMcs(front);
+    if (command == cmFlashHex || command == cmIdentify || command == cmVerify) {
+      verdict = front.State().Verdict;
+    }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
