@@ -11,11 +11,7 @@ std::optional<std::uint32_t> HexNumber(std::string_view text, std::size_t* used 
   std::uint32_t value = 0;
   std::size_t n = 0;
   for (; n < text.size() && n < 8; ++n) {
-    const char c = text[n];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+    const int digit = HexDigitValue(text[n]);
     if (digit < 0) break;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }

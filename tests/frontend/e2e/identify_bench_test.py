@@ -8,11 +8,11 @@ front end's back.
 
 import os
 import random
-import subprocess
 
 import bench
 import intel_hex
 import qftest
+from backup_bench_test import pic_hex, run
 
 SIMUNO = qftest.required_env("SIMUNO_BIN")
 AVRDUDE = qftest.required_env("AVRDUDE_BIN")
@@ -23,26 +23,9 @@ QUILLPIC_DIR = qftest.required_env("QUILLPIC_DIR")
 HEXMULEN_DIR = os.path.dirname(qftest.required_env("HEXMULEN_BIN"))
 PORT_INDEX = 6
 PORT_NAME = "/dev/ttyS0"
-TOOL_TIMEOUT = 240
+TOOL_TIMEOUT = 240  # as the tools' runs in backup_bench_test
 # Fields of the settings record (qftest.make_record): the stored device indices.
 FUSE_DEVICE_AT, AVR_DEVICE_AT, PIC_DEVICE_AT = 4, 28, 292
-
-
-def run(*command):
-    result = subprocess.run(list(command), capture_output=True, text=True, timeout=TOOL_TIMEOUT)
-    if result.returncode != 0:
-        raise AssertionError("%s failed:\n%s%s" % (command[0], result.stdout, result.stderr))
-    return result.stdout + result.stderr
-
-
-def pic_hex(words):
-    """HEX text of {word address: word}, words little-endian at twice their address."""
-    lines = []
-    for address in sorted(words):
-        body = bytes([2, (address * 2 >> 8) & 0xFF, address * 2 & 0xFF, 0,
-                      words[address] & 0xFF, words[address] >> 8])
-        lines.append(":" + body.hex().upper() + "%02X" % (-sum(body) & 0xFF))
-    return "\n".join(lines + [":00000001FF"]) + "\n"
 
 
 def stored_index(record, at):

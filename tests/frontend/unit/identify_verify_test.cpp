@@ -13,6 +13,7 @@
 #include "frontend/core/verify_outcome.h"
 #include "frontend/core/job_host.h"
 #include "frontend/core/job_record.h"
+#include "frontend/core/judged_job.h"
 #include "frontend/os/process_runner.h"
 
 namespace qf {
@@ -288,6 +289,24 @@ TEST(IdentifyJobs, PicAsksTheChipAndMcsNamesIt) {
   host.tool.Output = "hexmulen: cannot use serial port /dev/ttyUSB0: no such file\n";
   IdentifyMcs(host);
   EXPECT_EQ(host.state.Verdict, "Identify FAILED: hexmuleide ended with status 1");
+}
+
+// A tool stopped from the keyboard or ended by a signal gets the usual verdict, whatever its
+// output said before.
+TEST(JudgedVerdict, AStoppedToolKeepsTheUsualLines) {
+  const JobAction verify{"Verify", false};
+  const JobOutcome equal{"the chip equals a.hex", true};
+  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", {}, equal), (Words{"Verify done: the chip equals a.hex"}));
+  RunResult stopped;
+  stopped.ExitStatus = 143;
+  stopped.Signal = 15;
+  stopped.StopAsked = true;
+  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", stopped, equal), VerdictLines(verify, "avrdude", stopped));
+  RunResult missing;
+  missing.ExitStatus = 127;
+  missing.StartError = "No such file or directory";
+  EXPECT_EQ(JudgedVerdictLines(verify, "hexmuleide", missing, equal).back(),
+            "Verify FAILED: hexmuleide could not be started");
 }
 
 TEST(VerifyOutcome, EachToolsLines) {
