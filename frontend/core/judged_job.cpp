@@ -7,7 +7,13 @@ namespace qf {
 std::vector<std::string> JudgedVerdictLines(const JobAction& action, std::string_view program,
                                             const RunResult& result, const JobOutcome& outcome) {
   if (outcome.Text.empty() || result.Signal != 0 || result.StopAsked || result.StartError) {
-    return VerdictLines(action, program, result);
+    std::vector<std::string> lines = VerdictLines(action, program, result);
+    // These jobs only read the chip and write no file: a tool cut short leaves both as they were.
+    if (lines.size() > 1 && result.Signal != 0) {
+      lines.front() = std::string(program) + " was ended by " + SignalName(result.Signal) +
+                      ": nothing was written";
+    }
+    return lines;
   }
   return {std::string(action.Name) + (outcome.Worked ? " done: " : " FAILED: ") + outcome.Text};
 }

@@ -21,7 +21,8 @@ struct JobOutcome {
 };
 
 // The verdict lines: a tool that was stopped, ended by a signal or not started gets the usual
-// lines whatever it printed; otherwise the outcome's text after "done: " or "FAILED: ".
+// verdict whatever it printed (a signal's line says that nothing was written); otherwise the
+// outcome's text after "done: " or "FAILED: ".
 std::vector<std::string> JudgedVerdictLines(const JobAction& action, std::string_view program,
                                             const RunResult& result, const JobOutcome& outcome);
 

@@ -301,7 +301,10 @@ TEST(JudgedVerdict, AStoppedToolKeepsTheUsualLines) {
   stopped.ExitStatus = 143;
   stopped.Signal = 15;
   stopped.StopAsked = true;
-  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", stopped, equal), VerdictLines(verify, "avrdude", stopped));
+  // Not "the file may be incomplete": these jobs write no file.
+  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", stopped, equal),
+            (Words{"avrdude was ended by SIGTERM: nothing was written",
+                   "Verify FAILED: avrdude was ended by SIGTERM"}));
   RunResult missing;
   missing.ExitStatus = 127;
   missing.StartError = "No such file or directory";
