@@ -30,6 +30,20 @@ CommandLine AvrFlashReadCommand(std::string_view partId, std::string_view port,
   return c;
 }
 
+CommandLine AvrIdentifyCommand(std::string_view partId, std::string_view port,
+                               std::string_view clockOption) {
+  CommandLine c = Head(partId);
+  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -F");
+  return c;
+}
+
+CommandLine AvrFlashVerifyCommand(std::string_view partId, std::string_view port,
+                                  std::string_view clockOption, std::string_view fileName) {
+  CommandLine c = Head(partId);
+  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -U flash:v:").Value(fileName).Fixed(":i");
+  return c;
+}
+
 CommandLine FuseReadCommand(std::string_view partId, std::string_view port) {
   if (const AvrFuseRow* row = AvrFuseRowOf(partId)) {
     return FuseReadCommand(*row, port, kFuseBitClock);

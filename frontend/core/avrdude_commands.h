@@ -19,6 +19,12 @@ CommandLine AvrFlashWriteCommand(std::string_view partId, std::string_view port,
 CommandLine AvrFlashReadCommand(std::string_view partId, std::string_view port,
                                 std::string_view clockOption, std::string_view fileName);
 CommandLine FuseReadCommand(std::string_view partId, std::string_view port);
+// Reads the signature of whatever chip answers (-F: a chip that is not the part is named too).
+CommandLine AvrIdentifyCommand(std::string_view partId, std::string_view port,
+                               std::string_view clockOption);
+// Compares the flash with an Intel HEX file (":i", so a colon in its name does not split it).
+CommandLine AvrFlashVerifyCommand(std::string_view partId, std::string_view port,
+                                  std::string_view clockOption, std::string_view fileName);
 // imagePath: where the firmware image was written.
 CommandLine FirmwareInstallCommand(std::string_view port, std::string_view imagePath);
 CommandLine AvrdudeVersionCommand();

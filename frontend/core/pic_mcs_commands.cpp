@@ -32,9 +32,30 @@ CommandLine PicReadCommand(std::uint32_t deviceIndex, std::string_view port,
   return c;
 }
 
+CommandLine PicVerifyCommand(std::uint32_t deviceIndex, std::string_view port,
+                             std::string_view fileName) {
+  CommandLine c;
+  c.Fixed("ardpicprog --verify --speed 19200 ");
+  AddDeviceOption(c, deviceIndex);
+  c.Fixed(" -p ").Value(port).Fixed(" -i ").Value(fileName);
+  return c;
+}
+
 CommandLine McsWriteCommand(std::string_view port, std::string_view fileName) {
   CommandLine c;
   c.Fixed("hexmuleide wr ").Value(port).Fixed(" ").Value(fileName).Fixed(" nowait");
+  return c;
+}
+
+CommandLine McsIdentifyCommand(std::string_view port) {
+  CommandLine c;
+  c.Fixed("hexmuleide id ").Value(port).Fixed(" - nowait");
+  return c;
+}
+
+CommandLine McsVerifyCommand(std::string_view port, std::string_view fileName) {
+  CommandLine c;
+  c.Fixed("hexmuleide vf ").Value(port).Fixed(" ").Value(fileName).Fixed(" nowait");
   return c;
 }
 

@@ -33,6 +33,8 @@ enum Command : int {
   cmReadFlash = 1200,
   cmFlashHex = 1201,
   cmSelectHex = 1202,
+  cmIdentify = 1203,
+  cmVerify = 1204,
 };
 
 }  // namespace qf

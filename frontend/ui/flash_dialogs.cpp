@@ -28,6 +28,9 @@ DeviceFlashDialog::DeviceFlashDialog(const char* title, const std::vector<std::s
   SetupButton(select_, "~S~elect Hex", 2, 14, 17, 16, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 14, 32, 16, cmFlashHex);
   SetupButton(read_, "~R~ead Flash", 33, 14, 48, 16, cmReadFlash);
+  // In the free rows right of the list, above the notes.
+  SetupButton(identify_, "~I~dentify", 22, 3, 35, 5, cmIdentify);
+  SetupButton(verify_, "~V~erify", 37, 3, 48, 5, cmVerify);
   list_.setFocus();
 }
 
@@ -48,13 +51,16 @@ void DeviceFlashDialog::ShowVerdict(const std::string& verdict) {
 }
 
 McsFlashDialog::McsFlashDialog(fc::FWidget* parent)
-    : ToolDialog("Flashing MCS-File", 24, 3, 85, 12, parent) {
+    : ToolDialog("Flashing MCS-File", 24, 3, 85, 14, parent) {
   Place(file_, 2, 3, 59, 4);
   file_.SetMaxBytes(kMaxTextLength);
-  Place(verdict_, 2, 7, 59, 8);
+  Place(verdict_, 2, 9, 59, 10);
   SetupButton(exit_, "~E~xit", 50, 5, 59, 7, cmOK, true);
   SetupButton(select_, "~S~elect Hex", 2, 5, 17, 7, cmSelectHex);
   SetupButton(flash_, "~F~lash Hex", 18, 5, 32, 7, cmFlashHex);
+  // Verify in the gap beside Flash Hex; Identify in two rows added below, the verdict under it.
+  SetupButton(verify_, "~V~erify", 33, 5, 44, 7, cmVerify);
+  SetupButton(identify_, "~I~dentify", 2, 7, 15, 9, cmIdentify);
   file_.setFocus();
 }
 

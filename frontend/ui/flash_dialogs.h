@@ -1,5 +1,5 @@
-// The flash dialogs: AVR and PIC (a device list, a file name and four buttons) and MCS-51
-// (a file name and three buttons). Each exchanges its data with one group of the settings.
+// The flash dialogs: AVR and PIC (a device list, a file name and six buttons) and MCS-51
+// (a file name and five buttons). Each exchanges its data with one group of the settings.
 #pragma once
 
 #include <final/final.h>
@@ -39,6 +39,8 @@ class DeviceFlashDialog final : public ToolDialog {
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};
   finalcut::FButton read_{this};
+  finalcut::FButton identify_{this};
+  finalcut::FButton verify_{this};
 };
 
 class McsFlashDialog final : public ToolDialog {
@@ -55,6 +57,8 @@ class McsFlashDialog final : public ToolDialog {
   finalcut::FButton exit_{this};
   finalcut::FButton select_{this};
   finalcut::FButton flash_{this};
+  finalcut::FButton verify_{this};
+  finalcut::FButton identify_{this};
 };
 
 }  // namespace qf

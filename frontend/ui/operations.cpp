@@ -5,8 +5,10 @@
 #include "frontend/core/file_chooser.h"
 #include "frontend/core/firmware_installer.h"
 #include "frontend/core/hex_file_selection.h"
+#include "frontend/core/identify_jobs.h"
 #include "frontend/core/pic_mcs_jobs.h"
 #include "frontend/core/settings_reports.h"
+#include "frontend/core/verify_jobs.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
 #include "frontend/ui/backup_operations.h"
@@ -34,7 +36,8 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
                       const std::vector<DeviceFlashDialog::Note>& notes,
                       std::uint32_t shownIndex(std::uint32_t), std::uint32_t storedIndex(std::uint32_t),
                       std::uint32_t& deviceIndex, std::string& fileName, void write(JobHost&),
-                      void read(JobHost&)) {
+                      void read(JobHost&), void identify(JobHost&),
+                      void verify(JobHost&)) {
   std::string verdict;
   for (;;) {
     int command;
@@ -49,7 +52,12 @@ void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std:
     if (fc::FApplication::isQuit()) return;
     if (command == cmFlashHex) write(front);
     if (command == cmReadFlash) read(front);
-    if (command == cmFlashHex || command == cmReadFlash) verdict = front.State().Verdict;
+    if (command == cmIdentify) identify(front);
+    if (command == cmVerify) verify(front);
+    if (command == cmFlashHex || command == cmReadFlash || command == cmIdentify ||
+        command == cmVerify) {
+      verdict = front.State().Verdict;
+    }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
     if (command == cmOK) return;
   }
@@ -65,7 +73,8 @@ void AvrFlashOperation(FrontApp& front) {
                     {10, "leave this dialog and press F8"}},
                    [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
                    [](std::uint32_t position) { return position; }, data.DeviceIndex,
-                   data.FileName, WriteAvrFlash, ReadAvrFlash);
+                   data.FileName, WriteAvrFlash, ReadAvrFlash,
+                   [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); }, VerifyAvrFlash);
 }
 
 void PicFlashOperation(FrontApp& front) {
@@ -76,7 +85,7 @@ void PicFlashOperation(FrontApp& front) {
                     {7, "programming the device"}},
                    [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
                    [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex, data.FileName,
-                   WritePic, ReadPic);
+                   WritePic, ReadPic, IdentifyPic, VerifyPic);
 }
 
 void McsFlashOperation(FrontApp& front) {
@@ -92,8 +101,10 @@ void McsFlashOperation(FrontApp& front) {
       fileName = TakeTypedName(dialog.FileName(), fileName);
     }
     if (fc::FApplication::isQuit()) return;
-    if (command == cmFlashHex) {
-      WriteMcs(front);
+    if (command == cmFlashHex) WriteMcs(front);
+    if (command == cmIdentify) IdentifyMcs(front);
+    if (command == cmVerify) VerifyMcs(front);
+    if (command == cmFlashHex || command == cmIdentify || command == cmVerify) {
       verdict = front.State().Verdict;
     }
     if (command == cmSelectHex) SelectHexFileInto(front, fileName);
@@ -117,6 +128,7 @@ void FuseOperation(FrontApp& front) {
     // The fuse guard asks, naming the device, each value and each change.
     if (command == cmFlashHex) WriteFuses(front);
     if (command == cmReadFlash) ReadFuses(front);
+    if (command == cmIdentify) IdentifyAvr(front, AvrList::Fuses);
     if (command == cmOK || command == cmCancel) return;
   }
 }

@@ -62,6 +62,9 @@ FuseDialog::FuseDialog(const std::vector<std::string>& devices, fc::FWidget* par
   SetupButton(*read_, "~R~ead", 2, 11, 11, 13, cmReadFlash);
   SetupButton(*flash_, "~F~lash", 12, 11, 21, 13, cmFlashHex);
   SetupButton(*exit_, "~E~xit", 32, 11, 41, 13, cmOK, true);
+  // Below the fuse rows, above Read.
+  identify_ = std::make_unique<fc::FButton>(this);
+  SetupButton(*identify_, "~I~dentify", 2, 9, 15, 11, cmIdentify);
   list_.addCallback("row-changed", [this] { ShowRowsOfDevice(); });
   list_.setFocus();
 }

@@ -38,6 +38,7 @@ class FuseDialog final : public ToolDialog {
   std::unique_ptr<finalcut::FButton> read_;
   std::unique_ptr<finalcut::FButton> flash_;
   std::unique_ptr<finalcut::FButton> exit_;
+  std::unique_ptr<finalcut::FButton> identify_;
 };
 
 // A dialog of one group of radio buttons and an OK button: the port and the ISP clock.
