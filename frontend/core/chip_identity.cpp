@@ -1,5 +1,6 @@
 #include "frontend/core/chip_identity.h"
 
+#include "common/hex_digits.h"
 #include "frontend/core/device_tables.h"
 #include "frontend/core/text_helpers.h"
 

@@ -6,6 +6,7 @@
 #include "frontend/core/backup_commands.h"
 #include "frontend/core/chip_identity.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/fuse_meaning.h"
 #include "frontend/core/job.h"
 #include "frontend/core/job_record.h"
@@ -41,6 +42,7 @@ void IdentifyAvr(JobHost& host, AvrList list) {
   std::uint32_t& index = fuses ? s.Record.Fuse.DeviceIndex : s.Record.AvrFlash.DeviceIndex;
   const AvrDevice& device = AvrDeviceAt(index, fuses ? kDefaultFuseDevice : kDefaultAvrFlashDevice);
   const std::string clock = fuses ? " -B " + std::to_string(kFuseBitClock) : s.Record.IspClockOption;
+  if (!FirmwareReady(host, fuses ? kFuseDialogNeed : kAvrFlashNeed)) return;
   JobLabelScope label(fuses ? "F4 AVR identify" : "F5 AVR identify");
   AvrIdentityReader reader;
   Identify(host, AvrIdentifyCommand(device.PartId, s.PortPath, clock), s.PortPath, reader,
@@ -50,6 +52,7 @@ void IdentifyAvr(JobHost& host, AvrList list) {
 
 void IdentifyPic(JobHost& host) {
   Settings& s = JobSettings(host);
+  if (!FirmwareReady(host, kPicFlashNeed)) return;
   JobLabelScope label("F6 PIC identify");
   PicIdentityReader reader;
   // Without -d the chip is asked; a named part would only be checked.
@@ -60,6 +63,7 @@ void IdentifyPic(JobHost& host) {
 
 void IdentifyMcs(JobHost& host) {
   Settings& s = JobSettings(host);
+  if (!FirmwareReady(host, kMcsFlashNeed)) return;
   JobLabelScope label("F7 MCS identify");
   McsIdentityReader reader;
   Identify(host, McsIdentifyCommand(s.PortPath), s.PortPath, reader,

@@ -23,9 +23,6 @@ void ReplaceQuotes(std::string& text);
 // True for one or two hexadecimal digits and nothing else.
 bool IsHexByteText(std::string_view text);
 
-// The value of a hexadecimal digit of either case, or -1.
-int HexDigitValue(char c);
-
 // The last path component: "/home/u/blink.hex" -> "blink.hex".
 std::string FileNameOnly(std::string_view path);
 

@@ -3,6 +3,7 @@
 #include "frontend/core/avrdude_commands.h"
 #include "frontend/core/config_record.h"
 #include "frontend/core/device_tables.h"
+#include "frontend/core/firmware_check.h"
 #include "frontend/core/job.h"
 #include "frontend/core/job_record.h"
 #include "frontend/core/pic_mcs_commands.h"
@@ -33,6 +34,7 @@ void VerifyAvrFlash(JobHost& host) {
   const Settings& s = JobSettings(host);
   const std::string& file = s.Record.AvrFlash.FileName;
   if (!FileChosen(host, file)) return;
+  if (!FirmwareReady(host, kAvrFlashNeed)) return;
   JobLabelScope label("F5 AVR verify");
   const AvrDevice& device = AvrDeviceAt(s.Record.AvrFlash.DeviceIndex, kDefaultAvrFlashDevice);
   AvrIdentityReader identity;
@@ -47,6 +49,7 @@ void VerifyPic(JobHost& host) {
   const Settings& s = JobSettings(host);
   const std::string& file = s.Record.Pic.FileName;
   if (!FileChosen(host, file)) return;
+  if (!FirmwareReady(host, kPicFlashNeed)) return;
   JobLabelScope label("F6 PIC verify");
   PicIdentityReader identity;
   Verify(host, PicVerifyCommand(s.Record.Pic.DeviceIndex, s.PortPath, file), s.PortPath, identity,
@@ -59,6 +62,7 @@ void VerifyMcs(JobHost& host) {
   const Settings& s = JobSettings(host);
   const std::string& file = s.Record.McsFileName;
   if (!FileChosen(host, file)) return;
+  if (!FirmwareReady(host, kMcsFlashNeed)) return;
   JobLabelScope label("F7 MCS verify");
   McsIdentityReader identity;
   Verify(host, McsVerifyCommand(s.PortPath, file), s.PortPath, identity,

@@ -1,5 +1,6 @@
 #include "frontend/core/verify_outcome.h"
 
+#include "common/hex_digits.h"
 #include "frontend/core/text_helpers.h"
 
 namespace qf {
