@@ -33,7 +33,7 @@ std::string MakeParents(const std::string& path) {
 }  // namespace
 
 std::string JobRecordPath() {
-  // The base directory specification ignores a relative XDG_STATE_HOME.
+  // The XDG base directory rules ignore a relative XDG_STATE_HOME.
   const char* state = std::getenv("XDG_STATE_HOME");
   std::string base;
   if (state != nullptr && state[0] == '/') {
