@@ -25,7 +25,8 @@ constexpr int HexPairValue(char high, char low) {
 // Appends value as `digits` upper-case hex digits, most significant first.
 template <typename Text>
 void AppendHex(Text& out, unsigned value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 15];
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out += kHexDigits[(value >> shift) & 15];
 }
 
 }  // namespace qf

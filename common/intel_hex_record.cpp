@@ -42,8 +42,8 @@ const char* HexRecordFaultText(HexRecordFault fault) {
   return "not a record";
 }
 
-void AppendHexRecord(std::string& out, std::uint8_t type, std::uint16_t offset, const std::uint8_t* data,
-                     std::size_t count) {
+void AppendHexRecord(std::string& out, std::uint8_t type, std::uint16_t offset,
+                     const std::uint8_t* data, std::size_t count) {
   auto sum = static_cast<std::uint8_t>(count + (offset >> 8) + (offset & 0xFF) + type);
   out += ':';
   AppendHex(out, static_cast<unsigned>(count), 2);

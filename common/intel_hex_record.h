@@ -35,7 +35,7 @@ std::variant<HexRecord, HexRecordFault> ParseHexRecord(std::string_view line);
 const char* HexRecordFaultText(HexRecordFault fault);
 
 // Appends the record in upper-case digits with its checksum and a line feed.
-void AppendHexRecord(std::string& out, std::uint8_t type, std::uint16_t offset, const std::uint8_t* data,
-                     std::size_t count);
+void AppendHexRecord(std::string& out, std::uint8_t type, std::uint16_t offset,
+                     const std::uint8_t* data, std::size_t count);
 
 }  // namespace qf

@@ -12,7 +12,7 @@
 namespace qf {
 
 std::optional<std::string> CheckOutputFile(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
     if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
@@ -20,7 +20,9 @@ std::optional<std::string> CheckOutputFile(const std::string& path) {
   }
   if (errno != ENOENT) return std::strerror(errno);
   const auto slash = path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
   if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return std::nullopt;
 }

@@ -13,9 +13,7 @@
 namespace qf {
 namespace {
 
-FileProblem SystemProblem(FileProblemKind kind, int error) {
-  return {kind, std::strerror(error)};
-}
+FileProblem SystemProblem(FileProblemKind kind, int error) { return {kind, std::strerror(error)}; }
 
 }  // namespace
 
@@ -23,13 +21,14 @@ std::ostream& operator<<(std::ostream& out, const FileProblem& problem) {
   return out << problem.Reason;
 }
 
-std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content) {
+std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string& content) {
   using Kind = FileProblemKind;
   content.clear();
   // O_NONBLOCK so that naming a FIFO does not hang before fstat can refuse it.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.Valid()) return SystemProblem(Kind::kCannotOpen, errno);
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) return SystemProblem(Kind::kCannotRead, errno);
   if (S_ISDIR(info.st_mode)) return FileProblem{Kind::kNotRegular, std::strerror(EISDIR)};
   if (!S_ISREG(info.st_mode)) return FileProblem{Kind::kNotRegular, "not a regular file"};

@@ -24,6 +24,7 @@ std::ostream& operator<<(std::ostream& out, const FileProblem& problem);
 
 // The file's bytes into `content`; on failure why, and `content` is left empty. Reading stops
 // at maxBytes however large the file claims or turns out to be.
-std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
+std::optional<FileProblem> ReadRegularFile(const std::string& path, std::size_t maxBytes,
+                                           std::string& content);
 
 }  // namespace qf

@@ -17,7 +17,7 @@ struct timespec ToTimespec(ByteLink::Clock::time_point point) {
   const auto since = point.time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-  struct timespec ts{};
+  struct timespec ts {};
   ts.tv_sec = static_cast<time_t>(seconds.count());
   ts.tv_nsec = static_cast<long>(nanos.count());
   return ts;

@@ -18,12 +18,18 @@ class SerialLink final : public ByteLink {
 
   SerialPort& Port() { return port_; }
   // The problem in the link's wording.
-  std::string Say(const PortProblem& problem) const { return wording_ ? wording_(problem) : problem.Text; }
+  std::string Say(const PortProblem& problem) const {
+    return wording_ ? wording_(problem) : problem.Text;
+  }
 
   bool Send(std::span<const std::uint8_t> bytes) override { return port_.Write(bytes); }
-  std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override { return port_.ReadByte(timeout); }
+  std::optional<std::uint8_t> Receive(std::chrono::milliseconds timeout) override {
+    return port_.ReadByte(timeout);
+  }
   std::size_t Pending() override { return port_.Pending(); }
-  bool WaitForInput(std::chrono::milliseconds timeout) override { return port_.WaitForInput(timeout); }
+  bool WaitForInput(std::chrono::milliseconds timeout) override {
+    return port_.WaitForInput(timeout);
+  }
   void DiscardInput() override { port_.DiscardInput(); }
   void Purge() override { port_.Purge(); }
   Clock::time_point Now() override { return Clock::now(); }

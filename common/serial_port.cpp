@@ -37,14 +37,15 @@ std::string StandardText(PortStep step, int error, const LineSettings& settings)
           return system;
       }
     case PortStep::kTerminal:
-      return error == ENOTTY || error == EINVAL ? "it is not a serial port (not a terminal device)" : system;
+      return error == ENOTTY || error == EINVAL ? "it is not a serial port (not a terminal device)"
+                                                : system;
     case PortStep::kLock:
       return error == EWOULDBLOCK ? "the port is busy: another program is using it" : system;
     case PortStep::kSetUp:
       return "cannot set up the line: " + system;
     case PortStep::kCheck:
-      return "the port does not accept " + std::to_string(settings.Baud) + " baud, 8 data bits, no parity" +
-             (settings.TwoStopBits ? ", 2 stop bits" : "");
+      return "the port does not accept " + std::to_string(settings.Baud) +
+             " baud, 8 data bits, no parity" + (settings.TwoStopBits ? ", 2 stop bits" : "");
     case PortStep::kRead:
       return error == EIO ? "the line was hung up" : system;
     case PortStep::kHungUp:
@@ -71,22 +72,30 @@ int PollMs(Clock::time_point deadline) {
 
 std::optional<speed_t> BaudConstant(int baud) {
   switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    default: return std::nullopt;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    case 230400:
+      return B230400;
+    default:
+      return std::nullopt;
   }
 }
 
-SerialPort::~SerialPort() {
-  Close();
-}
+SerialPort::~SerialPort() { Close(); }
 
 std::optional<PortProblem> SerialPort::Open(const std::string& path, const LineSettings& settings) {
   Close();
@@ -100,7 +109,7 @@ std::optional<PortProblem> SerialPort::Open(const std::string& path, const LineS
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) return problem(PortStep::kOpen, errno);
 
-  struct termios tio{};
+  struct termios tio {};
   if (::tcgetattr(fd.Get(), &tio) != 0) return problem(PortStep::kTerminal, errno);
   // TIOCEXCL keeps later opens out (except root's); the advisory lock also stops a second
   // program run by root. Taken after the terminal check, so that a file that is no port (say
@@ -125,9 +134,10 @@ std::optional<PortProblem> SerialPort::Open(const std::string& path, const LineS
     return problem(PortStep::kSetUp, error);
   }
   // tcsetattr succeeds when any one setting took; check the ones that matter.
-  struct termios now{};
-  if (::tcgetattr(fd.Get(), &now) != 0 || ::cfgetospeed(&now) != *speed || (now.c_cflag & CSIZE) != CS8 ||
-      (now.c_cflag & PARENB) != 0 || ((now.c_cflag & CSTOPB) != 0) != settings.TwoStopBits) {
+  struct termios now {};
+  if (::tcgetattr(fd.Get(), &now) != 0 || ::cfgetospeed(&now) != *speed ||
+      (now.c_cflag & CSIZE) != CS8 || (now.c_cflag & PARENB) != 0 ||
+      ((now.c_cflag & CSTOPB) != 0) != settings.TwoStopBits) {
     release();
     return problem(PortStep::kCheck, 0);
   }
@@ -189,7 +199,9 @@ bool SerialPort::Write(std::string_view bytes) {
       return false;
     }
     // Output queue full: wait for room, but not for ever.
-    struct pollfd pfd{fd_.Get(), POLLOUT, 0};
+    struct pollfd pfd {
+      fd_.Get(), POLLOUT, 0
+    };
     ::poll(&pfd, 1, PollMs(stallEnd));
   }
   return true;
@@ -217,7 +229,9 @@ bool SerialPort::Fill(milliseconds timeout) {
     }
     if (Clock::now() >= deadline) return false;
     // poll, not VTIME: VTIME counts in tenths of a second.
-    struct pollfd pfd{fd_.Get(), POLLIN, 0};
+    struct pollfd pfd {
+      fd_.Get(), POLLIN, 0
+    };
     const int ready = ::poll(&pfd, 1, PollMs(deadline));
     if (ready < 0 && errno != EINTR) {
       Fail(PortStep::kWait, errno);
@@ -253,12 +267,8 @@ void SerialPort::Drop(int queue) {
   if (fd_.Valid()) ::tcflush(fd_.Get(), queue);
 }
 
-void SerialPort::DiscardInput() {
-  Drop(TCIFLUSH);
-}
+void SerialPort::DiscardInput() { Drop(TCIFLUSH); }
 
-void SerialPort::Purge() {
-  Drop(TCIOFLUSH);
-}
+void SerialPort::Purge() { Drop(TCIOFLUSH); }
 
 }  // namespace qf

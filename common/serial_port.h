@@ -3,6 +3,7 @@
 // errno) with a standard wording, so that a program can word it its own way.
 #pragma once
 
+#include <termios.h>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -11,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <termios.h>
 
 #include "common/unique_fd.h"
 
@@ -29,15 +29,15 @@ struct LineSettings {
 
 // Where a port failed. Opening: kSpeed to kCheck; an open line: the rest.
 enum class PortStep {
-  kSpeed,        // no termios constant for the baud rate
-  kOpen,         // open(2)
-  kTerminal,     // tcgetattr: not a terminal
-  kLock,         // flock
-  kExclusive,    // TIOCEXCL
-  kSetUp,        // tcsetattr
-  kCheck,        // the line did not take the settings
+  kSpeed,      // no termios constant for the baud rate
+  kOpen,       // open(2)
+  kTerminal,   // tcgetattr: not a terminal
+  kLock,       // flock
+  kExclusive,  // TIOCEXCL
+  kSetUp,      // tcsetattr
+  kCheck,      // the line did not take the settings
   kRead,
-  kHungUp,       // readable, yet nothing to read
+  kHungUp,  // readable, yet nothing to read
   kWrite,
   kWriteStalled,
   kWait,         // poll
@@ -103,7 +103,7 @@ class SerialPort {
 
   UniqueFd fd_;
   LineSettings settings_;
-  struct termios saved_{};
+  struct termios saved_ {};
   std::optional<PortProblem> failure_;
   const volatile std::sig_atomic_t* stopFlag_ = nullptr;
   // Bytes read from the line but not taken yet, so that a long answer does not cost one

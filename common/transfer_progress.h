@@ -28,8 +28,8 @@ struct TransferProgress {
     kFinished,  // every unit written, or read
   };
   Stage At;
-  std::size_t Done;   // units so far
-  std::size_t Total;  // units of the whole transfer
+  std::size_t Done;                   // units so far
+  std::size_t Total;                  // units of the whole transfer
   ByteLink::Clock::duration Elapsed;  // since the transfer's start
 };
 using ProgressReport = std::function<void(const TransferProgress&)>;

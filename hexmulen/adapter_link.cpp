@@ -31,9 +31,7 @@ constexpr milliseconds kOneMs{1};
 constexpr milliseconds kRestartAnswer{100};
 constexpr int kIdentifyAttempts = 500;
 
-std::string AddressText(std::uint16_t address) {
-  return "0x" + HexWord(address);
-}
+std::string AddressText(std::uint16_t address) { return "0x" + HexWord(address); }
 
 }  // namespace
 
@@ -46,9 +44,7 @@ void AdapterLink::Pause(milliseconds duration) {
   link_.SleepUntil(link_.Now() + duration);
 }
 
-void AdapterLink::Purge() {
-  link_.Purge();
-}
+void AdapterLink::Purge() { link_.Purge(); }
 
 void AdapterLink::ThrowIfLinkFailed() {
   if (auto failure = link_.Failure()) {
@@ -140,7 +136,8 @@ void AdapterLink::ResetTarget() {
 void AdapterLink::AwaitRestart() {
   const auto deadline = link_.Now() + kRestartAnswer;
   for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
-    if (link_.Receive(std::chrono::ceil<milliseconds>(deadline - now)).value_or(0) == kCmdReset) return;
+    if (link_.Receive(std::chrono::ceil<milliseconds>(deadline - now)).value_or(0) == kCmdReset)
+      return;
   }
 }
 

@@ -1,7 +1,7 @@
 #include "hexmulen/driver.h"
 
-#include <string_view>
 #include <ostream>
+#include <string_view>
 
 #include "common/output_file.h"
 #include "common/printable_text.h"
@@ -39,7 +39,8 @@ struct RunSettings {
 // byte, under 1 MiB; four times that leaves room for comments and records written twice.
 constexpr std::size_t kMaxHexFileBytes = 4u << 20;
 
-int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out, std::ostream& err) {
+int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out,
+              std::ostream& err) {
   using Kind = qf::FileProblemKind;
   const std::string& shown = settings.ShownFile;
   std::string text;
@@ -48,8 +49,7 @@ int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out,
       case Kind::kCannotOpen:
       case Kind::kCannotRead:
         out << "Error: file " << shown << " not found" << std::endl;
-        err << "hexmulen: cannot read " << shown << ": " << problem->Reason
-            << std::endl;
+        err << "hexmulen: cannot read " << shown << ": " << problem->Reason << std::endl;
         return kExitNoInput;
       case Kind::kNotRegular:
         out << "Error: file " << shown << " is not a regular file" << std::endl;
@@ -72,9 +72,11 @@ int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out,
   return kExitOk;
 }
 
-int ImageTooLarge(std::uint16_t last, std::size_t flashSize, std::string_view chipName, std::ostream& out) {
-  out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u << " bytes), more than the "
-      << flashSize << " bytes of flash of the " << chipName << std::endl;
+int ImageTooLarge(std::uint16_t last, std::size_t flashSize, std::string_view chipName,
+                  std::ostream& out) {
+  out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u
+      << " bytes), more than the " << flashSize << " bytes of flash of the " << chipName
+      << std::endl;
   return kExitBadHex;
 }
 
@@ -153,9 +155,9 @@ int VerifyAction(AdapterLink& adapter, const RunSettings& settings, const FlashI
 
   const std::size_t fileBytes = image.Set.count();
   if (const auto difference = FirstDifference(image, bytes)) {
-    out << "Verify: " << settings.ShownFile << " differs at 0x" << HexWord(difference->Address) << " (chip "
-        << HexByte(difference->Chip) << ", file " << HexByte(difference->File) << "), " << difference->Count
-        << " of " << fileBytes << " bytes" << std::endl;
+    out << "Verify: " << settings.ShownFile << " differs at 0x" << HexWord(difference->Address)
+        << " (chip " << HexByte(difference->Chip) << ", file " << HexByte(difference->File) << "), "
+        << difference->Count << " of " << fileBytes << " bytes" << std::endl;
     return kExitDiffers;
   }
   out << "Verify: equal, " << fileBytes << " bytes of " << settings.ShownFile << std::endl;
@@ -221,7 +223,8 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   // A port that cannot be used stays closed; the identification then finds
   // no answer and the run ends the usual way for that, with the reason told.
   if (const auto problem = OpenAdapterPort(port, settings.Port)) {
-    err << "hexmulen: cannot use serial port " << settings.ShownPort << ": " << *problem << std::endl;
+    err << "hexmulen: cannot use serial port " << settings.ShownPort << ": " << *problem
+        << std::endl;
   }
   AdapterLink adapter(port);
 
@@ -246,7 +249,8 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     if (settings.Action == "wr") return WriteAction(adapter, image, deviceCode, out);
     if (settings.Action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
-    if (settings.Action == "vf") return VerifyAction(adapter, settings, image, deviceCode, outIsTerminal, out);
+    if (settings.Action == "vf")
+      return VerifyAction(adapter, settings, image, deviceCode, outIsTerminal, out);
     if (settings.Action == "res") return ResetAction(adapter, out);
     return kExitOk;
   } catch (const AdapterError& error) {

@@ -4,9 +4,7 @@
 
 namespace hexmulen {
 
-char HexDigit(unsigned nibble) {
-  return qf::kHexDigits[nibble & 0x0F];
-}
+char HexDigit(unsigned nibble) { return qf::kHexDigits[nibble & 0x0F]; }
 
 std::optional<std::uint8_t> HexPairValue(char high, char low) {
   const int value = qf::HexPairValue(high, low);
@@ -14,9 +12,7 @@ std::optional<std::uint8_t> HexPairValue(char high, char low) {
   return static_cast<std::uint8_t>(value);
 }
 
-std::string HexByte(std::uint8_t value) {
-  return {HexDigit(value >> 4), HexDigit(value)};
-}
+std::string HexByte(std::uint8_t value) { return {HexDigit(value >> 4), HexDigit(value)}; }
 
 std::string HexWord(std::uint16_t value) {
   return HexByte(static_cast<std::uint8_t>(value >> 8)) + HexByte(static_cast<std::uint8_t>(value));

@@ -10,8 +10,10 @@ namespace {
 
 // The line as the adapter firmware sets its UART. It is left so at close, and HUPCL as found.
 // A thousand waits of 1 ms was the flasher's patience with a full output queue; kept.
-const qf::LineSettings kAdapterLine{
-    .Baud = 115200, .TwoStopBits = true, .RestoreAtClose = false, .WriteStall = std::chrono::milliseconds(1000)};
+const qf::LineSettings kAdapterLine{.Baud = 115200,
+                                    .TwoStopBits = true,
+                                    .RestoreAtClose = false,
+                                    .WriteStall = std::chrono::milliseconds(1000)};
 
 }  // namespace
 

@@ -26,9 +26,7 @@ std::string RulerUpdate(std::size_t current, std::size_t last, const std::string
          std::to_string(current * 100 / total) + "% " + seconds + "s  ";
 }
 
-std::string RulerEnd(const std::string& seconds) {
-  return "\r\x1b[60C 100% " + seconds + "s  \n";
-}
+std::string RulerEnd(const std::string& seconds) { return "\r\x1b[60C 100% " + seconds + "s  \n"; }
 
 ReadProgressPrinter::ReadProgressPrinter(std::ostream& out, bool terminal)
     : out_(out), terminal_(terminal) {}

@@ -19,6 +19,7 @@ struct FlashDifference {
 
 // Compares the cells the file sets (the others are the file's gaps) with the chip's bytes;
 // nothing when they are equal. Cells past the end of chip are left to the caller.
-std::optional<FlashDifference> FirstDifference(const FlashImage& image, std::span<const std::uint8_t> chip);
+std::optional<FlashDifference> FirstDifference(const FlashImage& image,
+                                               std::span<const std::uint8_t> chip);
 
 }  // namespace hexmulen

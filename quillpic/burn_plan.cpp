@@ -4,7 +4,8 @@ namespace quillpic {
 
 std::vector<WriteBlock> BlocksInRange(const WordImage& image, const AddressRange& range) {
   std::vector<WriteBlock> blocks;
-  for (auto it = image.lower_bound(range.First); it != image.end() && it->first <= range.Last; ++it) {
+  for (auto it = image.lower_bound(range.First); it != image.end() && it->first <= range.Last;
+       ++it) {
     if (blocks.empty() || blocks.back().Address + blocks.back().Words.size() != it->first) {
       blocks.push_back({it->first, {}});
     }
@@ -19,7 +20,8 @@ BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCa
     if (device.Reserved && !forceCalibration) {
       // The calibration words keep what the chip holds; the rest of program memory is written.
       WordImage withoutReserved;
-      for (auto it = image.lower_bound(device.Program->First); it != image.end() && it->first <= device.Program->Last; ++it) {
+      for (auto it = image.lower_bound(device.Program->First);
+           it != image.end() && it->first <= device.Program->Last; ++it) {
         if (!device.Reserved->Contains(it->first)) withoutReserved.insert(*it);
       }
       plan.Program = BlocksInRange(withoutReserved, *device.Program);
@@ -40,7 +42,8 @@ BurnPlan PlanBurn(const WordImage& image, const DeviceInfo& device, bool forceCa
 
 bool HasCalibrationData(const WordImage& image, const DeviceInfo& device) {
   if (!device.Reserved) return true;
-  for (auto it = image.lower_bound(device.Reserved->First); it != image.end() && it->first <= device.Reserved->Last; ++it) {
+  for (auto it = image.lower_bound(device.Reserved->First);
+       it != image.end() && it->first <= device.Reserved->Last; ++it) {
     if (it->second != device.ProgramOnes()) return true;
   }
   return false;
@@ -57,8 +60,10 @@ std::optional<WordTooWide> FindWordTooWide(const WordImage& image, const DeviceI
                   {device.Data, "data", device.DataBits, device.DataOnes()}};
   for (const auto& memory : memories) {
     if (!memory.Range) continue;
-    for (auto it = image.lower_bound(memory.Range->First); it != image.end() && it->first <= memory.Range->Last; ++it) {
-      if ((it->second & ~memory.Ones) != 0) return WordTooWide{it->first, it->second, memory.Memory, memory.Bits};
+    for (auto it = image.lower_bound(memory.Range->First);
+         it != image.end() && it->first <= memory.Range->Last; ++it) {
+      if ((it->second & ~memory.Ones) != 0)
+        return WordTooWide{it->first, it->second, memory.Memory, memory.Bits};
     }
   }
   return std::nullopt;

@@ -20,7 +20,8 @@ std::string Trim(const std::string& text) {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
@@ -37,13 +38,16 @@ std::optional<T> ParseNumber(std::string_view text, int base) {
 std::optional<AddressRange> ParseRange(const std::string& text) {
   const auto dash = text.find('-');
   const auto first = ParseNumber<std::uint32_t>(std::string_view(text).substr(0, dash), 16);
-  const auto last = dash == std::string::npos ? first : ParseNumber<std::uint32_t>(std::string_view(text).substr(dash + 1), 16);
+  const auto last = dash == std::string::npos
+                        ? first
+                        : ParseNumber<std::uint32_t>(std::string_view(text).substr(dash + 1), 16);
   if (!first || !last || *last < *first || *last - *first >= kMaxRangeWords) return std::nullopt;
   return AddressRange{*first, *last};
 }
 
 // A range key: absent is fine (the memory does not exist), present must parse.
-bool ReadRange(const DeviceFields& fields, const std::string& key, std::optional<AddressRange>& range) {
+bool ReadRange(const DeviceFields& fields, const std::string& key,
+               std::optional<AddressRange>& range) {
   const auto value = FieldValue(fields, key);
   if (!value) return true;
   range = ParseRange(*value);
@@ -86,40 +90,46 @@ std::optional<std::string> FieldValue(const DeviceFields& fields, const std::str
   return std::nullopt;
 }
 
-std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields, const std::string& fallbackName) {
+std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields,
+                                           const std::string& fallbackName) {
   DeviceInfo info;
   info.Name = FieldValue(fields, "DeviceName").value_or(fallbackName);
-  if (!ReadRange(fields, "ProgramRange", info.Program) || !ReadRange(fields, "ConfigRange", info.Config) ||
-      !ReadRange(fields, "DataRange", info.Data) || !ReadRange(fields, "ReservedRange", info.Reserved) ||
-      !ReadBits(fields, "ProgramBits", info.ProgramBits) || !ReadBits(fields, "DataBits", info.DataBits)) {
+  if (!ReadRange(fields, "ProgramRange", info.Program) ||
+      !ReadRange(fields, "ConfigRange", info.Config) ||
+      !ReadRange(fields, "DataRange", info.Data) ||
+      !ReadRange(fields, "ReservedRange", info.Reserved) ||
+      !ReadBits(fields, "ProgramBits", info.ProgramBits) ||
+      !ReadBits(fields, "DataBits", info.DataBits)) {
     return std::nullopt;
   }
   return info;
 }
 
-bool IsAutoDetect(const std::string& wanted) {
-  return wanted.empty() || Lower(wanted) == "auto";
-}
+bool IsAutoDetect(const std::string& wanted) { return wanted.empty() || Lower(wanted) == "auto"; }
 
 DeviceChoice ChooseDevice(bool deviceOk, const DeviceFields& fields, const std::string& wanted) {
   using Action = DeviceAction;
   if (!deviceOk) {
-    return {Action::kRefuse, "No device in the programmer or programming voltage is not available."};
+    return {Action::kRefuse,
+            "No device in the programmer or programming voltage is not available."};
   }
   const bool autoDetect = IsAutoDetect(wanted);
   const auto name = FieldValue(fields, "DeviceName");
   if (name) {
     if (autoDetect || Lower(*name) == Lower(wanted)) return {Action::kUseDeviceReply, {}};
     if (HasIdentifier(fields)) {
-      return {Action::kRefuseMismatch, "Expecting " + qf::PrintableText(wanted) + " but found " + qf::PrintableText(*name) + "."};
+      return {Action::kRefuseMismatch, "Expecting " + qf::PrintableText(wanted) + " but found " +
+                                           qf::PrintableText(*name) + "."};
     }
     // A chip without an identifier that the programmer still named: -d decides below.
   } else if (HasIdentifier(fields)) {
-    return {Action::kRefuse,
-            "Unsupported device in programmer, ID = " + qf::PrintableText(FieldValue(fields, "DeviceID").value_or("")) + "."};
+    return {Action::kRefuse, "Unsupported device in programmer, ID = " +
+                                 qf::PrintableText(FieldValue(fields, "DeviceID").value_or("")) +
+                                 "."};
   }
   if (autoDetect) {
-    return {Action::kRefuse, "Cannot autodetect: device in programmer does not have an identifier."};
+    return {Action::kRefuse,
+            "Cannot autodetect: device in programmer does not have an identifier."};
   }
   return {Action::kAskSetDevice, {}};
 }

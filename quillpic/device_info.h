@@ -39,12 +39,15 @@ struct DeviceInfo {
   std::uint16_t DataOnes() const { return static_cast<std::uint16_t>((1u << DataBits) - 1); }
   std::uint32_t ProgramWords() const { return Program ? Program->Size() : 0; }
   // Bytes of data memory: its words times the bits each holds.
-  std::uint32_t DataBytes() const { return Data ? Data->Size() * static_cast<std::uint32_t>(DataBits) / 8 : 0; }
+  std::uint32_t DataBytes() const {
+    return Data ? Data->Size() * static_cast<std::uint32_t>(DataBits) / 8 : 0;
+  }
 };
 
 // The device's description, or nothing when a range or a bit count is malformed. `fallbackName`
 // names a device whose reply carries no DeviceName.
-std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields, const std::string& fallbackName);
+std::optional<DeviceInfo> DeviceFromFields(const DeviceFields& fields,
+                                           const std::string& fallbackName);
 
 // kRefuseMismatch: the socket holds another identified chip than -d names.
 enum class DeviceAction { kUseDeviceReply, kAskSetDevice, kRefuse, kRefuseMismatch };

@@ -38,11 +38,13 @@ class PowerOffAtExit {
 // A name the programmer can take as one word of a command line.
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name.size() <= 32 &&
-         std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+         std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
@@ -70,7 +72,8 @@ std::optional<std::vector<std::string>> AskDevices(ProgrammerClient& client) {
 
 class Run {
  public:
-  Run(const Options& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
+  Run(const Options& options, std::ostream& out, std::ostream& err)
+      : options_(options), out_(out), err_(err) {}
 
   int Go(const PortOpener& openPort) {
     if (!options_.Input.empty()) {
@@ -78,25 +81,27 @@ class Run {
     }
     if (!options_.Output.empty()) {
       if (const auto problem = qf::CheckOutputFile(options_.Output)) {
-        err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
+        err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem
+             << std::endl;
         return kExitIo;
       }
     }
     std::string problem;
     const auto link = openPort(options_.Port, options_.Speed, problem);
     if (!link) {
-      err_ << "quillpic: cannot use serial port " << PrintableText(options_.Port) << ": " << problem << std::endl;
+      err_ << "quillpic: cannot use serial port " << PrintableText(options_.Port) << ": " << problem
+           << std::endl;
       return kExitIo;
     }
     ProgrammerClient client(*link, options_.Speed);
     PowerOffAtExit powerOff(client);
     if (!client.Connect()) {
-      err_ << "quillpic: did not find a compatible PIC programmer on " << PrintableText(options_.Port) << ": "
-           << client.Problem() << std::endl;
+      err_ << "quillpic: did not find a compatible PIC programmer on "
+           << PrintableText(options_.Port) << ": " << client.Problem() << std::endl;
       // A line at another speed than the firmware's carries only garbage either way.
       if (options_.Speed != kFirmwareSpeed) {
-        err_ << "The PIC programmer firmware runs at " << kFirmwareSpeed << " baud; this run used --speed "
-             << options_.Speed << "." << std::endl;
+        err_ << "The PIC programmer firmware runs at " << kFirmwareSpeed
+             << " baud; this run used --speed " << options_.Speed << "." << std::endl;
       }
       return kExitIo;
     }
@@ -105,14 +110,17 @@ class Run {
     if (const int status = FindDevice(client); status != kExitOk) return status;
     if (options_.Verify && PlanVerify(image_, device_, options_.ForceCalibration).empty()) {
       err_ << "quillpic: " << PrintableText(options_.Input) << ": no word of it lies in the "
-           << PrintableText(device_.Name) << "'s memories, so there is nothing to verify" << std::endl;
+           << PrintableText(device_.Name) << "'s memories, so there is nothing to verify"
+           << std::endl;
       return kExitHexSyntax;
     }
     if (options_.Burn || options_.Verify) {
       if (const auto wide = FindWordTooWide(image_, device_)) {
         char text[160];
-        std::snprintf(text, sizeof text, "word %04X at %04X does not fit the device's %d-bit %s memory",
-                      static_cast<unsigned>(wide->Word), static_cast<unsigned>(wide->Address), wide->Bits, wide->Memory);
+        std::snprintf(text, sizeof text,
+                      "word %04X at %04X does not fit the device's %d-bit %s memory",
+                      static_cast<unsigned>(wide->Word), static_cast<unsigned>(wide->Address),
+                      wide->Bits, wide->Memory);
         err_ << "quillpic: " << PrintableText(options_.Input) << ": " << text << std::endl;
         return kExitHexSyntax;
       }
@@ -193,17 +201,19 @@ class Run {
         // The device sentences carry no "quillpic:" prefix: they are worded as by the other
         // ardpicprog the front end may run instead, and the front end reads them from either
         // (frontend/core/pic_backup.cpp).
-        err_ << "Expecting " << PrintableText(options_.Device) << " but found a chip without a device ID"
-             << WithoutId(*names) << "." << std::endl;
+        err_ << "Expecting " << PrintableText(options_.Device)
+             << " but found a chip without a device ID" << WithoutId(*names) << "." << std::endl;
         return kExitDevice;
       }
       if (!Lists(*names, options_.Device)) {
         NotSupported(names);
         return kExitDevice;
       }
-      const bool known = IsPlainName(options_.Device) && client.Command("SETDEVICE " + options_.Device);
+      const bool known =
+          IsPlainName(options_.Device) && client.Command("SETDEVICE " + options_.Device);
       if (!known) {
-        if (IsPlainName(options_.Device) && !client.Answered()) return IoFailure("no answer to SETDEVICE", client);
+        if (IsPlainName(options_.Device) && !client.Answered())
+          return IoFailure("no answer to SETDEVICE", client);
         NotSupported(AskDevices(client));
         return kExitDevice;
       }
@@ -218,13 +228,15 @@ class Run {
       return kExitDevice;
     }
     device_ = *device;
-    out_ << "Device " << PrintableText(device_.Name) << ", program memory: " << device_.ProgramWords()
+    out_ << "Device " << PrintableText(device_.Name)
+         << ", program memory: " << device_.ProgramWords()
          << " words, data memory: " << device_.DataBytes() << " bytes." << std::endl;
     return kExitOk;
   }
 
   void NotSupported(const std::optional<std::vector<std::string>>& names) {
-    err_ << "Device " << PrintableText(options_.Device) << " is not supported by the programmer." << std::endl;
+    err_ << "Device " << PrintableText(options_.Device) << " is not supported by the programmer."
+         << std::endl;
     if (!names) return;
     err_ << "Supported devices:\n";
     PrintDeviceList(err_, *names);
@@ -232,8 +244,9 @@ class Run {
 
   // Whether the listing marks `wanted` as a part DEVICE identifies (a trailing '*').
   static bool ListsIdentified(const std::vector<std::string>& names, const std::string& wanted) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& name) { return name.ends_with('*') && Lower(name) == Lower(wanted) + "*"; });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      return name.ends_with('*') && Lower(name) == Lower(wanted) + "*";
+    });
   }
 
   // " (a pic16f84?)": the parts of the listing without a device ID.
@@ -258,12 +271,15 @@ class Run {
       err_ << "Input does not have calibration data. Will not erase device." << std::endl;
       return kExitIo;
     }
-    out_ << (noPreserve ? "Erasing device, calibration words included." : "Erasing device.") << std::endl;
-    if (!client.Command(noPreserve ? "ERASE NOPRESERVE" : "ERASE")) return IoFailure("erase failed", client);
+    out_ << (noPreserve ? "Erasing device, calibration words included." : "Erasing device.")
+         << std::endl;
+    if (!client.Command(noPreserve ? "ERASE NOPRESERVE" : "ERASE"))
+      return IoFailure("erase failed", client);
     return kExitOk;
   }
 
-  int BurnArea(ProgrammerClient& client, const char* what, const char* unit, const std::vector<WriteBlock>& blocks) {
+  int BurnArea(ProgrammerClient& client, const char* what, const char* unit,
+               const std::vector<WriteBlock>& blocks) {
     std::size_t words = 0;
     for (const WriteBlock& block : blocks) words += block.Words.size();
     if (words == 0) return kExitOk;
@@ -279,11 +295,15 @@ class Run {
   int Burn(ProgrammerClient& client) {
     const BurnPlan plan = PlanBurn(image_, device_, options_.ForceCalibration);
     if (plan.WordsOutside > 0) {
-      out_ << "Note: " << plan.WordsOutside << " words of the input lie outside the device's memory and are not written."
+      out_ << "Note: " << plan.WordsOutside
+           << " words of the input lie outside the device's memory and are not written."
            << std::endl;
     }
-    if (const int status = BurnArea(client, "program memory", "words", plan.Program); status != kExitOk) return status;
-    if (const int status = BurnArea(client, "data memory", "bytes", plan.Data); status != kExitOk) return status;
+    if (const int status = BurnArea(client, "program memory", "words", plan.Program);
+        status != kExitOk)
+      return status;
+    if (const int status = BurnArea(client, "data memory", "bytes", plan.Data); status != kExitOk)
+      return status;
     return BurnArea(client, "configuration memory", "words", plan.Config);
   }
 
@@ -294,14 +314,17 @@ class Run {
     for (const AddressRange& range : VerifyReads(plan, device_)) {
       const auto words = client.ReadWords(range.First, range.Last);
       if (!words) return IoFailure("reading failed", client);
-      for (std::size_t i = 0; i < words->size(); ++i) chip[range.First + static_cast<std::uint32_t>(i)] = (*words)[i];
+      for (std::size_t i = 0; i < words->size(); ++i)
+        chip[range.First + static_cast<std::uint32_t>(i)] = (*words)[i];
     }
     const std::string file = PrintableText(options_.Input);
     if (const auto difference = FirstDifference(plan, chip)) {
       char text[96];
       std::snprintf(text, sizeof text, " differs at 0x%04X (%s: chip %04X, file %04X), ",
-                    static_cast<unsigned>(difference->Address), difference->Memory, difference->Chip, difference->File);
-      out_ << "Verify: " << file << text << difference->Count << " of " << plan.size() << " words" << std::endl;
+                    static_cast<unsigned>(difference->Address), difference->Memory,
+                    difference->Chip, difference->File);
+      out_ << "Verify: " << file << text << difference->Count << " of " << plan.size() << " words"
+           << std::endl;
       return kExitDiffers;
     }
     out_ << "Verify: equal, " << plan.size() << " words of " << file << std::endl;
@@ -315,11 +338,13 @@ class Run {
       if (!range) continue;
       const auto words = client.ReadWords(range->First, range->Last);
       if (!words) return IoFailure("reading failed", client);
-      for (std::size_t i = 0; i < words->size(); ++i) read[range->First + static_cast<std::uint32_t>(i)] = (*words)[i];
+      for (std::size_t i = 0; i < words->size(); ++i)
+        read[range->First + static_cast<std::uint32_t>(i)] = (*words)[i];
     }
     const std::string text = FormatPicHex(LayoutForSaving(device_, read, options_.SkipOnes));
     if (const auto problem = qf::WriteOutputFile(options_.Output, text)) {
-      err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem << std::endl;
+      err_ << "quillpic: cannot write " << PrintableText(options_.Output) << ": " << *problem
+           << std::endl;
       return kExitIo;
     }
     out_ << "Saved to " << PrintableText(options_.Output) << "." << std::endl;
@@ -335,7 +360,8 @@ class Run {
 
 }  // namespace
 
-int RunQuillpic(const Options& options, std::ostream& out, std::ostream& err, const PortOpener& openPort) {
+int RunQuillpic(const Options& options, std::ostream& out, std::ostream& err,
+                const PortOpener& openPort) {
   return Run(options, out, err).Go(openPort);
 }
 

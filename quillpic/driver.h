@@ -13,9 +13,11 @@
 namespace quillpic {
 
 // Opens the port at the speed; nothing, with the reason in `problem`, when it cannot.
-using PortOpener = std::function<std::unique_ptr<qf::ByteLink>(const std::string& path, int baud, std::string& problem)>;
+using PortOpener = std::function<std::unique_ptr<qf::ByteLink>(const std::string& path, int baud,
+                                                               std::string& problem)>;
 
 // The exit status (exit_status.h). Progress goes to `out`, problems to `err`.
-int RunQuillpic(const Options& options, std::ostream& out, std::ostream& err, const PortOpener& openPort);
+int RunQuillpic(const Options& options, std::ostream& out, std::ostream& err,
+                const PortOpener& openPort);
 
 }  // namespace quillpic

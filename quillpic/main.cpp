@@ -7,25 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "common/serial_link.h"
 #include "common/standard_fds.h"
+#include "quillpic/driver.h"
 #include "quillpic/exit_status.h"
 #include "quillpic/options.h"
-#include "common/serial_link.h"
-#include "quillpic/driver.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnStopSignal(int) {
-  stopRequested = 1;
-}
+void OnStopSignal(int) { stopRequested = 1; }
 
 // Ctrl-C ends the current wait, so the run still ends an open transfer and powers the socket
 // off on its way out. No SA_RESTART, so that a blocked poll() returns; a second signal ends
 // the program at once.
 void CatchStopSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
@@ -46,9 +44,11 @@ int main(int argc, char** argv) {
   if (!qf::EnsureStandardDescriptors()) return quillpic::kExitIo;
   CatchStopSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const auto parsed = quillpic::ParseArguments(args, {FromEnvironment("PIC_DEVICE"), FromEnvironment("PIC_PORT")});
+  const auto parsed =
+      quillpic::ParseArguments(args, {FromEnvironment("PIC_DEVICE"), FromEnvironment("PIC_PORT")});
   if (const auto* error = std::get_if<quillpic::UsageError>(&parsed)) {
-    std::cerr << "quillpic: " << error->Message << "\nTry 'quillpic --help' for more information." << std::endl;
+    std::cerr << "quillpic: " << error->Message << "\nTry 'quillpic --help' for more information."
+              << std::endl;
     return quillpic::kExitUsage;
   }
   const auto& options = std::get<quillpic::Options>(parsed);
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     std::cout << "quillpic " QUILLPIC_VERSION " (PIC programmer protocol 1.x)" << std::endl;
     return std::cout ? quillpic::kExitOk : quillpic::kExitIo;
   }
-  const auto openPort = [](const std::string& path, int baud, std::string& problem) -> std::unique_ptr<qf::ByteLink> {
+  const auto openPort = [](const std::string& path, int baud,
+                           std::string& problem) -> std::unique_ptr<qf::ByteLink> {
     auto link = std::make_unique<qf::SerialLink>();
     if (const auto why = link->Port().Open(path, {.Baud = baud})) {
       problem = link->Say(*why);

@@ -57,13 +57,15 @@ constexpr std::array kValued = {
 
 }  // namespace
 
-std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args, const Environment& environment) {
+std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args,
+                                                 const Environment& environment) {
   Options options;
   bool deviceGiven = false;
   bool portGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const auto flag = std::find_if(kFlags.begin(), kFlags.end(), [&](const Flag& f) { return arg == f.Name; });
+    const auto flag =
+        std::find_if(kFlags.begin(), kFlags.end(), [&](const Flag& f) { return arg == f.Name; });
     if (flag != kFlags.end()) {
       options.*(flag->Member) = true;
       continue;
@@ -75,23 +77,28 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
       name = arg.substr(0, arg.find('='));
       value = arg.substr(arg.find('=') + 1);
     }
-    const auto valued = std::find_if(kValued.begin(), kValued.end(),
-                                     [&](const Valued& v) { return name == v.ShortName || name == v.LongName; });
+    const auto valued = std::find_if(kValued.begin(), kValued.end(), [&](const Valued& v) {
+      return name == v.ShortName || name == v.LongName;
+    });
     const bool isSpeed = name == "--speed";
     if (valued == kValued.end() && !isSpeed) {
-      if (arg.starts_with("-") && arg != "-") return UsageError{"unknown option " + qf::PrintableText(arg)};
+      if (arg.starts_with("-") && arg != "-")
+        return UsageError{"unknown option " + qf::PrintableText(arg)};
       return UsageError{"unexpected argument " + qf::PrintableText(arg)};
     }
     if (!value) {
-      if (i + 1 >= args.size()) return UsageError{"option " + qf::PrintableText(name) + " needs a value"};
+      if (i + 1 >= args.size())
+        return UsageError{"option " + qf::PrintableText(name) + " needs a value"};
       value = args[++i];
     }
     if (isSpeed) {
       int speed = 0;
-      const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), speed);
+      const auto [end, error] =
+          std::from_chars(value->data(), value->data() + value->size(), speed);
       if (error != std::errc() || end != value->data() + value->size() ||
           std::find(kSpeeds.begin(), kSpeeds.end(), speed) == kSpeeds.end()) {
-        return UsageError{"--speed " + qf::PrintableText(*value) + " is not one of " + SpeedList(", ", false)};
+        return UsageError{"--speed " + qf::PrintableText(*value) + " is not one of " +
+                          SpeedList(", ", false)};
       }
       options.Speed = speed;
       continue;
@@ -105,11 +112,15 @@ std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>&
   if (options.Help || options.Version) return options;
   if (portGiven && options.Port.empty()) return UsageError{"-p needs a port"};
   if (options.Port.empty()) options.Port = kDefaultPort;
-  if (options.Burn && options.Input.empty()) return UsageError{"--burn needs an input file (-i FILE)"};
-  if (options.Verify && options.Input.empty()) return UsageError{"--verify needs an input file (-i FILE)"};
+  if (options.Burn && options.Input.empty())
+    return UsageError{"--burn needs an input file (-i FILE)"};
+  if (options.Verify && options.Input.empty())
+    return UsageError{"--verify needs an input file (-i FILE)"};
   // Such an erase takes the calibration words, and only a burn puts them back.
   if (options.Erase && options.ForceCalibration && !options.Burn) {
-    return UsageError{"--erase --force-calibration needs --burn, which writes the calibration words back from the input file"};
+    return UsageError{
+        "--erase --force-calibration needs --burn, which writes the calibration words back from "
+        "the input file"};
   }
   return options;
 }
@@ -128,15 +139,19 @@ std::string UsageText() {
          "  --speed BAUD             " +
          SpeedList(" or ", true) +
          "\n"
-         "  -d, --device NAME        the chip in the socket, e.g. pic16f628a (default $PIC_DEVICE);\n"
+         "  -d, --device NAME        the chip in the socket, e.g. pic16f628a (default "
+         "$PIC_DEVICE);\n"
          "                           'auto' or none asks the chip, which a PIC16F84 cannot answer\n"
          "  --list-devices           list the devices the programmer supports\n"
          "  --erase                  bulk-erase the chip, keeping its calibration words\n"
          "  --burn                   write the input file into the chip (after --erase, if given)\n"
-         "  --verify                 compare the chip (after any erase or burn) with the input file\n"
+         "  --verify                 compare the chip (after any erase or burn) with the input "
+         "file\n"
          "  -i, --input FILE         Intel HEX file to burn or verify\n"
-         "  -o, --output FILE        read the chip (after any erase or burn) into an Intel HEX file\n"
-         "  --force-calibration      erase and write the calibration words too; the input file must\n"
+         "  -o, --output FILE        read the chip (after any erase or burn) into an Intel HEX "
+         "file\n"
+         "  --force-calibration      erase and write the calibration words too; the input file "
+         "must\n"
          "                           hold them, and with --erase it needs --burn\n"
          "  --skip-ones              leave words that are all ones out of the output file\n"
          "  -h, --help               this text\n"

@@ -41,7 +41,8 @@ struct UsageError {
 constexpr const char* kDefaultPort = "/dev/ttyACM0";
 
 // Short options take their value as the next word, long ones also as --name=value.
-std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args, const Environment& environment);
+std::variant<Options, UsageError> ParseArguments(const std::vector<std::string>& args,
+                                                 const Environment& environment);
 
 std::string UsageText();
 

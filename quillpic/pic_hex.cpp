@@ -8,7 +8,8 @@
 namespace quillpic {
 namespace {
 
-void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type, const std::vector<std::uint8_t>& data) {
+void AppendRecord(std::string& out, std::uint16_t address, std::uint8_t type,
+                  const std::vector<std::uint8_t>& data) {
   qf::AppendHexRecord(out, type, address, data.data(), data.size());
 }
 
@@ -23,10 +24,12 @@ std::variant<WordImage, HexError> ParsePicHex(std::string_view text) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
     if (line.empty()) continue;
     auto parsed = qf::ParseHexRecord(line);
-    if (auto* fault = std::get_if<qf::HexRecordFault>(&parsed)) return HexError{lineNumber, qf::HexRecordFaultText(*fault)};
+    if (auto* fault = std::get_if<qf::HexRecordFault>(&parsed))
+      return HexError{lineNumber, qf::HexRecordFaultText(*fault)};
     const auto& record = std::get<qf::HexRecord>(parsed);
     const std::size_t count = record.Data.size();
     const std::uint32_t offset = record.Offset;
@@ -36,14 +39,16 @@ std::variant<WordImage, HexError> ParsePicHex(std::string_view text) {
       case 0x00: {
         const std::uint32_t address = base + offset;
         if (count % 2 != 0 || address % 2 != 0) {
-          return HexError{lineNumber, "a data record must hold whole 16-bit words at an even address"};
+          return HexError{lineNumber,
+                          "a data record must hold whole 16-bit words at an even address"};
         }
         // Addresses never wrap: past 4 GiB would be word 0 again.
         if (static_cast<std::uint64_t>(address) + count > std::uint64_t{1} << 32) {
           return HexError{lineNumber, "the record runs past the end of the address space"};
         }
         for (std::size_t i = 0; i < count; i += 2) {
-          words[(address + static_cast<std::uint32_t>(i)) / 2] = static_cast<std::uint16_t>(data[i] | data[i + 1] << 8);
+          words[(address + static_cast<std::uint32_t>(i)) / 2] =
+              static_cast<std::uint16_t>(data[i] | data[i + 1] << 8);
         }
         break;
       }
@@ -72,7 +77,8 @@ std::string FormatPicHex(const WordImage& words) {
     const std::uint32_t start = it->first * 2;
     if (start >> 16 != upper) {
       upper = start >> 16;
-      AppendRecord(out, 0, 0x04, {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
+      AppendRecord(out, 0, 0x04,
+                   {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)});
     }
     std::vector<std::uint8_t> data;
     std::uint32_t next = it->first;

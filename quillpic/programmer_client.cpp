@@ -38,7 +38,8 @@ std::string TrimBlanks(const std::string& text) {
 
 }  // namespace
 
-ProgrammerClient::ProgrammerClient(qf::ByteLink& link, int baud) : link_(link), baud_(std::max(baud, 300)) {}
+ProgrammerClient::ProgrammerClient(qf::ByteLink& link, int baud)
+    : link_(link), baud_(std::max(baud, 300)) {}
 
 void ProgrammerClient::Fail(const std::string& problem) {
   problem_ = link_.Failure() ? "the serial line failed: " + *link_.Failure() : problem;
@@ -66,7 +67,8 @@ std::optional<std::string> ProgrammerClient::ReadLine(Deadline deadline, millise
     const auto left = std::chrono::ceil<milliseconds>(deadline - link_.Now());
     const auto byte = left.count() > 0 ? link_.Receive(std::min(left, perByte)) : std::nullopt;
     if (!byte) {
-      Fail(line.empty() ? "the programmer did not answer" : "the programmer's answer stopped halfway");
+      Fail(line.empty() ? "the programmer did not answer"
+                        : "the programmer's answer stopped halfway");
       return std::nullopt;
     }
     if (*byte == '\n') return line;
@@ -112,7 +114,8 @@ bool ProgrammerClient::Connect() {
       return true;
     }
     if (line->starts_with("ProgramPIC ")) {
-      problem_ = "the programmer speaks another protocol version (\"" + qf::PrintableText(*line) + "\")";
+      problem_ =
+          "the programmer speaks another protocol version (\"" + qf::PrintableText(*line) + "\")";
       return false;
     }
   }
@@ -147,8 +150,8 @@ std::optional<std::vector<std::string>> ProgrammerClient::ReadBody() {
   }
 }
 
-std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint32_t first, std::uint32_t last,
-                                                                      const qf::ProgressReport& report) {
+std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(
+    std::uint32_t first, std::uint32_t last, const qf::ProgressReport& report) {
   const std::string command = "READBIN " + Hex4(first) + "-" + Hex4(last);
   const auto start = link_.Now();
   if (!Command(command)) return std::nullopt;
@@ -168,12 +171,13 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
     const auto length = ReceiveByte(deadline);
     if (!length) {
       Fail("the programmer stopped sending");
-      problem_ = command + ": " + problem_ + " after " + std::to_string(words.size()) + " of " + std::to_string(count) + " words";
+      problem_ = command + ": " + problem_ + " after " + std::to_string(words.size()) + " of " +
+                 std::to_string(count) + " words";
       return std::nullopt;
     }
     if (*length == 0) {
-      problem_ = command + ": the programmer ended the transfer after " + std::to_string(words.size()) + " of " +
-                 std::to_string(count) + " words";
+      problem_ = command + ": the programmer ended the transfer after " +
+                 std::to_string(words.size()) + " of " + std::to_string(count) + " words";
       return std::nullopt;
     }
     for (unsigned i = 0; i < *length; ++i) {
@@ -199,8 +203,8 @@ std::optional<std::vector<std::uint16_t>> ProgrammerClient::ReadWords(std::uint3
   return words;
 }
 
-bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::uint16_t> words, bool force,
-                                  const qf::ProgressReport& report) {
+bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::uint16_t> words,
+                                  bool force, const qf::ProgressReport& report) {
   if (words.empty()) return true;
   const auto start = link_.Now();
   const auto tell = [&](qf::TransferProgress::Stage stage, std::size_t done) {
@@ -229,7 +233,8 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       packet += static_cast<char>(words[i] >> 8);
     }
     const auto at = static_cast<std::uint32_t>(address + done);
-    packets.emplace_back(packet, header + ", words " + Hex4(at) + "-" + Hex4(at + static_cast<std::uint32_t>(n) - 1));
+    packets.emplace_back(packet, header + ", words " + Hex4(at) + "-" +
+                                     Hex4(at + static_cast<std::uint32_t>(n) - 1));
   }
   packets.emplace_back(std::string(1, '\0'), header + ", end of data");
   transfer_ = Transfer::kWriting;
@@ -253,7 +258,8 @@ bool ProgrammerClient::WriteWords(std::uint32_t address, std::span<const std::ui
       return false;
     }
     if (answered + 1 < packets.size()) {
-      tell(qf::TransferProgress::Stage::kUnits, std::min(words.size(), (answered + 1) * kPacketWords));
+      tell(qf::TransferProgress::Stage::kUnits,
+           std::min(words.size(), (answered + 1) * kPacketWords));
     }
   }
   transfer_ = Transfer::kNone;

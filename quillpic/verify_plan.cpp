@@ -21,7 +21,8 @@ const char* MemoryOf(std::uint32_t address) {
 void Add(VerifyPlan& plan, const std::vector<WriteBlock>& blocks, std::uint16_t mask) {
   for (const WriteBlock& block : blocks) {
     for (std::size_t i = 0; i < block.Words.size(); ++i) {
-      plan[block.Address + static_cast<std::uint32_t>(i)] = {static_cast<std::uint16_t>(block.Words[i] & mask), mask};
+      plan[block.Address + static_cast<std::uint32_t>(i)] = {
+          static_cast<std::uint16_t>(block.Words[i] & mask), mask};
     }
   }
 }
@@ -34,7 +35,8 @@ VerifyPlan PlanVerify(const WordImage& image, const DeviceInfo& device, bool for
   Add(plan, burn.Program, device.ProgramOnes());
   Add(plan, burn.Data, device.DataOnes());
   Add(plan, burn.Config, device.ProgramOnes());
-  for (std::uint32_t address = kConfigBase + 4; address <= kConfigBase + 6; ++address) plan.erase(address);
+  for (std::uint32_t address = kConfigBase + 4; address <= kConfigBase + 6; ++address)
+    plan.erase(address);
   if (device.Reserved) {
     if (const auto config = plan.find(kConfigBase + 7); config != plan.end()) {
       std::uint16_t& mask = config->second.Mask;
@@ -62,9 +64,11 @@ std::optional<VerifyDifference> FirstDifference(const VerifyPlan& plan, const Wo
   std::optional<VerifyDifference> difference;
   for (const auto& [address, expected] : plan) {
     const auto read = chip.find(address);
-    const std::uint16_t held = read == chip.end() ? 0 : static_cast<std::uint16_t>(read->second & expected.Mask);
+    const std::uint16_t held =
+        read == chip.end() ? 0 : static_cast<std::uint16_t>(read->second & expected.Mask);
     if (read != chip.end() && held == expected.Word) continue;
-    if (!difference) difference = VerifyDifference{address, held, expected.Word, MemoryOf(address), 0};
+    if (!difference)
+      difference = VerifyDifference{address, held, expected.Word, MemoryOf(address), 0};
     ++difference->Count;
   }
   return difference;

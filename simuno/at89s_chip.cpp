@@ -4,7 +4,8 @@ namespace simuno {
 namespace {
 
 // tSWC = 64 tCLCL + 400 us (AT89S52 datasheet, maximum), rounded up.
-constexpr std::uint32_t kS5xByteWriteUs = static_cast<std::uint32_t>(64e6 / kTargetClockHz + 400.0) + 1;
+constexpr std::uint32_t kS5xByteWriteUs =
+    static_cast<std::uint32_t>(64e6 / kTargetClockHz + 400.0) + 1;
 
 // clang-format off
 constexpr At89sChip kChips[] = {

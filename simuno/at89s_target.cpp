@@ -228,7 +228,8 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
     return;
   }
   const bool busy = BusyAt(frame_.Start());
-  const std::string busyText = text + " refused: busy with " + (busy_ == Busy::Erase ? "erase" : "write");
+  const std::string busyText =
+      text + " refused: busy with " + (busy_ == Busy::Erase ? "erase" : "write");
   switch (frame_[0]) {
     case kWriteGroup: {
       const std::uint8_t operand = frame_[1];
@@ -246,7 +247,8 @@ void At89sTarget::Execute(std::uint64_t endCycle) {
       } else if ((operand & kWriteLockBitsMask) == kWriteLockBits) {
         WriteLockBits(operand);
         StartBusy(Busy::Write, endCycle, chip_.ByteWriteUs);
-      } else if ((operand & kWriteUserFusesMask) == kWriteUserFuses && chip_.LockStyle == LockStyle::ActiveLow) {
+      } else if ((operand & kWriteUserFusesMask) == kWriteUserFuses &&
+                 chip_.LockStyle == LockStyle::ActiveLow) {
         // User fuses exist on these chips; the model accepts and ignores them.
       } else {
         Refuse(text + " unknown instruction");

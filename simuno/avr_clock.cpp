@@ -17,15 +17,39 @@ constexpr double kCrystalMinHz = 0.4e6;
 
 }  // namespace
 
-const CkselTable kMegaCksel = {K::ExternalClock, K::Reserved,   K::CalibratedRc,        K::Slow128k,
-                               K::LowFrequencyCrystal, K::LowFrequencyCrystal, K::Crystal, K::Crystal,
-                               K::Crystal,       K::Crystal,    K::Crystal,             K::Crystal,
-                               K::Crystal,       K::Crystal,    K::Crystal,             K::Crystal};
+const CkselTable kMegaCksel = {K::ExternalClock,
+                               K::Reserved,
+                               K::CalibratedRc,
+                               K::Slow128k,
+                               K::LowFrequencyCrystal,
+                               K::LowFrequencyCrystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal,
+                               K::Crystal};
 
-const CkselTable kTinyX5Cksel = {K::ExternalClock, K::Pll,      K::CalibratedRc, K::Tiny15Rc,
-                                 K::Slow128k,      K::Reserved, K::LowFrequencyCrystal, K::Reserved,
-                                 K::Crystal,       K::Crystal,  K::Crystal,   K::Crystal,
-                                 K::Crystal,       K::Crystal,  K::Crystal,   K::Crystal};
+const CkselTable kTinyX5Cksel = {K::ExternalClock,
+                                 K::Pll,
+                                 K::CalibratedRc,
+                                 K::Tiny15Rc,
+                                 K::Slow128k,
+                                 K::Reserved,
+                                 K::LowFrequencyCrystal,
+                                 K::Reserved,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal,
+                                 K::Crystal};
 
 double AvrCpuClockHz(const CkselTable& cksel, std::uint8_t lowFuse, const AvrClockPins& pins) {
   double hz = 0;
@@ -49,7 +73,9 @@ double AvrCpuClockHz(const CkselTable& cksel, std::uint8_t lowFuse, const AvrClo
       hz = pins.Xtal1Hz > 0 ? pins.Xtal1Hz : (pins.CrystalHz >= kCrystalMinHz ? pins.CrystalHz : 0);
       break;
     case K::LowFrequencyCrystal:
-      hz = pins.Xtal1Hz > 0 ? pins.Xtal1Hz : (pins.CrystalHz > 0 && pins.CrystalHz < kCrystalMinHz ? pins.CrystalHz : 0);
+      hz = pins.Xtal1Hz > 0
+               ? pins.Xtal1Hz
+               : (pins.CrystalHz > 0 && pins.CrystalHz < kCrystalMinHz ? pins.CrystalHz : 0);
       break;
     case K::Reserved:
       return 0;
@@ -72,7 +98,8 @@ double EdgeFrequency::HzAt(std::uint64_t cycle) const {
   const std::uint64_t last = rises_[(next_ + kEdges - 1) % kEdges];
   const std::uint64_t first = rises_[(next_ + kEdges - count_) % kEdges];
   const double period = static_cast<double>(last - first) / static_cast<double>(count_ - 1);
-  if (period <= 0 || (cycle > last && static_cast<double>(cycle - last) > 2 * period + kJitterCycles)) {
+  if (period <= 0 ||
+      (cycle > last && static_cast<double>(cycle - last) > 2 * period + kJitterCycles)) {
     return 0;
   }
   return kUnoClockHz / period;

@@ -23,7 +23,7 @@ enum class AvrClockKind {
 
 // The clock source of each CKSEL value (low fuse bits 3..0).
 using CkselTable = std::array<AvrClockKind, 16>;
-extern const CkselTable kMegaCksel;     // ATmega48..328P, ATmega640..2561
+extern const CkselTable kMegaCksel;    // ATmega48..328P, ATmega640..2561
 extern const CkselTable kTinyX5Cksel;  // ATtiny25/45/85
 
 // What the target board carries around the chip.

@@ -18,18 +18,54 @@ constexpr std::uint32_t kFuseWriteUs = 4500;
 constexpr std::uint32_t kResetToEnableUs = 20000;
 
 const AvrPart kParts[] = {
-    {.Name = "m328p", .Signature = {0x1E, 0x95, 0x0F}, .FlashBytes = 32768, .FlashPageBytes = 128,
-     .EepromBytes = 1024, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xD9, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .RstdisblMask = 0x80, .DwenMask = 0x40, .SpienMask = 0x20,
-     .Cksel = &kMegaCksel, .Calibration = 0x9C},
-    {.Name = "t85", .Signature = {0x1E, 0x93, 0x0B}, .FlashBytes = 8192, .FlashPageBytes = 64,
-     .EepromBytes = 512, .EepromPageBytes = 4, .LowFuse = 0x62, .HighFuse = 0xDF, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x01, .EesaveBit = 6, .RstdisblMask = 0x80, .DwenMask = 0x40, .SpienMask = 0x20,
-     .Cksel = &kTinyX5Cksel, .Calibration = 0x8A},
-    {.Name = "m2560", .Signature = {0x1E, 0x98, 0x01}, .FlashBytes = 262144, .FlashPageBytes = 256,
-     .EepromBytes = 4096, .EepromPageBytes = 8, .LowFuse = 0x62, .HighFuse = 0x99, .ExtendedFuse = 0xFF,
-     .ExtendedFuseBits = 0x07, .EesaveBit = 3, .RstdisblMask = 0x00, .DwenMask = 0x00, .SpienMask = 0x20,
-     .Cksel = &kMegaCksel, .Calibration = 0xA3},
+    {.Name = "m328p",
+     .Signature = {0x1E, 0x95, 0x0F},
+     .FlashBytes = 32768,
+     .FlashPageBytes = 128,
+     .EepromBytes = 1024,
+     .EepromPageBytes = 4,
+     .LowFuse = 0x62,
+     .HighFuse = 0xD9,
+     .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x07,
+     .EesaveBit = 3,
+     .RstdisblMask = 0x80,
+     .DwenMask = 0x40,
+     .SpienMask = 0x20,
+     .Cksel = &kMegaCksel,
+     .Calibration = 0x9C},
+    {.Name = "t85",
+     .Signature = {0x1E, 0x93, 0x0B},
+     .FlashBytes = 8192,
+     .FlashPageBytes = 64,
+     .EepromBytes = 512,
+     .EepromPageBytes = 4,
+     .LowFuse = 0x62,
+     .HighFuse = 0xDF,
+     .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x01,
+     .EesaveBit = 6,
+     .RstdisblMask = 0x80,
+     .DwenMask = 0x40,
+     .SpienMask = 0x20,
+     .Cksel = &kTinyX5Cksel,
+     .Calibration = 0x8A},
+    {.Name = "m2560",
+     .Signature = {0x1E, 0x98, 0x01},
+     .FlashBytes = 262144,
+     .FlashPageBytes = 256,
+     .EepromBytes = 4096,
+     .EepromPageBytes = 8,
+     .LowFuse = 0x62,
+     .HighFuse = 0x99,
+     .ExtendedFuse = 0xFF,
+     .ExtendedFuseBits = 0x07,
+     .EesaveBit = 3,
+     .RstdisblMask = 0x00,
+     .DwenMask = 0x00,
+     .SpienMask = 0x20,
+     .Cksel = &kMegaCksel,
+     .Calibration = 0xA3},
 };
 
 }  // namespace
@@ -50,7 +86,8 @@ AvrTarget::AvrTarget(const AvrPart& part, const AvrBoard& board)
       eeprom_(part.EepromBytes, 0xFF),
       lowFuse_(board.LowFuse.value_or(part.LowFuse)),
       highFuse_(board.HighFuse.value_or(part.HighFuse)),
-      extendedFuse_(static_cast<std::uint8_t>(board.ExtendedFuse.value_or(part.ExtendedFuse) | ~part.ExtendedFuseBits)),
+      extendedFuse_(static_cast<std::uint8_t>(board.ExtendedFuse.value_or(part.ExtendedFuse) |
+                                              ~part.ExtendedFuseBits)),
       lock_(static_cast<std::uint8_t>(board.Lock.value_or(0xFF) | 0xC0)),
       startLowFuse_(lowFuse_),
       startHighFuse_(highFuse_),
@@ -196,7 +233,8 @@ void AvrTarget::ClockEvenByte(std::uint8_t mosi, std::uint64_t start, std::uint6
                               std::uint8_t* miso) {
   const bool shifted = mode > 0;
   if (shifted && !modeMisfit_ && inReset_) {
-    refusals_.Add(start, SpiModeMisfit(SpiByteTiming{.SpiMode = mode}, 0) + ": the chip's bits are shifted by one");
+    refusals_.Add(start, SpiModeMisfit(SpiByteTiming{.SpiMode = mode}, 0) +
+                             ": the chip's bits are shifted by one");
   }
   modeMisfit_ = shifted && inReset_;
   std::uint8_t in = 0;
@@ -212,7 +250,9 @@ void AvrTarget::ClockEvenByte(std::uint8_t mosi, std::uint64_t start, std::uint6
   }
 }
 
-void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) { ExchangeByte(value, timing); }
+void AvrTarget::MosiByte(std::uint8_t value, const SpiByteTiming& timing) {
+  ExchangeByte(value, timing);
+}
 
 std::uint8_t AvrTarget::ExchangeByte(std::uint8_t mosi, const SpiByteTiming& timing) {
   const bool driven = DrivesMiso();
@@ -225,7 +265,9 @@ std::uint8_t AvrTarget::ExchangeByte(std::uint8_t mosi, const SpiByteTiming& tim
   return driven ? miso : 0xFF;
 }
 
-void AvrTarget::Refuse(const std::string& why) { refusals_.Add(frame_.Start(), frame_.Text() + " " + why); }
+void AvrTarget::Refuse(const std::string& why) {
+  refusals_.Add(frame_.Start(), frame_.Text() + " " + why);
+}
 
 bool AvrTarget::TooSoonAfterReset(std::uint64_t cycle) const {
   return cycle < resetFellAt_ + MicrosToCycles(kResetToEnableUs);
@@ -377,7 +419,8 @@ void AvrTarget::ExecuteWriteGroup(std::uint64_t endCycle) {
       break;
     case kWriteHighFuse: {
       // SPIEN is out of ISP's reach: it stays as it is.
-      const std::uint8_t kept = static_cast<std::uint8_t>((data & ~part_.SpienMask) | (highFuse_ & part_.SpienMask));
+      const std::uint8_t kept =
+          static_cast<std::uint8_t>((data & ~part_.SpienMask) | (highFuse_ & part_.SpienMask));
       if (kept != data) {
         Refuse("SPIEN cannot be changed over ISP: kept as it was");
       }
@@ -406,7 +449,8 @@ void AvrTarget::ExecuteFlash(std::uint64_t endCycle) {
   switch (frame_[0]) {
     case kLoadPageLow:
     case kLoadPageHigh:
-      flashPage_[(frame_[2] & (pageWords - 1)) * 2 + (frame_[0] == kLoadPageHigh ? 1 : 0)] = frame_[3];
+      flashPage_[(frame_[2] & (pageWords - 1)) * 2 + (frame_[0] == kLoadPageHigh ? 1 : 0)] =
+          frame_[3];
       return;
     case kWritePage: {
       const std::uint32_t start = (FlashWordAddress() & ~(pageWords - 1)) * 2;
@@ -458,8 +502,8 @@ void AvrTarget::ExecuteEeprom(std::uint64_t endCycle) {
 
 bool AvrTarget::DumpMemories(const std::string& dir) const {
   char fuses[64];
-  std::snprintf(fuses, sizeof fuses, "lfuse %02X\nhfuse %02X\nefuse %02X\nlock %02X\n", lowFuse_, highFuse_,
-                extendedFuse_, lock_);
+  std::snprintf(fuses, sizeof fuses, "lfuse %02X\nhfuse %02X\nefuse %02X\nlock %02X\n", lowFuse_,
+                highFuse_, extendedFuse_, lock_);
   const bool flash = WriteBinaryFile(dir + "/flash.bin", flash_);
   const bool eeprom = WriteBinaryFile(dir + "/eeprom.bin", eeprom_);
   const bool fuseText = WriteTextFile(dir + "/fuses.txt", fuses);

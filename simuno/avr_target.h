@@ -94,7 +94,8 @@ class AvrTarget : public TargetModel {
   void ChipRise(bool mosi, std::uint64_t cycle);
   void ChipFall(std::uint64_t cycle);
   void ReceiveByte(std::uint8_t value, std::uint64_t start, std::uint64_t end);
-  void ClockEvenByte(std::uint8_t mosi, std::uint64_t start, std::uint64_t half, int mode, std::uint8_t* miso);
+  void ClockEvenByte(std::uint8_t mosi, std::uint64_t start, std::uint64_t half, int mode,
+                     std::uint8_t* miso);
   void UpdateClockRunning(std::uint64_t cycle);
   void ClearPageBuffers();
   bool TooSoonAfterReset(std::uint64_t cycle) const;
@@ -121,7 +122,7 @@ class AvrTarget : public TargetModel {
   std::uint8_t startLowFuse_, startHighFuse_, powerUpHighFuse_;
   EdgeFrequency xtal1_;
 
-  std::vector<std::uint8_t> flashPage_;   // page buffer, FF where nothing was loaded
+  std::vector<std::uint8_t> flashPage_;  // page buffer, FF where nothing was loaded
   std::vector<std::uint8_t> eepromPage_;
   std::vector<bool> eepromLoaded_;
   std::uint8_t extendedAddress_ = 0;

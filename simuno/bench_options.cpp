@@ -18,7 +18,8 @@ bool ParseHexByte(std::string text, std::uint8_t& value) {
   if (text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0)) {
     text.erase(0, 2);
   }
-  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+  if (text.empty() || text.size() > 2 ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
     return false;
   }
   value = static_cast<std::uint8_t>(std::stoul(text, nullptr, 16));
@@ -68,7 +69,8 @@ std::string BenchUsage() {
          "       simuno --boot-loader [--fw APPLICATION.elf|.hex] [the options above]\n";
 }
 
-std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error) {
+std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args,
+                                              std::string& error) {
   BenchOptions options;
   std::string avrOption;  // the last option that only an AVR target takes
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -140,7 +142,8 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     }
   }
   if (!avrOption.empty() && !IsAvrTarget(options.Target)) {
-    error = avrOption + " needs an AVR target (m328p, t85, m2560), not " + options.Target + "\n" + BenchUsage();
+    error = avrOption + " needs an AVR target (m328p, t85, m2560), not " + options.Target + "\n" +
+            BenchUsage();
     return std::nullopt;
   }
   if (options.Firmware.empty() && !options.BootLoader) {

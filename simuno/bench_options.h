@@ -24,7 +24,8 @@ struct BenchOptions {
 };
 
 // The options, or nullopt with a message in error (usage text for --help).
-std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args, std::string& error);
+std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& args,
+                                              std::string& error);
 
 std::string BenchUsage();
 

@@ -12,7 +12,8 @@ namespace {
 constexpr std::size_t kRecordBytes = 16;
 
 // One record: byte count, address, type, data and the two's complement checksum.
-std::string Record(std::uint16_t address, std::uint8_t type, const std::uint8_t* data, std::size_t count) {
+std::string Record(std::uint16_t address, std::uint8_t type, const std::uint8_t* data,
+                   std::size_t count) {
   std::string line;
   qf::AppendHexRecord(line, type, address, data, count);
   return line;
@@ -20,7 +21,8 @@ std::string Record(std::uint16_t address, std::uint8_t type, const std::uint8_t*
 
 }  // namespace
 
-std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::string& path, std::string& error) {
+std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::string& path,
+                                                                  std::string& error) {
   std::ifstream file(path);
   if (!file) {
     error = "cannot read " + path;
@@ -44,7 +46,8 @@ std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::str
     const std::uint8_t* payload = record->Data.data();
     const std::size_t count = record->Data.size();
     if (type == 0x00) {
-      for (std::size_t i = 0; i < count; ++i) data[base + offset + static_cast<std::uint32_t>(i)] = payload[i];
+      for (std::size_t i = 0; i < count; ++i)
+        data[base + offset + static_cast<std::uint32_t>(i)] = payload[i];
     } else if (type == 0x01) {
       break;
     } else if (type == 0x02 && count == 2) {

@@ -14,7 +14,8 @@ namespace simuno {
 // Every data byte of the file by address (record types 00 to 05; start addresses are
 // ignored); nullopt with a message in error when the file cannot be read, a record is
 // malformed or its checksum is wrong.
-std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::string& path, std::string& error);
+std::optional<std::map<std::uint32_t, std::uint8_t>> ReadIntelHex(const std::string& path,
+                                                                  std::string& error);
 
 // Data records of 16 bytes, leaving out lines that are all FF (erased flash), and the end
 // record; false on an I/O error. Only the first 64 KiB are written.

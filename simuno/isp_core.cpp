@@ -18,10 +18,12 @@ std::string SpiModeMisfit(const SpiByteTiming& timing, int chipMode) {
   if (timing.SpiMode < 0 || timing.SpiMode == chipMode) {
     return "";
   }
-  return "SPI mode " + std::to_string(timing.SpiMode) + ", the chip needs mode " + std::to_string(chipMode);
+  return "SPI mode " + std::to_string(timing.SpiMode) + ", the chip needs mode " +
+         std::to_string(chipMode);
 }
 
-std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks, PhaseRule rule) {
+std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks,
+                           PhaseRule rule) {
   return SckPhaseMisfit(timing.ShortestHalfPeriod, targetHz, clocks, rule);
 }
 
@@ -32,13 +34,16 @@ std::string SckPhaseMisfit(std::uint64_t phase, double targetHz, double clocks, 
     return "";
   }
   char text[160];
-  std::snprintf(text, sizeof text, "SCK phase of %llu cycles is %s %g target clocks (target at %ld Hz)",
-                static_cast<unsigned long long>(phase), rule == PhaseRule::AtLeast ? "shorter than" : "not longer than",
-                clocks, static_cast<long>(targetHz));
+  std::snprintf(text, sizeof text,
+                "SCK phase of %llu cycles is %s %g target clocks (target at %ld Hz)",
+                static_cast<unsigned long long>(phase),
+                rule == PhaseRule::AtLeast ? "shorter than" : "not longer than", clocks,
+                static_cast<long>(targetHz));
   return text;
 }
 
-void InstructionFrame::Add(std::uint8_t value, const SpiByteTiming& timing, const std::string& misfit) {
+void InstructionFrame::Add(std::uint8_t value, const SpiByteTiming& timing,
+                           const std::string& misfit) {
   if (count_ == 0) {
     start_ = timing.StartCycle;
     misfit_.clear();
@@ -73,7 +78,8 @@ bool RefusalLog::Write(const std::string& dir) const {
 
 bool WriteBinaryFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return file.good();
 }
 

@@ -22,7 +22,8 @@ std::uint64_t TargetClocksToCycles(double clocks, double targetHz);
 // known for hardware SPI; a phase of 0 means the bench did not measure one.
 std::string SpiModeMisfit(const SpiByteTiming& timing, int chipMode);
 enum class PhaseRule { AtLeast, LongerThan };
-std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks, PhaseRule rule);
+std::string SckPhaseMisfit(const SpiByteTiming& timing, double targetHz, double clocks,
+                           PhaseRule rule);
 // The same for one phase of phase Uno cycles.
 std::string SckPhaseMisfit(std::uint64_t phase, double targetHz, double clocks, PhaseRule rule);
 

@@ -29,7 +29,8 @@ constexpr int kCannotStart = 2;
 
 int main(int argc, char** argv) {
   std::string error;
-  const auto options = simuno::ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  const auto options =
+      simuno::ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
     std::cerr << error;
     return kBadCommandLine;

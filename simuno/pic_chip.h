@@ -20,7 +20,8 @@ enum class WriteEffect : std::uint8_t {
 struct PicCycle {
   bool Present = false;
   bool External = false;  // runs until End Programming; the times are then minimums
-  WriteEffect Program = WriteEffect::Program;  // program memory (configuration words only ever lose bits)
+  WriteEffect Program =
+      WriteEffect::Program;  // program memory (configuration words only ever lose bits)
   WriteEffect Data = WriteEffect::Program;
   std::uint32_t ProgramUs = 0;
   std::uint32_t DataUs = 0;
@@ -49,8 +50,8 @@ struct PicFamily {
   std::uint32_t CommandGapNs;   // last clock of a command to the next command or data phase
   PicCycle Begin08;
   PicCycle Begin18;
-  std::uint8_t EndCode;            // End Programming: 0x0A, 0x17 or 0 (none)
-  std::uint32_t EndDischargeNs;    // End Programming to the next command
+  std::uint8_t EndCode;          // End Programming: 0x0A, 0x17 or 0 (none)
+  std::uint32_t EndDischargeNs;  // End Programming to the next command
   simuno::BulkErase BulkErase;
   std::uint32_t BulkEraseUs;       // duration (or minimum when the Begin that runs it is external)
   bool BulkErasesConfig;           // 001001 erases the configuration words wherever the PC is
@@ -73,12 +74,13 @@ struct PicChip {
   std::uint8_t Revision;   // revision bits of the modelled chip
   std::uint16_t ProgramWords;
   std::uint16_t EepromBytes;
-  std::uint8_t Latches;      // write latches of program memory
-  std::uint8_t ConfigWords;  // 1: 2007; 2: 2007 and 2008
+  std::uint8_t Latches;         // write latches of program memory
+  std::uint8_t ConfigWords;     // 1: 2007; 2: 2007 and 2008
   std::uint16_t ConfigMask[2];  // bits that exist in 2007 and 2008
   std::uint16_t CpMask;         // code protection bits of 2007 (programmed = 0 = protected)
   std::uint16_t CpdMask;        // data protection bit of 2007
-  std::uint16_t CalibrationAddress = 0;  // factory calibration word in configuration space (0: none)
+  std::uint16_t CalibrationAddress =
+      0;  // factory calibration word in configuration space (0: none)
   std::uint16_t CalibrationValue = 0;
   std::uint16_t Osccal = 0;   // factory RETLW in the last program word (0: none)
   std::uint16_t Bandgap = 0;  // factory bits 13:12 of 2007 (with osccal)

@@ -12,14 +12,17 @@ bool Bit(std::uint8_t value, std::uint8_t bit) { return (value >> bit) & 1; }
 PicShield::PicShield(const PicChip* chip, bool vppSupply)
     : chip_(chip ? std::make_unique<PicTarget>(*chip) : nullptr), vppSupply_(vppSupply) {}
 
-std::string PicShield::Label() const { return chip_ ? std::string(chip_->Chip().Name) : "empty PIC socket"; }
+std::string PicShield::Label() const {
+  return chip_ ? std::string(chip_->Chip().Name) : "empty PIC socket";
+}
 
 void PicShield::PortsChanged(const UnoPorts& ports, std::uint64_t cycle) {
   const bool vdd = Bit(ports.DdrD, kVddBit) && Bit(ports.PortD, kVddBit);
   // A1 high, driven or pulled up, switches the transistor on; floating or low it is off.
   const bool mclrAtVpp = vppSupply_ && !Bit(ports.PortC, kMclrBit);
   if (Bit(ports.DdrD, kClockBit) || Bit(ports.PortD, kClockBit)) {
-    clock_ = Bit(ports.PortD, kClockBit);  // an output, or the pull-up; a floating input keeps its level
+    clock_ =
+        Bit(ports.PortD, kClockBit);  // an output, or the pull-up; a floating input keeps its level
   }
   if (Bit(ports.DdrD, kDataBit)) {
     data_ = Bit(ports.PortD, kDataBit) ? DataDrive::High : DataDrive::Low;

@@ -43,7 +43,8 @@ PicTarget::PicTarget(const PicChip& chip)
       eeprom_(chip.EepromBytes, 0xFF),
       config_(chip.Family->ConfigSpaceWords, kErased),
       latches_(chip.Latches, kErased) {
-  ConfigCell(kDeviceIdWord) = chip_.DeviceId ? static_cast<std::uint16_t>(chip_.DeviceId | chip_.Revision) : kErased;
+  ConfigCell(kDeviceIdWord) =
+      chip_.DeviceId ? static_cast<std::uint16_t>(chip_.DeviceId | chip_.Revision) : kErased;
   if (chip_.Osccal) {
     program_.back() = chip_.Osccal;
     ConfigCell(kConfigWord) = static_cast<std::uint16_t>((kErased & ~kBandgapBits) | chip_.Bandgap);
@@ -53,17 +54,20 @@ PicTarget::PicTarget(const PicChip& chip)
   }
 }
 
-std::uint16_t& PicTarget::ConfigCell(std::uint16_t address) { return config_[address - kConfigBase]; }
+std::uint16_t& PicTarget::ConfigCell(std::uint16_t address) {
+  return config_[address - kConfigBase];
+}
 
-std::uint16_t PicTarget::ConfigCell(std::uint16_t address) const { return config_[address - kConfigBase]; }
+std::uint16_t PicTarget::ConfigCell(std::uint16_t address) const {
+  return config_[address - kConfigBase];
+}
 
 std::uint64_t PicTarget::NsToCycles(std::uint32_t ns) const {
-  return (static_cast<std::uint64_t>(ns) * static_cast<std::uint64_t>(kUnoClockHz / 1e6) + 999) / 1000;
+  return (static_cast<std::uint64_t>(ns) * static_cast<std::uint64_t>(kUnoClockHz / 1e6) + 999) /
+         1000;
 }
 
-void PicTarget::Refuse(std::uint64_t cycle, const std::string& why) {
-  refusals_.Add(cycle, why);
-}
+void PicTarget::Refuse(std::uint64_t cycle, const std::string& why) { refusals_.Add(cycle, why); }
 
 void PicTarget::AdvanceTo(std::uint64_t cycle) {
   if (busy_ && !busy_->External && cycle >= busy_->End) {
@@ -75,8 +79,8 @@ void PicTarget::AdvanceTo(std::uint64_t cycle) {
   }
 }
 
-void PicTarget::StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool external, bool discharge, std::string what,
-                          std::function<void()> commit) {
+void PicTarget::StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool external, bool discharge,
+                          std::string what, std::function<void()> commit) {
   busy_ = BusyCycle{cycle, cycle + cycles, external, discharge, std::move(what), std::move(commit)};
 }
 

@@ -70,8 +70,22 @@ class PicTarget {
   enum class Mode : std::uint8_t { Off, Reset, Program, Refused };
   enum class Phase : std::uint8_t { Command, LoadIn, ReadOut };
   enum class Op : std::uint8_t {
-    LoadConfig, LoadProgram, LoadData, ReadProgram, ReadData, Increment, Begin08, Begin18, End,
-    BulkEraseProgram, BulkEraseData, ChipErase, RowErase, Setup1, Setup2, Unknown
+    LoadConfig,
+    LoadProgram,
+    LoadData,
+    ReadProgram,
+    ReadData,
+    Increment,
+    Begin08,
+    Begin18,
+    End,
+    BulkEraseProgram,
+    BulkEraseData,
+    ChipErase,
+    RowErase,
+    Setup1,
+    Setup2,
+    Unknown
   };
   enum class LastLoad : std::uint8_t { None, Program, Data };
   enum class Armed : std::uint8_t { None, Program, Data };
@@ -101,8 +115,8 @@ class PicTarget {
   void Execute(Op op, std::uint64_t cycle);
   void Begin(Op op, std::uint64_t cycle);
   void EndProgramming(std::uint64_t cycle);
-  void StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool external, bool discharge, std::string what,
-                 std::function<void()> commit);
+  void StartBusy(std::uint64_t cycle, std::uint64_t cycles, bool external, bool discharge,
+                 std::string what, std::function<void()> commit);
   void BulkErase(Armed which, std::uint16_t pc);
   void EraseEverything();
   std::uint16_t ReadProgramAt(std::uint16_t pc) const;
@@ -146,7 +160,7 @@ class PicTarget {
   std::uint64_t lastLatchAt_ = 0;
   bool latchValid_ = false;
   bool firstCommand_ = true;
-  std::string garbled_;     // why the current frame has no effect
+  std::string garbled_;      // why the current frame has no effect
   std::string busyAtStart_;  // the frame's first clock came while the chip was busy
   bool contentionLogged_ = false;
   Op dataOp_ = Op::Unknown;

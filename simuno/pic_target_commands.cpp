@@ -12,22 +12,38 @@ using namespace pic;
 
 const char* PicTarget::OpName(Op op) {
   switch (op) {
-    case Op::LoadConfig: return "Load Configuration";
-    case Op::LoadProgram: return "Load Data for Program Memory";
-    case Op::LoadData: return "Load Data for Data Memory";
-    case Op::ReadProgram: return "Read Data from Program Memory";
-    case Op::ReadData: return "Read Data from Data Memory";
-    case Op::Increment: return "Increment Address";
-    case Op::Begin08: return "Begin Programming 08";
-    case Op::Begin18: return "Begin Programming 18";
-    case Op::End: return "End Programming";
-    case Op::BulkEraseProgram: return "Bulk Erase Program Memory";
-    case Op::BulkEraseData: return "Bulk Erase Data Memory";
-    case Op::ChipErase: return "Chip Erase";
-    case Op::RowErase: return "Row Erase";
-    case Op::Setup1: return "Bulk Erase Setup 1";
-    case Op::Setup2: return "Bulk Erase Setup 2";
-    case Op::Unknown: break;
+    case Op::LoadConfig:
+      return "Load Configuration";
+    case Op::LoadProgram:
+      return "Load Data for Program Memory";
+    case Op::LoadData:
+      return "Load Data for Data Memory";
+    case Op::ReadProgram:
+      return "Read Data from Program Memory";
+    case Op::ReadData:
+      return "Read Data from Data Memory";
+    case Op::Increment:
+      return "Increment Address";
+    case Op::Begin08:
+      return "Begin Programming 08";
+    case Op::Begin18:
+      return "Begin Programming 18";
+    case Op::End:
+      return "End Programming";
+    case Op::BulkEraseProgram:
+      return "Bulk Erase Program Memory";
+    case Op::BulkEraseData:
+      return "Bulk Erase Data Memory";
+    case Op::ChipErase:
+      return "Chip Erase";
+    case Op::RowErase:
+      return "Row Erase";
+    case Op::Setup1:
+      return "Bulk Erase Setup 1";
+    case Op::Setup2:
+      return "Bulk Erase Setup 2";
+    case Op::Unknown:
+      break;
   }
   return "unknown";
 }
@@ -40,17 +56,28 @@ PicTarget::Op PicTarget::Decode(std::uint8_t code) const {
   if (family_.HasSetupErase && code == 0x01) return Op::Setup1;
   if (family_.HasSetupErase && code == 0x07) return Op::Setup2;
   switch (code & 0x1F) {
-    case 0x00: return Op::LoadConfig;
-    case 0x02: return Op::LoadProgram;
-    case 0x03: return Op::LoadData;
-    case 0x04: return Op::ReadProgram;
-    case 0x05: return Op::ReadData;
-    case 0x06: return Op::Increment;
-    case 0x09: return family_.BulkErase != BulkErase::None ? Op::BulkEraseProgram : Op::Unknown;
-    case 0x0B: return family_.BulkErase != BulkErase::None ? Op::BulkEraseData : Op::Unknown;
-    case 0x11: return family_.RowEraseUs ? Op::RowErase : Op::Unknown;
-    case 0x1F: return family_.ChipEraseUs ? Op::ChipErase : Op::Unknown;
-    default: return Op::Unknown;
+    case 0x00:
+      return Op::LoadConfig;
+    case 0x02:
+      return Op::LoadProgram;
+    case 0x03:
+      return Op::LoadData;
+    case 0x04:
+      return Op::ReadProgram;
+    case 0x05:
+      return Op::ReadData;
+    case 0x06:
+      return Op::Increment;
+    case 0x09:
+      return family_.BulkErase != BulkErase::None ? Op::BulkEraseProgram : Op::Unknown;
+    case 0x0B:
+      return family_.BulkErase != BulkErase::None ? Op::BulkEraseData : Op::Unknown;
+    case 0x11:
+      return family_.RowEraseUs ? Op::RowErase : Op::Unknown;
+    case 0x1F:
+      return family_.ChipEraseUs ? Op::ChipErase : Op::Unknown;
+    default:
+      return Op::Unknown;
   }
 }
 
@@ -99,7 +126,8 @@ void PicTarget::DataPhaseDone(std::uint64_t cycle) {
     if (!garbled_.empty()) {
       Refuse(cycle, head + " refused: " + garbled_);
     } else if ((shift_ & 0x8001) != 0) {
-      Refuse(cycle, head + " refused: start and stop bits have to be 0 (16 bits sent: " + Hex(shift_ & 0xFFFF) + ")");
+      Refuse(cycle, head + " refused: start and stop bits have to be 0 (16 bits sent: " +
+                        Hex(shift_ & 0xFFFF) + ")");
     } else if (dataOp_ == Op::LoadData) {
       dataLatch_ = static_cast<std::uint8_t>(value & 0xFF);
       lastLoad_ = LastLoad::Data;
@@ -142,7 +170,9 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
       if (op == Op::Begin08 && step == 2) {
         // 01 07 08: at 2007 the whole chip with its protection, else the memory loaded last.
         std::string what = "erase of program memory (01 07 08)";
-        std::function<void()> commit = [this] { std::fill(program_.begin(), program_.end(), kErased); };
+        std::function<void()> commit = [this] {
+          std::fill(program_.begin(), program_.end(), kErased);
+        };
         if (pc_ == kConfigWord) {
           what = "erase of the whole chip (01 07 08 at 2007)";
           commit = [this] { EraseEverything(); };
@@ -151,7 +181,8 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
           commit = [this] { std::fill(eeprom_.begin(), eeprom_.end(), 0xFF); };
         }
         loadedSinceBegin_ = false;
-        StartBusy(cycle, MicrosToCycles(family_.Begin08.ProgramUs), family_.Begin08.External, false, what, commit);
+        StartBusy(cycle, MicrosToCycles(family_.Begin08.ProgramUs), family_.Begin08.External, false,
+                  what, commit);
         return;
       }
       Begin(op, cycle);
@@ -163,7 +194,8 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
     case Op::BulkEraseData: {
       const bool program = op == Op::BulkEraseProgram;
       if (family_.ProtectionBlocksBulkErase && (program ? CodeProtected() : DataProtected())) {
-        Refuse(cycle, std::string(OpName(op)) + " has no effect: the chip is code protected (this family needs " +
+        Refuse(cycle, std::string(OpName(op)) +
+                          " has no effect: the chip is code protected (this family needs " +
                           (family_.HasSetupErase ? "the 01 07 08 sequence" : "Chip Erase") + ")");
         return;
       }
@@ -174,19 +206,21 @@ void PicTarget::Execute(Op op, std::uint64_t cycle) {
       }
       const std::uint16_t pc = pc_;
       StartBusy(cycle, MicrosToCycles(family_.BulkEraseUs), false, false,
-                program ? "bulk erase of program memory" : "bulk erase of data memory", [this, which, pc] { BulkErase(which, pc); });
+                program ? "bulk erase of program memory" : "bulk erase of data memory",
+                [this, which, pc] { BulkErase(which, pc); });
       return;
     }
     case Op::ChipErase:
-      StartBusy(cycle, MicrosToCycles(family_.ChipEraseUs), false, false, "chip erase", [this] { EraseEverything(); });
+      StartBusy(cycle, MicrosToCycles(family_.ChipEraseUs), false, false, "chip erase",
+                [this] { EraseEverything(); });
       return;
     case Op::RowErase: {
       if (pc_ >= kConfigBase) {
         return;
       }
       const std::size_t row = (pc_ & (program_.size() - 1)) & ~std::size_t{15};
-      StartBusy(cycle, MicrosToCycles(family_.RowEraseUs), false, false, "row erase at " + Hex(static_cast<unsigned>(row)),
-                [this, row] {
+      StartBusy(cycle, MicrosToCycles(family_.RowEraseUs), false, false,
+                "row erase at " + Hex(static_cast<unsigned>(row)), [this, row] {
                   if (!CodeProtected()) {
                     std::fill_n(program_.begin() + static_cast<std::ptrdiff_t>(row), 16, kErased);
                   }
@@ -206,13 +240,15 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
     const Armed which = armedErase_;
     armedErase_ = Armed::None;
     const std::uint16_t pc = pc_;
-    StartBusy(cycle, MicrosToCycles(family_.BulkEraseUs), rule.External, false,
-              which == Armed::Program ? "bulk erase of program memory" : "bulk erase of data memory",
-              [this, which, pc] { BulkErase(which, pc); });
+    StartBusy(
+        cycle, MicrosToCycles(family_.BulkEraseUs), rule.External, false,
+        which == Armed::Program ? "bulk erase of program memory" : "bulk erase of data memory",
+        [this, which, pc] { BulkErase(which, pc); });
     return;
   }
   if (family_.BeginNeedsLoad && !loaded) {
-    Refuse(cycle, std::string(OpName(op)) + " refused: no Load command since the last Begin Programming");
+    Refuse(cycle,
+           std::string(OpName(op)) + " refused: no Load command since the last Begin Programming");
     return;
   }
   if (lastLoad_ == LastLoad::Data) {
@@ -236,12 +272,14 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
   }
   if (pc_ >= kConfigBase) {
     if (rule.Program == WriteEffect::EraseRow) {
-      Refuse(cycle, std::string(OpName(op)) + " refused: erasing does not work in configuration memory");
+      Refuse(cycle,
+             std::string(OpName(op)) + " refused: erasing does not work in configuration memory");
       return;
     }
     const std::uint16_t pc = pc_;
     const std::uint16_t value = latches_[LatchSlot()];
-    StartBusy(cycle, MicrosToCycles(rule.ProgramUs), rule.External, false, "write of configuration word " + Hex(pc),
+    StartBusy(cycle, MicrosToCycles(rule.ProgramUs), rule.External, false,
+              "write of configuration word " + Hex(pc),
               [this, pc, value] { ProgramConfigCell(pc, value); });
     return;
   }
@@ -249,8 +287,8 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
   const WriteEffect effect = rule.Program;
   if (effect == WriteEffect::EraseRow) {
     const std::size_t row = index & ~std::size_t{31};
-    StartBusy(cycle, MicrosToCycles(rule.ProgramUs), rule.External, false, "erase of the row at " + Hex(static_cast<unsigned>(row)),
-              [this, row] {
+    StartBusy(cycle, MicrosToCycles(rule.ProgramUs), rule.External, false,
+              "erase of the row at " + Hex(static_cast<unsigned>(row)), [this, row] {
                 if (!CodeProtected()) {
                   std::fill_n(program_.begin() + static_cast<std::ptrdiff_t>(row), 32, kErased);
                 }
@@ -260,18 +298,19 @@ void PicTarget::Begin(Op op, std::uint64_t cycle) {
   const std::size_t base = index & ~(latches_.size() - 1);
   const std::vector<std::uint16_t> values = latches_;
   ResetLatches();
-  StartBusy(cycle, MicrosToCycles(rule.ProgramUs), rule.External, false,
-            "write of program memory at " + Hex(static_cast<unsigned>(base)) +
-                (values.size() > 1 ? "-" + Hex(static_cast<unsigned>(base + values.size() - 1)) : ""),
-            [this, base, values, effect] {
-              if (CodeProtected()) {
-                return;
-              }
-              for (std::size_t i = 0; i < values.size(); ++i) {
-                std::uint16_t& cell = program_[base + i];
-                cell = effect == WriteEffect::Program ? cell & values[i] : values[i];
-              }
-            });
+  StartBusy(
+      cycle, MicrosToCycles(rule.ProgramUs), rule.External, false,
+      "write of program memory at " + Hex(static_cast<unsigned>(base)) +
+          (values.size() > 1 ? "-" + Hex(static_cast<unsigned>(base + values.size() - 1)) : ""),
+      [this, base, values, effect] {
+        if (CodeProtected()) {
+          return;
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          std::uint16_t& cell = program_[base + i];
+          cell = effect == WriteEffect::Program ? cell & values[i] : values[i];
+        }
+      });
 }
 
 void PicTarget::EndProgramming(std::uint64_t cycle) {
@@ -280,15 +319,17 @@ void PicTarget::EndProgramming(std::uint64_t cycle) {
   }
   if (busy_ && busy_->External) {
     if (cycle < busy_->End) {
-      Refuse(cycle, "End Programming " + Micros(cycle - busy_->Start) + " after the start of " + busy_->What +
-                        "; it needs " + Micros(busy_->End - busy_->Start) + " (nothing written)");
+      Refuse(cycle, "End Programming " + Micros(cycle - busy_->Start) + " after the start of " +
+                        busy_->What + "; it needs " + Micros(busy_->End - busy_->Start) +
+                        " (nothing written)");
     } else if (busy_->Commit) {
       busy_->Commit();
     }
     busy_.reset();
   }
   if (family_.EndDischargeNs) {
-    StartBusy(cycle, NsToCycles(family_.EndDischargeNs), false, true, "the pause after End Programming", nullptr);
+    StartBusy(cycle, NsToCycles(family_.EndDischargeNs), false, true,
+              "the pause after End Programming", nullptr);
   }
 }
 

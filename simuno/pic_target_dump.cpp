@@ -50,11 +50,13 @@ bool PicTarget::DumpMemories(const std::string& dir) const {
   state << "device-id " << Hex(ReadConfigAt(kDeviceIdWord)) << '\n';
   if (chip_.Osccal) {
     state << "osccal " << Hex(program_.back()) << " factory " << Hex(chip_.Osccal) << '\n';
-    state << "bandgap " << Hex(ConfigCell(kConfigWord) & kBandgapBits) << " factory " << Hex(chip_.Bandgap) << '\n';
+    state << "bandgap " << Hex(ConfigCell(kConfigWord) & kBandgapBits) << " factory "
+          << Hex(chip_.Bandgap) << '\n';
   }
   if (chip_.CalibrationAddress) {
     state << "calibration " << Hex(chip_.CalibrationAddress) << ' '
-          << Hex(ConfigCell(chip_.CalibrationAddress)) << " factory " << Hex(chip_.CalibrationValue) << '\n';
+          << Hex(ConfigCell(chip_.CalibrationAddress)) << " factory " << Hex(chip_.CalibrationValue)
+          << '\n';
   }
   state << "code-protect " << (CodeProtected() ? "on" : "off") << '\n';
   state << "data-protect " << (DataProtected() ? "on" : "off") << '\n';

@@ -19,17 +19,22 @@ std::uint16_t PicTarget::ReadConfigAt(std::uint16_t pc) const {
   } else if (index == kConfigWord2 - kConfigBase && chip_.ConfigWords == 2) {
     mask = chip_.ConfigMask[1];
   }
-  const std::uint16_t missing = family_.UnimplementedConfigReadsOne ? static_cast<std::uint16_t>(~mask & kErased) : 0;
+  const std::uint16_t missing =
+      family_.UnimplementedConfigReadsOne ? static_cast<std::uint16_t>(~mask & kErased) : 0;
   return static_cast<std::uint16_t>((value & mask) | missing);
 }
 
-std::uint16_t PicTarget::ConfigSpaceWord(std::uint16_t address) const { return ReadConfigAt(address); }
+std::uint16_t PicTarget::ConfigSpaceWord(std::uint16_t address) const {
+  return ReadConfigAt(address);
+}
 
 void PicTarget::SetConfigSpaceWord(std::uint16_t address, std::uint16_t value) {
   config_[static_cast<std::size_t>(address - kConfigBase) % config_.size()] = value & kErased;
 }
 
-bool PicTarget::CodeProtected() const { return (ReadConfigAt(kConfigWord) & chip_.CpMask) != chip_.CpMask; }
+bool PicTarget::CodeProtected() const {
+  return (ReadConfigAt(kConfigWord) & chip_.CpMask) != chip_.CpMask;
+}
 
 bool PicTarget::DataProtected() const {
   return chip_.CpdMask != 0 && (ReadConfigAt(kConfigWord) & chip_.CpdMask) != chip_.CpdMask;
@@ -55,7 +60,8 @@ void PicTarget::ProgramConfigCell(std::uint16_t pc, std::uint16_t value) {
   const std::size_t index = static_cast<std::size_t>(pc - kConfigBase) % config_.size();
   const bool writable = index < kUserIdWords || index == kConfigWord - kConfigBase ||
                         (index == kConfigWord2 - kConfigBase && chip_.ConfigWords == 2) ||
-                        (chip_.CalibrationAddress && index == static_cast<std::size_t>(chip_.CalibrationAddress - kConfigBase));
+                        (chip_.CalibrationAddress &&
+                         index == static_cast<std::size_t>(chip_.CalibrationAddress - kConfigBase));
   if (writable) {
     config_[index] &= value;  // configuration cells only lose bits; erases set them
   }

@@ -18,8 +18,9 @@ void PicTarget::SetClock(bool high, std::uint64_t cycle) {
   if (mode_ != Mode::Program) {
     if (!idleClockLogged_) {
       idleClockLogged_ = true;
-      const char* state = mode_ == Mode::Off ? "VDD off" : mode_ == Mode::Reset ? "VDD on, MCLR not at VPP"
-                                                                                : "program mode was refused";
+      const char* state = mode_ == Mode::Off     ? "VDD off"
+                          : mode_ == Mode::Reset ? "VDD on, MCLR not at VPP"
+                                                 : "program mode was refused";
       Refuse(cycle, std::string("ICSPCLK toggled outside program mode (") + state + ")");
     }
     return;
@@ -79,18 +80,21 @@ void PicTarget::ClockRise(std::uint64_t cycle) {
     if (phase_ == Phase::Command && firstCommand_) {
       const std::uint64_t need = NsToCycles(family_.EntryHoldNs);
       if (gap < need) {
-        garbled_ = "first clock " + Micros(gap) + " after program mode started; it needs " + Micros(need);
+        garbled_ =
+            "first clock " + Micros(gap) + " after program mode started; it needs " + Micros(need);
       }
       firstCommand_ = false;
     } else {
       const std::uint64_t need = NsToCycles(family_.CommandGapNs);
       if (gap < need) {
-        garbled_ = std::string(phase_ == Phase::Command ? "first clock " : "data phase's first clock ") + Micros(gap) +
-                   " after the last clock before it; it needs " + Micros(need);
+        garbled_ =
+            std::string(phase_ == Phase::Command ? "first clock " : "data phase's first clock ") +
+            Micros(gap) + " after the last clock before it; it needs " + Micros(need);
       }
     }
     if (phase_ == Phase::Command && busy_ && !busy_->External) {
-      busyAtStart_ = "the chip is busy with " + busy_->What + " for another " + Micros(busy_->End - cycle);
+      busyAtStart_ =
+          "the chip is busy with " + busy_->What + " for another " + Micros(busy_->End - cycle);
     }
   }
   ++rises_;

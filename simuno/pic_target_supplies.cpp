@@ -67,20 +67,24 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
   } else {
     const std::uint16_t config = ReadConfigAt(kConfigWord);
     const unsigned oscillator = config & kOscillatorBits;
-    const bool internalOscillatorWithoutMclr = (oscillator == 4 || oscillator == 5) && !(config & kMclrEnableBit);
+    const bool internalOscillatorWithoutMclr =
+        (oscillator == 4 || oscillator == 5) && !(config & kMclrEnableBit);
     if (family_.Entry == EntryOrder::VppFirst) {
       why = "VDD came up before VPP; this family enters program mode only with VPP first";
-    } else if (family_.VddToVppMaxUs && vppRoseAt_ - vddRoseAt_ > MicrosToCycles(family_.VddToVppMaxUs)) {
+    } else if (family_.VddToVppMaxUs &&
+               vppRoseAt_ - vddRoseAt_ > MicrosToCycles(family_.VddToVppMaxUs)) {
       why = "MCLR reached VPP " + Micros(vppRoseAt_ - vddRoseAt_) + " after VDD; the limit is " +
             std::to_string(family_.VddToVppMaxUs) + " us";
     } else if (family_.IntOscBlocksVddFirst && internalOscillatorWithoutMclr) {
-      why = "VDD first while the configuration word selects the internal oscillator with MCLR off "
-            "(the program runs first); use VPP first";
+      why =
+          "VDD first while the configuration word selects the internal oscillator with MCLR off "
+          "(the program runs first); use VPP first";
     }
   }
   if (why.empty() && (clock_ || DataLevel())) {
     why = "ICSPCLK and ICSPDAT have to be low when program mode starts";
-  } else if (why.empty() && (cycle - clockChangedAt_ < kSetupHoldCycles || cycle - dataChangedAt_ < kSetupHoldCycles)) {
+  } else if (why.empty() && (cycle - clockChangedAt_ < kSetupHoldCycles ||
+                             cycle - dataChangedAt_ < kSetupHoldCycles)) {
     why = "ICSPCLK and ICSPDAT went low less than 100 ns before program mode started";
   }
   if (!why.empty()) {
@@ -113,7 +117,8 @@ void PicTarget::LeaveProgramMode(std::uint64_t cycle, const char* how) {
     if (busy_->External) {
       Refuse(cycle, busy_->What + " lost: " + how + " before End Programming");
     } else {
-      Refuse(cycle, busy_->What + " lost: " + how + " " + Micros(busy_->End - cycle) + " before it was done");
+      Refuse(cycle, busy_->What + " lost: " + how + " " + Micros(busy_->End - cycle) +
+                        " before it was done");
     }
   }
   busy_.reset();

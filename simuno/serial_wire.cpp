@@ -32,7 +32,8 @@ bool SerialWire::Level(double t) const {
       break;
     }
     if (t < frame.End()) {
-      const int bit = std::min(static_cast<int>((t - frame.Start) / frame.BitCycles), frame.Count - 1);
+      const int bit =
+          std::min(static_cast<int>((t - frame.Start) / frame.BitCycles), frame.Count - 1);
       return (frame.Bits >> bit) & 1u;
     }
   }
@@ -58,7 +59,8 @@ std::optional<double> SerialWire::NextFallingEdge(double from) const {
   return std::nullopt;
 }
 
-std::optional<SerialWire::Decoded> SerialWire::Decode(double ready, const FrameFormat& receiver) const {
+std::optional<SerialWire::Decoded> SerialWire::Decode(double ready,
+                                                      const FrameFormat& receiver) const {
   const double bit = receiver.BitCycles;
   for (;;) {
     const auto edge = NextFallingEdge(ready);

@@ -24,10 +24,10 @@ struct FrameFormat {
 };
 
 struct ReceivedChar {
-  std::uint8_t Byte = 0;    // the data bits (the low 8 of 9)
+  std::uint8_t Byte = 0;      // the data bits (the low 8 of 9)
   bool FramingError = false;  // the stop bit was low
   bool ParityError = false;
-  double At = 0;            // when the receiver had it: the middle of the stop bit
+  double At = 0;  // when the receiver had it: the middle of the stop bit
 };
 
 class SerialWire {

@@ -16,7 +16,8 @@ SimClockFile::SimClockFile(const std::string& path) {
   if (!file || ftruncate(file.Get(), sizeof(std::uint64_t)) != 0) {
     throw std::runtime_error("cannot create " + path);
   }
-  void* mapping = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
+  void* mapping =
+      mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, file.Get(), 0);
   if (mapping == MAP_FAILED) {
     throw std::runtime_error("cannot map " + path);
   }
@@ -25,6 +26,8 @@ SimClockFile::SimClockFile(const std::string& path) {
 
 SimClockFile::~SimClockFile() { munmap(cycle_, sizeof(std::uint64_t)); }
 
-void SimClockFile::Publish(std::uint64_t cycle) { std::atomic_ref<std::uint64_t>(*cycle_).store(cycle, std::memory_order_relaxed); }
+void SimClockFile::Publish(std::uint64_t cycle) {
+  std::atomic_ref<std::uint64_t>(*cycle_).store(cycle, std::memory_order_relaxed);
+}
 
 }  // namespace simuno

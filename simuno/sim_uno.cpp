@@ -1,8 +1,8 @@
 #include "simuno/sim_uno.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -57,7 +57,8 @@ SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
   }
   if (bootLoader) {
     if (std::strlen(kBootLoaderHex) == 0) {
-      throw std::runtime_error("no boot loader image: Debian's arduino-core-avr was missing when simuno was built");
+      throw std::runtime_error(
+          "no boot loader image: Debian's arduino-core-avr was missing when simuno was built");
     }
     // Debian's build comes out 532 bytes, 20 more than the 512-byte boot section: its last
     // two functions lie past the end of the 32 KiB flash, where no chip can hold them. They
@@ -65,7 +66,9 @@ SimUno::SimUno(const std::string& firmwarePath, bool bootLoader) {
     // counter wraps on the chip (simavr's does too).
     const std::size_t lost = Load(kBootLoaderHex, true);
     if (lost > 0) {
-      std::fprintf(stderr, "simuno: the boot loader image has %zu bytes past the end of flash; left out\n", lost);
+      std::fprintf(stderr,
+                   "simuno: the boot loader image has %zu bytes past the end of flash; left out\n",
+                   lost);
     }
     // As on the Uno: the smallest boot section (256 words from word 3F00) with BOOTRST
     // programmed, so every reset starts the boot loader.
@@ -128,7 +131,9 @@ std::size_t SimUno::Load(const std::string& path, bool dropPastTheEnd) {
   return 0;
 }
 
-std::vector<std::uint8_t> SimUno::Flash() const { return {avr_->flash, avr_->flash + avr_->flashend + 1}; }
+std::vector<std::uint8_t> SimUno::Flash() const {
+  return {avr_->flash, avr_->flash + avr_->flashend + 1};
+}
 
 SimUno::~SimUno() {
   if (avr_) {
@@ -158,7 +163,9 @@ FrameFormat SimUno::UartFrame() const {
   frame.BitCycles = (ubrr + 1.0) * ((data[kUcsr0a] & kU2x0) ? 8 : 16);
   const unsigned size = ((data[kUcsr0b] & kUcsz02) ? 4 : 0) | ((data[kUcsr0c] & kUcsz01) ? 2 : 0) |
                         ((data[kUcsr0c] & kUcsz00) ? 1 : 0);
-  frame.DataBits = size <= 3 ? 5 + static_cast<int>(size) : size == 7 ? 9 : 8;  // 4 to 6 are reserved
+  frame.DataBits = size <= 3   ? 5 + static_cast<int>(size)
+                   : size == 7 ? 9
+                               : 8;  // 4 to 6 are reserved
   frame.Parity = (data[kUcsr0c] & kUpm01) != 0;
   frame.OddParity = (data[kUcsr0c] & kUpm00) != 0;
   frame.StopBits = (data[kUcsr0c] & kUsbs0) ? 2 : 1;
@@ -192,8 +199,9 @@ std::string SimUno::PinReport() const {
     unsigned PinRegister;
     int Bit;
   };
-  static constexpr Line kLines[] = {{"D10", kPinb, 2}, {"D11", kPinb, 3}, {"D12", kPinb, 4}, {"D13", kPinb, 5},
-                                    {"D2", kPind, 2},  {"D4", kPind, 4},  {"D7", kPind, 7},  {"A1", kPinc, 1}};
+  static constexpr Line kLines[] = {{"D10", kPinb, 2}, {"D11", kPinb, 3}, {"D12", kPinb, 4},
+                                    {"D13", kPinb, 5}, {"D2", kPind, 2},  {"D4", kPind, 4},
+                                    {"D7", kPind, 7},  {"A1", kPinc, 1}};
   const std::uint8_t spcr = avr_->data[kSpcr];
   const bool master = (spcr & kSpe) && (spcr & kMstr);
   const bool slave = (spcr & kSpe) && !(spcr & kMstr);
@@ -207,7 +215,8 @@ std::string SimUno::PinReport() const {
     if (line.PinRegister == kPinb && ((master && line.Bit == 4) || (slave && line.Bit != 4))) {
       output = false;
     }
-    const char* state = output ? (high ? "high" : "low") : (high && !pullUpsOff ? "pullup" : "input");
+    const char* state =
+        output ? (high ? "high" : "low") : (high && !pullUpsOff ? "pullup" : "input");
     report += std::string(report.empty() ? "" : " ") + line.Name + "=" + state;
   }
   return report;
@@ -220,8 +229,12 @@ void SimUno::UartOutput(avr_irq_t*, std::uint32_t value, void* param) {
   }
 }
 
-void SimUno::UartXon(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = true; }
+void SimUno::UartXon(avr_irq_t*, std::uint32_t, void* param) {
+  static_cast<SimUno*>(param)->uartXon_ = true;
+}
 
-void SimUno::UartXoff(avr_irq_t*, std::uint32_t, void* param) { static_cast<SimUno*>(param)->uartXon_ = false; }
+void SimUno::UartXoff(avr_irq_t*, std::uint32_t, void* param) {
+  static_cast<SimUno*>(param)->uartXon_ = false;
+}
 
 }  // namespace simuno

@@ -41,8 +41,6 @@ void SpiBitbangDecoder::LoadMiso(std::uint8_t value, bool immediate) {
   }
 }
 
-void SpiBitbangDecoder::Resync() {
-  bits_ = 0;
-}
+void SpiBitbangDecoder::Resync() { bits_ = 0; }
 
 }  // namespace simuno

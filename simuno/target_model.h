@@ -14,8 +14,8 @@ namespace simuno {
 
 // Timing of one SPI byte, in CPU cycles of the 16 MHz Uno.
 struct SpiByteTiming {
-  std::uint64_t StartCycle = 0;       // first clock edge of the byte
-  std::uint64_t EndCycle = 0;         // last clock edge of the byte
+  std::uint64_t StartCycle = 0;          // first clock edge of the byte
+  std::uint64_t EndCycle = 0;            // last clock edge of the byte
   std::uint64_t ShortestHalfPeriod = 0;  // shortest SCK high or low phase seen in the byte
   // SPI mode (0..3) the byte was clocked in, when the bench knows it (hardware SPI);
   // -1 when it does not (bit-banged bytes are decoded as mode 0 whatever the firmware meant).

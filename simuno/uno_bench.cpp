@@ -24,7 +24,8 @@ constexpr std::size_t kMaxQueuedOutput = 1 << 16;
 UnoBench::UnoBench(const BenchOptions& options)
     : options_(options),
       uno_(options.Firmware, options.BootLoader),
-      model_(MakeTargetModel(options.Target, {options.VppSupply, options.SocketEmpty, options.Avr})),
+      model_(
+          MakeTargetModel(options.Target, {options.VppSupply, options.SocketEmpty, options.Avr})),
       throttle_(kUnoClockHz, options.Speed) {
   if (!options.ClockFile.empty()) {
     clock_.emplace(options.ClockFile);

@@ -18,8 +18,8 @@ namespace {
 using namespace atmega328p;
 
 // Port B bits of the shield's lines.
-constexpr int kSsBit = 2;    // D10, the target's reset
-constexpr int kMisoBit = 4;  // D12
+constexpr int kSsBit = 2;     // D10, the target's reset
+constexpr int kMisoBit = 4;   // D12
 constexpr int kXtal1Bit = 3;  // D3 (port D), the wire to the target's XTAL1
 
 bool Bit(std::uint8_t value, int bit) { return (value >> bit) & 1; }
@@ -189,7 +189,8 @@ void UnoSpi::CheckSlaveSelect() {
   avr_raise_interrupt(avr_, &spi_->spi);
   ++modeFaults_;
   std::fprintf(stderr,
-               "simuno: SPI mode fault at sim=%.6f: the unit is a master while D10 (SS) is an input that reads "
+               "simuno: SPI mode fault at sim=%.6f: the unit is a master while D10 (SS) is an "
+               "input that reads "
                "low, so it turned slave (MSTR cleared, SPIF set)\n",
                static_cast<double>(avr_->cycle) / avr_->frequency);
 }
@@ -212,7 +213,8 @@ bool UnoSpi::ResetLineLevel() {
 }
 
 bool UnoSpi::UnoPullUp(int bit) const {
-  return !Bit(avr_->data[kDdrb], bit) && Bit(avr_->data[kPortb], bit) && !(avr_->data[kMcucr] & kPud);
+  return !Bit(avr_->data[kDdrb], bit) && Bit(avr_->data[kPortb], bit) &&
+         !(avr_->data[kMcucr] & kPud);
 }
 
 bool UnoSpi::MisoDriven() const { return target_ && target_->DrivesMiso(); }
@@ -280,11 +282,17 @@ void UnoSpi::BitbangEdge(bool high) {
   }
 }
 
-void UnoSpi::MosiPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->mosi_ = value != 0; }
+void UnoSpi::MosiPin(avr_irq_t*, std::uint32_t value, void* param) {
+  static_cast<UnoSpi*>(param)->mosi_ = value != 0;
+}
 
-void UnoSpi::SckPin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->BitbangEdge(value != 0); }
+void UnoSpi::SckPin(avr_irq_t*, std::uint32_t value, void* param) {
+  static_cast<UnoSpi*>(param)->BitbangEdge(value != 0);
+}
 
-void UnoSpi::Xtal1Pin(avr_irq_t*, std::uint32_t value, void* param) { static_cast<UnoSpi*>(param)->Xtal1Level(value != 0); }
+void UnoSpi::Xtal1Pin(avr_irq_t*, std::uint32_t value, void* param) {
+  static_cast<UnoSpi*>(param)->Xtal1Level(value != 0);
+}
 
 // Only a level the Uno drives reaches XTAL1; an input's pull-up is too weak to clock it.
 void UnoSpi::Xtal1Level(bool high) {

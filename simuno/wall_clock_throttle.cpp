@@ -30,7 +30,9 @@ void WallClockThrottle::NoteLag(std::uint64_t cycle) {
   }
 }
 
-double WallClockThrottle::Due(std::uint64_t cycle) const { return static_cast<double>(cycle) / cpuHz_ / speed_; }
+double WallClockThrottle::Due(std::uint64_t cycle) const {
+  return static_cast<double>(cycle) / cpuHz_ / speed_;
+}
 
 double WallClockThrottle::WallSeconds() const {
   return std::chrono::duration<double>(Clock::now() - start_).count();
@@ -41,9 +43,11 @@ std::string WallClockThrottle::Summary(std::uint64_t cycle) const {
   const double wall = WallSeconds();
   const double cpu = ProcessCpuSeconds();
   char text[200];
-  std::snprintf(text, sizeof text, "sim %.3f s, wall %.3f s, speed ratio %.4f, behind by at most %.0f ms, cpu %.2f s (%.1f %%)",
-                simulated, wall, wall > 0 ? simulated / wall : 0.0, speed_ > 0 ? mostBehind_ * 1000 : 0.0, cpu,
-                wall > 0 ? 100.0 * cpu / wall : 0.0);
+  std::snprintf(
+      text, sizeof text,
+      "sim %.3f s, wall %.3f s, speed ratio %.4f, behind by at most %.0f ms, cpu %.2f s (%.1f %%)",
+      simulated, wall, wall > 0 ? simulated / wall : 0.0, speed_ > 0 ? mostBehind_ * 1000 : 0.0,
+      cpu, wall > 0 ? 100.0 * cpu / wall : 0.0);
   return text;
 }
 
@@ -55,4 +59,3 @@ double ProcessCpuSeconds() {
 }
 
 }  // namespace simuno
-

@@ -39,7 +39,8 @@ std::optional<Identity> FindStkAnswer(std::string_view received) {
        at = received.find(static_cast<char>(kStkStart), at + 1)) {
     const std::string_view frame = received.substr(at);
     if (frame.size() < 5) return std::nullopt;
-    const std::size_t size = static_cast<std::uint8_t>(frame[2]) << 8 | static_cast<std::uint8_t>(frame[3]);
+    const std::size_t size =
+        static_cast<std::uint8_t>(frame[2]) << 8 | static_cast<std::uint8_t>(frame[3]);
     if (static_cast<std::uint8_t>(frame[4]) != kStkToken || size < 3 || size > 64) continue;
     if (frame.size() < 5 + size + 1) continue;
     std::uint8_t sum = 0;
@@ -82,10 +83,14 @@ std::vector<ProbeStep> ProbeSteps() {
 
 std::optional<Identity> FindIdentity(std::size_t index, std::string_view received) {
   switch (index) {
-    case 0: return FindStkAnswer(received);
-    case 1: return FindLineAnswer(received, "mcs51");
-    case 2: return FindLineAnswer(received, "pic16f");
-    default: return std::nullopt;
+    case 0:
+      return FindStkAnswer(received);
+    case 1:
+      return FindLineAnswer(received, "mcs51");
+    case 2:
+      return FindLineAnswer(received, "pic16f");
+    default:
+      return std::nullopt;
   }
 }
 

@@ -19,10 +19,11 @@ constexpr int kPortFailed = 3;
 constexpr int kDefaultWaitMs = 250;
 
 int Usage(std::FILE* to = stderr) {
-  std::fputs("usage: unoprobe [-w MS] PORT\n"
-             "Says which programmer firmware the Uno at PORT runs: \"stk500v2 1.0\", \"mcs51 1.0\",\n"
-             "\"pic16f 1.0\", or \"none\" when none answered. -w: how long each probe waits (ms).\n",
-             to);
+  std::fputs(
+      "usage: unoprobe [-w MS] PORT\n"
+      "Says which programmer firmware the Uno at PORT runs: \"stk500v2 1.0\", \"mcs51 1.0\",\n"
+      "\"pic16f 1.0\", or \"none\" when none answered. -w: how long each probe waits (ms).\n",
+      to);
   return kUsage;
 }
 
@@ -40,8 +41,10 @@ int main(int argc, char** argv) {
     if (arg == "-w" && i + 1 < argc) {
       const std::string_view value = argv[++i];
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), waitMs);
-      if (error != std::errc() || end != value.data() + value.size() || waitMs < 1 || waitMs > 60000) {
-        std::fprintf(stderr, "unoprobe: -w takes milliseconds from 1 to 60000, not \"%s\"\n", argv[i]);
+      if (error != std::errc() || end != value.data() + value.size() || waitMs < 1 ||
+          waitMs > 60000) {
+        std::fprintf(stderr, "unoprobe: -w takes milliseconds from 1 to 60000, not \"%s\"\n",
+                     argv[i]);
         return kUsage;
       }
     } else if (!arg.empty() && arg[0] == '-') {

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 // serial_init options.
-#define SERIAL_DOUBLE_SPEED 0x01           // U2X0: the baud rate is F_CPU / (8 * (ubrr + 1))
+#define SERIAL_DOUBLE_SPEED 0x01  // U2X0: the baud rate is F_CPU / (8 * (ubrr + 1))
 #define SERIAL_TWO_STOP_BITS 0x02
 #define SERIAL_SENDING_FEEDS_WATCHDOG 0x04  // a long answer counts as progress
 

@@ -68,7 +68,8 @@ const at89s_chip *at89s_identify(void) {
   }
   // S8253: mode 1, signature at 30h and 31h, addressed in the third byte.
   enter(1);
-  if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E && isp_instruction(0x28, 0x00, 0x31, 0x00) == 0x73) {
+  if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E &&
+      isp_instruction(0x28, 0x00, 0x31, 0x00) == 0x73) {
     return chip_with_code(0x73);
   }
   // x051: mode 0, signature byte i read with 28 00 0i.

@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 typedef struct {
-  uint8_t code;          // middle signature byte, the answer to '8'
-  uint8_t spi_mode;      // 0, or 1 for the AT89S8253
+  uint8_t code;      // middle signature byte, the answer to '8'
+  uint8_t spi_mode;  // 0, or 1 for the AT89S8253
   uint16_t flash_size;
   uint8_t write_page;    // page write size; 0 = byte writes
   uint16_t read_page;    // page read size (256 stands for the S51/S52's 256-byte page)

@@ -34,14 +34,14 @@
 #define ERASE_AFTER_IDENTIFY_MS 250
 #define MAX_PAGE 64
 
-static const at89s_chip *chip;    // identified by the last '8', or on first need
-static bool programming;          // the chip sits in programming mode
-static uint16_t end_address;      // set by '3', the last address of a '6' stream
+static const at89s_chip *chip;     // identified by the last '8', or on first need
+static bool programming;           // the chip sits in programming mode
+static uint16_t end_address;       // set by '3', the last address of a '6' stream
 static int16_t held_command = -1;  // a character that ended a stream early
 static uint8_t page[MAX_PAGE];
 
-static bool session;            // a flasher's run is under way
-static bool may_erase;          // one erase and one write per identification
+static bool session;    // a flasher's run is under way
+static bool may_erase;  // one erase and one write per identification
 static bool may_write;
 static uint16_t identified_at;  // ticks_ms() when the session's '8' found the chip
 static uint16_t last_command;   // ticks_ms() when the last command was done

@@ -4,9 +4,9 @@
 
 // Runs before the C start-up copies .data and clears .bss. While the Uno sits in reset or in
 // its boot loader A1 floats, the transistor is off and 13 V reaches MCLR; so the first thing
-// done is to hold MCLR low and keep VDD off; the ICSP lines stay undriven. A watchdog reset leaves the
-// watchdog running at its shortest period, so it is stopped here too (the reset flags must
-// be cleared first or it cannot be stopped).
+// done is to hold MCLR low and keep VDD off; the ICSP lines stay undriven. A watchdog reset leaves
+// the watchdog running at its shortest period, so it is stopped here too (the reset flags must be
+// cleared first or it cannot be stopped).
 void board_safe_start(void) __attribute__((naked, used, section(".init3")));
 void board_safe_start(void) {
   PORTC = BOARD_MCLR_HOLD;

@@ -222,7 +222,8 @@ static void write_words(char **cursor) {
   bool force;
   uint16_t address;
   const char *start = after_force(cursor, &force);
-  if (!start || !pic_selected() || !parse_hex(start, 0, &address) || pic_area_of(address) == AREA_NONE) {
+  if (!start || !pic_selected() || !parse_hex(start, 0, &address) ||
+      pic_area_of(address) == AREA_NONE) {
     answer(false);
     return;
   }
@@ -252,8 +253,8 @@ static void write_binary(char **cursor) {
   bool force;
   uint16_t address;
   const char *start = after_force(cursor, &force);
-  if (!start || !pic_selected() || !parse_hex(start, 0, &address) || pic_area_of(address) == AREA_NONE ||
-      !at_end(cursor)) {
+  if (!start || !pic_selected() || !parse_hex(start, 0, &address) ||
+      pic_area_of(address) == AREA_NONE || !at_end(cursor)) {
     answer(false);
     return;
   }

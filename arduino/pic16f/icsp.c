@@ -58,7 +58,7 @@ void icsp_wait_us(uint16_t us, void (*each_loop)(void)) {
 }
 
 void icsp_power_up(bool vpp_first) {
-  PORTD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
+  PORTD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
   DDRD |= BOARD_CLOCK | BOARD_DATA;
   board_led(true);
   if (vpp_first) {
@@ -75,7 +75,7 @@ void icsp_power_up(bool vpp_first) {
 }
 
 void icsp_power_down(bool vdd_first) {
-  PORTD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
+  PORTD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
   DDRD |= BOARD_CLOCK | BOARD_DATA;
   if (vdd_first) {
     PORTD &= (uint8_t)~BOARD_VDD;
@@ -86,7 +86,7 @@ void icsp_power_down(bool vdd_first) {
   }
   // With the supply off and MCLR at 0 V, clock and data are let go: nothing drives a
   // target's lines while no session runs (a board on the ICSP header may use them).
-  DDRD &= (uint8_t)~(BOARD_CLOCK | BOARD_DATA);
+  DDRD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
   board_led(false);
   powered = false;
 }

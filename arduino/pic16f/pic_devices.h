@@ -5,10 +5,10 @@
 #include <stdint.h>
 
 enum pic_erase_kind {
-  ERASE_BULK,         // Load Configuration, bulk erase program, bulk erase data
-  ERASE_BULK_TWICE,   // bulk erase program at 0 and again in config space, then data
-  ERASE_CHIP,         // Load Configuration, chip erase
-  ERASE_SETUP,        // the 1/7 setup sequences of the older parts, which also clear protection
+  ERASE_BULK,        // Load Configuration, bulk erase program, bulk erase data
+  ERASE_BULK_TWICE,  // bulk erase program at 0 and again in config space, then data
+  ERASE_CHIP,        // Load Configuration, chip erase
+  ERASE_SETUP,       // the 1/7 setup sequences of the older parts, which also clear protection
 };
 
 // How one memory is written: the begin command, the end command (0 = internally timed),
@@ -33,15 +33,15 @@ typedef struct {
   pic_write_method program;
   pic_write_method data;
   pic_write_method config;
-  bool calibrated;      // OSCCAL at the last program word and bandgap bits 13:12 of 2007
+  bool calibrated;  // OSCCAL at the last program word and bandgap bits 13:12 of 2007
 } pic_family;
 
 typedef struct {
   char name[11];
-  uint16_t id;            // device ID with revision bits zero; 0 for none
+  uint16_t id;  // device ID with revision bits zero; 0 for none
   uint16_t program_words;
   uint16_t data_bytes;
-  uint8_t config_words;   // 1 (2007) or 2 (2007 and 2008)
+  uint8_t config_words;  // 1 (2007) or 2 (2007 and 2008)
   uint8_t family;
   uint8_t latches;        // program memory write latches
   uint16_t config_mask;   // settable bits of 2007

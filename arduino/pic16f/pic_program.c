@@ -254,6 +254,8 @@ bool pic_erase(bool preserve) {
     ok = write_single(osccal_address, osccal);
   }
   // Every other bit stays erased (1).
-  ok = write_single(PIC_CONFIG_BASE + 7, (uint16_t)((config & PIC_BANDGAP_BITS) | (0x3FFF & ~PIC_BANDGAP_BITS))) && ok;
+  ok = write_single(PIC_CONFIG_BASE + 7,
+                    (uint16_t)((config & PIC_BANDGAP_BITS) | (0x3FFF & ~PIC_BANDGAP_BITS))) &&
+       ok;
   return ok;
 }

@@ -53,7 +53,8 @@ uint8_t pic_area_of(uint16_t address) {
   if (address < pic_current.program_words) {
     return AREA_PROGRAM;
   }
-  if (address >= PIC_CONFIG_BASE && address <= (uint16_t)(PIC_CONFIG_BASE + 6 + pic_current.config_words)) {
+  if (address >= PIC_CONFIG_BASE &&
+      address <= (uint16_t)(PIC_CONFIG_BASE + 6 + pic_current.config_words)) {
     return AREA_CONFIG;
   }
   if (address >= PIC_DATA_BASE && address < PIC_DATA_BASE + pic_current.data_bytes) {

@@ -158,19 +158,44 @@ static bool read_params(uint8_t cmd, uint8_t *params, uint8_t count) {
 
 static bool get_parameter(uint8_t id, uint8_t *value) {
   switch (id) {
-    case PARAM_HW_VER: *value = 2; return true;
-    case PARAM_SW_MAJOR: *value = 2; return true;
-    case PARAM_SW_MINOR: *value = 10; return true;
-    case PARAM_VTARGET: *value = vtarget; return true;
-    case PARAM_VADJUST: *value = vadjust; return true;
-    case PARAM_OSC_PSCALE: *value = osc_pscale; return true;
-    case PARAM_OSC_CMATCH: *value = osc_cmatch; return true;
-    case PARAM_SCK_DURATION: *value = sck_duration; return true;
-    case PARAM_TOPCARD_DETECT: *value = 0xFF; return true;  // no top card
-    case PARAM_STATUS: *value = 0; return true;
-    case PARAM_RESET_POLARITY: *value = reset_polarity; return true;
-    case PARAM_CONTROLLER_INIT: *value = controller_init; return true;
-    default: return false;
+    case PARAM_HW_VER:
+      *value = 2;
+      return true;
+    case PARAM_SW_MAJOR:
+      *value = 2;
+      return true;
+    case PARAM_SW_MINOR:
+      *value = 10;
+      return true;
+    case PARAM_VTARGET:
+      *value = vtarget;
+      return true;
+    case PARAM_VADJUST:
+      *value = vadjust;
+      return true;
+    case PARAM_OSC_PSCALE:
+      *value = osc_pscale;
+      return true;
+    case PARAM_OSC_CMATCH:
+      *value = osc_cmatch;
+      return true;
+    case PARAM_SCK_DURATION:
+      *value = sck_duration;
+      return true;
+    case PARAM_TOPCARD_DETECT:
+      *value = 0xFF;
+      return true;  // no top card
+    case PARAM_STATUS:
+      *value = 0;
+      return true;
+    case PARAM_RESET_POLARITY:
+      *value = reset_polarity;
+      return true;
+    case PARAM_CONTROLLER_INIT:
+      *value = controller_init;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -184,8 +209,12 @@ static bool set_parameter(uint8_t id, uint8_t value) {
       reset_polarity = value;
       target_set_reset_polarity(value);
       return true;
-    case PARAM_VTARGET: vtarget = value; return true;
-    case PARAM_VADJUST: vadjust = value; return true;
+    case PARAM_VTARGET:
+      vtarget = value;
+      return true;
+    case PARAM_VADJUST:
+      vadjust = value;
+      return true;
     case PARAM_OSC_PSCALE:
       osc_pscale = value;
       oscillator_set(osc_pscale, osc_cmatch);
@@ -194,8 +223,11 @@ static bool set_parameter(uint8_t id, uint8_t value) {
       osc_cmatch = value;
       oscillator_set(osc_pscale, osc_cmatch);
       return true;
-    case PARAM_CONTROLLER_INIT: controller_init = value; return true;
-    default: return false;  // the versions and the rest are read-only
+    case PARAM_CONTROLLER_INIT:
+      controller_init = value;
+      return true;
+    default:
+      return false;  // the versions and the rest are read-only
   }
 }
 
@@ -539,30 +571,54 @@ static void spi_multi(void) {
 
 void commands_run(uint8_t cmd) {
   switch (cmd) {
-    case CMD_SIGN_ON: sign_on(); break;
+    case CMD_SIGN_ON:
+      sign_on();
+      break;
     case CMD_SET_PARAMETER:
-    case CMD_GET_PARAMETER: parameter(cmd); break;
-    case CMD_LOAD_ADDRESS: load_address(); break;
-    case CMD_ENTER_PROGMODE_ISP: enter_progmode(); break;
-    case CMD_LEAVE_PROGMODE_ISP: leave_progmode(); break;
-    case CMD_CHIP_ERASE_ISP: chip_erase(); break;
+    case CMD_GET_PARAMETER:
+      parameter(cmd);
+      break;
+    case CMD_LOAD_ADDRESS:
+      load_address();
+      break;
+    case CMD_ENTER_PROGMODE_ISP:
+      enter_progmode();
+      break;
+    case CMD_LEAVE_PROGMODE_ISP:
+      leave_progmode();
+      break;
+    case CMD_CHIP_ERASE_ISP:
+      chip_erase();
+      break;
     case CMD_PROGRAM_FLASH_ISP:
-    case CMD_PROGRAM_EEPROM_ISP: program_memory(cmd); break;
+    case CMD_PROGRAM_EEPROM_ISP:
+      program_memory(cmd);
+      break;
     case CMD_READ_FLASH_ISP:
-    case CMD_READ_EEPROM_ISP: read_memory(cmd); break;
+    case CMD_READ_EEPROM_ISP:
+      read_memory(cmd);
+      break;
     case CMD_PROGRAM_FUSE_ISP:
-    case CMD_PROGRAM_LOCK_ISP: program_byte(cmd); break;
+    case CMD_PROGRAM_LOCK_ISP:
+      program_byte(cmd);
+      break;
     case CMD_READ_FUSE_ISP:
     case CMD_READ_LOCK_ISP:
     case CMD_READ_SIGNATURE_ISP:
-    case CMD_READ_OSCCAL_ISP: read_byte(cmd); break;
-    case CMD_SPI_MULTI: spi_multi(); break;
+    case CMD_READ_OSCCAL_ISP:
+      read_byte(cmd);
+      break;
+    case CMD_SPI_MULTI:
+      spi_multi();
+      break;
     case PROBE_COMMAND: {
       // Any other body under the probe's command byte is an unknown command, as before.
       const bool probe = probe_body_matches();
       if (request_complete()) {
-        if (probe) probe_answer();
-        else answer(cmd, STATUS_CMD_UNKNOWN);
+        if (probe)
+          probe_answer();
+        else
+          answer(cmd, STATUS_CMD_UNKNOWN);
       }
       break;
     }

@@ -38,12 +38,12 @@ static uint16_t low_loops;
 static const struct {
   uint8_t phase, spcr, spsr;
 } dividers[] = {
-    {2, 0, 0},                         // F_CPU/4
-    {4, _BV(SPR0), _BV(SPI2X)},        // F_CPU/8
-    {8, _BV(SPR0), 0},                 // F_CPU/16
-    {16, _BV(SPR1), _BV(SPI2X)},       // F_CPU/32
-    {32, _BV(SPR1), 0},                // F_CPU/64
-    {64, _BV(SPR1) | _BV(SPR0), 0},    // F_CPU/128
+    {2, 0, 0},                       // F_CPU/4
+    {4, _BV(SPR0), _BV(SPI2X)},      // F_CPU/8
+    {8, _BV(SPR0), 0},               // F_CPU/16
+    {16, _BV(SPR1), _BV(SPI2X)},     // F_CPU/32
+    {32, _BV(SPR1), 0},              // F_CPU/64
+    {64, _BV(SPR1) | _BV(SPR0), 0},  // F_CPU/128
 };
 
 // Cycles in half a period of frequency hz, rounded up: the shortest phase keeping SCK at or
@@ -53,10 +53,14 @@ static uint16_t phase_for(uint32_t hz) { return (uint16_t)((F_CPU + 2 * hz - 1) 
 // The shortest phase the host allows.
 static uint16_t limit_phase(uint8_t duration) {
   switch (duration) {
-    case 0: return phase_for(1843200UL);
-    case 1: return phase_for(460800UL);
-    case 2: return phase_for(115200UL);
-    case 3: return phase_for(57600UL);
+    case 0:
+      return phase_for(1843200UL);
+    case 1:
+      return phase_for(460800UL);
+    case 2:
+      return phase_for(115200UL);
+    case 3:
+      return phase_for(57600UL);
     default: {
       // Half of (24 d + 20) / 7.3728 MHz, in CPU cycles, rounded up.
       uint32_t numerator = (uint32_t)(24u * duration + 20u) * (F_CPU / 1600UL);

@@ -22,8 +22,7 @@ int main(void) {
     if (!frame_begin()) {
       // No request for a few seconds: the host is gone, or pausing for minutes in avrdude's
       // terminal mode. Either way the target gets its lines back.
-      if (quiet_seconds < SILENCE_SECONDS && ++quiet_seconds == SILENCE_SECONDS)
-        commands_silence();
+      if (quiet_seconds < SILENCE_SECONDS && ++quiet_seconds == SILENCE_SECONDS) commands_silence();
       continue;
     }
     quiet_seconds = 0;

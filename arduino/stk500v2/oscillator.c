@@ -31,7 +31,7 @@ void oscillator_set(uint8_t pscale, uint8_t cmatch) {
     OCR2B = 0;
     TCNT2 = 0;
     TCCR2A = _BV(COM2B0) | _BV(WGM21);  // CTC, OC2B toggles at every match
-    TCCR2B = i + 1;                      // CS22..0: the prescaler's index + 1
+    TCCR2B = i + 1;                     // CS22..0: the prescaler's index + 1
     DDRD |= OSCILLATOR_PIN;
     hz = F_CPU / (2UL * prescaler * top);
     return;

@@ -16,12 +16,11 @@ enum { FUSES_MEGA, FUSES_TINY85 };
 static const uint16_t slowest_khz[2][16] PROGMEM = {
     // ext, -, RC 8 MHz, 128 kHz, low-frequency crystal x2, full swing x2, low power crystal
     // 0.4-0.9, 0.9-3, 3-8, 8-16 MHz (two values each)
-    [FUSES_MEGA] = {0, 0, 7200, 115, 32, 32, 400, 400, 400, 400, 900, 900, 3000, 3000, 8000,
-                    8000},
+    [FUSES_MEGA] = {0, 0, 7200, 115, 32, 32, 400, 400, 400, 400, 900, 900, 3000, 3000, 8000, 8000},
     // ext, PLL 16 MHz, RC 8 MHz, ATtiny15 mode 1.6 MHz, 128 kHz, -, low-frequency crystal,
     // -, crystal ranges as above
-    [FUSES_TINY85] = {0, 14400, 7200, 1440, 115, 0, 32, 0, 400, 400, 900, 900, 3000, 3000,
-                      8000, 8000},
+    [FUSES_TINY85] = {0, 14400, 7200, 1440, 115, 0, 32, 0, 400, 400, 900, 900, 3000, 3000, 8000,
+                      8000},
 };
 
 // Signature bytes 2 and 3 (after 1E) of the parts whose clock fuses are known.
@@ -59,9 +58,10 @@ static uint16_t slowest_clock_khz(uint8_t family, uint8_t device, uint8_t low_fu
     if (pgm_read_byte(&parts[i].family) != family || pgm_read_byte(&parts[i].device) != device)
       continue;
     // An external clock is known when it is the one on D3.
-    uint16_t khz = (low_fuse & 0x0F) == 0
-                       ? (uint16_t)(oscillator_hz() / 1000)
-                       : pgm_read_word(&slowest_khz[pgm_read_byte(&parts[i].fuses)][low_fuse & 0x0F]);
+    uint16_t khz =
+        (low_fuse & 0x0F) == 0
+            ? (uint16_t)(oscillator_hz() / 1000)
+            : pgm_read_word(&slowest_khz[pgm_read_byte(&parts[i].fuses)][low_fuse & 0x0F]);
     return low_fuse & 0x80 ? khz : khz / 8;  // CKDIV8 programmed (0) divides by 8
   }
   return 0;

@@ -19,7 +19,8 @@ struct AvrVersions {
   void Line(std::string_view line) {
     constexpr std::string_view version = "avrdude: Version ";
     constexpr std::string_view firmware = "Firmware Version";
-    if (line.substr(0, version.size()) == version) Tool = "avrdude " + std::string(line.substr(version.size()));
+    if (line.substr(0, version.size()) == version)
+      Tool = "avrdude " + std::string(line.substr(version.size()));
     const std::size_t at = line.find(firmware);
     const std::size_t colon = line.find(':', at);
     if (at != std::string_view::npos && colon != std::string_view::npos) {
@@ -70,7 +71,8 @@ std::vector<MemoryVerdict> AvrVerdicts(BackupContext& context, const BackupManif
       }
       if (m.Fuse || m.Name == "lock" || m.Name == "signature") {
         if (v.FirstDifference) {
-          v.Note = "differs (chip 0x" + HexBytesText(*chip) + ", backup 0x" + HexBytesText(*backup) + ")";
+          v.Note = "differs (chip 0x" + HexBytesText(*chip) + ", backup 0x" +
+                   HexBytesText(*backup) + ")";
         }
       }
     }
@@ -95,16 +97,18 @@ std::string DeviceName(std::string_view part) {
 
 // What a restore writes of the fuse and lock bytes.
 struct RestoreFusePlan {
-  FuseValues Write;      // the bytes the guard let through, as it writes them
+  FuseValues Write;       // the bytes the guard let through, as it writes them
   bool WriteLock = true;  // false: the guard's question about the lock was declined
-  std::string Kept;      // said at the end when the chip keeps its own fuses
+  std::string Kept;       // said at the end when the chip keeps its own fuses
 };
 
 // The backup's fuse bytes that differ from the chip's (read into chipFolder), and a lock byte
 // that programs bits, through the fuse guard: the same warning, levels and question as F4.
 // nullopt, said, when a backup file does not hold one byte.
-std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context, const BackupManifest& manifest,
-                                                const std::string& folder, const std::string& chipFolder) {
+std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context,
+                                                const BackupManifest& manifest,
+                                                const std::string& folder,
+                                                const std::string& chipFolder) {
   JobHost& host = context.Host;
   const AvrFuseRow& row = *AvrFuseRowOf(manifest.Part);
   const int lockRow = static_cast<int>(FuseRow::Lock);
@@ -147,7 +151,8 @@ std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context, const Ba
     }
   }
   if (wanted.Bytes[lockRow]) {
-    const std::string line = "The lock byte is written last: lock 0x" + HexByte(*wanted.Bytes[lockRow]);
+    const std::string line =
+        "The lock byte is written last: lock 0x" + HexByte(*wanted.Bytes[lockRow]);
     intro += line + "\n";
     Say(host, line);
   }
@@ -173,7 +178,8 @@ void BackupAvr(BackupContext& context) {
   const char* part = AvrDeviceAt(s.Record.AvrFlash.DeviceIndex, kDefaultAvrFlashDevice).PartId;
   const auto folder = AskNewBackupFolder(context, kAvr, s.Record.AvrFlash.FileName, part);
   if (!folder) return;
-  StartJob(host, {"Backup of the AVR chip (" + std::string(part) + ", the F5 dialog's part) into " + *folder,
+  StartJob(host, {"Backup of the AVR chip (" + std::string(part) + ", the F5 dialog's part) into " +
+                      *folder,
                   Separator(53), FirmwareLine(kAvr)});
   AvrVersions versions;
   if (!RunStep(context, kAvr, AvrReadAllCommand(part, s.PortPath, s.Record.IspClockOption, *folder),
@@ -215,11 +221,14 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
   JobHost& host = context.Host;
   const Settings& s = JobSettings(host);
   if (!KnownAvrPart(manifest.Part)) {
-    Say(host, "Restore refused: the manifest's part \"" + manifest.Part + "\" is not in the AVR list.");
+    Say(host,
+        "Restore refused: the manifest's part \"" + manifest.Part + "\" is not in the AVR list.");
     return;
   }
   if (manifest.ReadProtected) {
-    Say(host, "Restore refused: the backup was read from a read-protected chip; its flash and EEPROM are worthless.");
+    Say(host,
+        "Restore refused: the backup was read from a read-protected chip; its flash and EEPROM are "
+        "worthless.");
     return;
   }
   if (!IsUsableBackupFolder(folder)) {
@@ -276,9 +285,10 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
   }
   VerifiedFuses verified(row, fuses->Write);
   Say(host, Separator(53));
-  const bool ran = RunStep(context, kAvr,
-                           AvrRestoreCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, steps, force),
-                           [&verified](std::string_view line) { verified.Line(line); });
+  const bool ran =
+      RunStep(context, kAvr,
+              AvrRestoreCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, steps, force),
+              [&verified](std::string_view line) { verified.Line(line); });
   // A run that ended well verified every byte it wrote; one that failed, those it got to.
   const FuseValues& checked = ran ? fuses->Write : verified.Reached();
   if (AnyByte(checked) && !SayReadBack(host, row, checked, verified.Values())) {
@@ -304,8 +314,8 @@ void CompareAvr(BackupContext& context, const BackupManifest& manifest, const st
     return;
   }
   if (!RunStep(context, kAvr,
-               AvrReadAllCommand(manifest.Part, s.PortPath, s.Record.IspClockOption, scratch->Path(),
-                                 true))) {
+               AvrReadAllCommand(manifest.Part, s.PortPath, s.Record.IspClockOption,
+                                 scratch->Path(), true))) {
     Say(host, "Compare not done: the chip could not be read.");
     return;
   }

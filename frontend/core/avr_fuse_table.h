@@ -30,7 +30,7 @@ enum class ClockFamily {
 };
 
 struct FuseByteData {
-  const char* Memory = nullptr;  // avrdude's memory name; null: the part has no such byte
+  const char* Memory = nullptr;       // avrdude's memory name; null: the part has no such byte
   std::array<const char*, 8> Bits{};  // names, bit 0 first; null: unused
   std::uint8_t Factory = 0xFF;
   std::uint8_t Readable = 0;     // bits avrdude's ISP read carries; 0: not readable

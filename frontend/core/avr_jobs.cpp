@@ -119,8 +119,8 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
   log.AddMessage(command.Display());
   host.ShowEndOfMessages();
   FuseReadback readback(part.Row);
-  CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
-              s.PortPath);
+  CaptureTool(
+      host, command, [&readback](std::string_view line) { readback.Line(line); }, s.PortPath);
   // Saying "done" after a failed write would let the user trust fuses that were never set.
   if (state.LastExitStatus != 0) {
     log.AddMessage("");
@@ -161,8 +161,8 @@ void WriteFuses(JobHost& host) {
   FuseValues wanted;
   for (int r = 0; r < kFuseRowCount; ++r) {
     if (s.Record.Fuse.FuseMask & (1u << r)) {
-      wanted.Bytes[r] = static_cast<std::uint8_t>(std::stoul(*FuseField(s.Record.Fuse, r),
-                                                             nullptr, 16));
+      wanted.Bytes[r] =
+          static_cast<std::uint8_t>(std::stoul(*FuseField(s.Record.Fuse, r), nullptr, 16));
     }
   }
   if (!FirmwareReady(host, kFuseDialogNeed)) return;
@@ -187,8 +187,8 @@ void ReadFuses(JobHost& host) {
   StartJob(host, {command.Display()});
 
   FuseReadback readback(part.Row);
-  CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
-              s.PortPath);
+  CaptureTool(
+      host, command, [&readback](std::string_view line) { readback.Line(line); }, s.PortPath);
   state.Log.AddMessage(Separator(48));
 
   // Only a read that succeeded changes the fields: the next Flash writes what they hold.
@@ -203,7 +203,8 @@ void ReadFuses(JobHost& host) {
   host.ShowEndOfMessages();
   if (!succeeded && readback.NoAnswer() &&
       host.AskWarning("The " + part.Name + " did not answer at -B " +
-                      std::to_string(kFuseBitClock) + ".\nIt may run on a slow clock.\n"
+                      std::to_string(kFuseBitClock) +
+                      ".\nIt may run on a slow clock.\n"
                       "Look for it with Rescue (slower ISP clocks)?")) {
     RescueFuses(host);
   }
@@ -222,8 +223,8 @@ int LookForChip(JobHost& host, const FusePart& part, const FuseValues& asked, Fu
     state.Log.AddMessage(command.Display());
     host.ShowEndOfMessages();
     FuseReadback readback(part.Row);
-    CaptureTool(host, command, [&readback](std::string_view line) { readback.Line(line); },
-                s.PortPath);
+    CaptureTool(
+        host, command, [&readback](std::string_view line) { readback.Line(line); }, s.PortPath);
     if (readback.Succeeded(state.LastExitStatus, asked)) {
       found = readback.Values();
       return bitClock;
@@ -243,9 +244,12 @@ bool SetClockOutput(JobHost& host, const FusePart& part, bool on) {
   state.Log.AddMessage(command.Display());
   host.ShowEndOfMessages();
   bool reached = false;
-  CaptureTool(host, command, [&reached](std::string_view line) {
-    if (line.find("> fosc") != std::string_view::npos) reached = true;
-  }, port);
+  CaptureTool(
+      host, command,
+      [&reached](std::string_view line) {
+        if (line.find("> fosc") != std::string_view::npos) reached = true;
+      },
+      port);
   if (!reached) {
     state.Log.AddMessage(std::string("The clock on D3 could not be switched ") +
                          (on ? "on" : "off") + ": avrdude did not reach its terminal.");
@@ -267,18 +271,19 @@ void RescueFuses(JobHost& host) {
     return;
   }
   if (!FirmwareReady(host, kFuseDialogNeed)) return;
-  StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks",
-                  Separator(62)});
+  StartJob(host, {"Rescue: looking for the " + part.Name + " at slower ISP clocks", Separator(62)});
   FuseValues found;
   int answeredAt = LookForChip(host, part, asked, found);
   log.AddMessage(Separator(48));
   bool clockOn = false;
   if (answeredAt == 0) {
     log.AddMessage("Rescue FAILED: the " + part.Name + " did not answer at any ISP clock.");
-    log.AddMessage("Check the socket and the chip; a chip set to an external clock needs a "
-                   "clock on XTAL1, one set to RSTDISBL cannot be reached over ISP.");
+    log.AddMessage(
+        "Check the socket and the chip; a chip set to an external clock needs a "
+        "clock on XTAL1, one set to RSTDISBL cannot be reached over ISP.");
     host.ShowEndOfMessages();
-    if (!host.AskWarning("The " + part.Name + " did not answer at any ISP clock.\n"
+    if (!host.AskWarning("The " + part.Name +
+                         " did not answer at any ISP clock.\n"
                          "Set for an external clock, it needs a clock on XTAL1:\n"
                          "the AVR Flasher firmware gives one on the Uno's D3.\n"
                          "Wire D3 to the socket's XTAL1 pin, then Yes\n"
@@ -335,9 +340,9 @@ void RescueFuses(JobHost& host) {
                    (clockOn ? " with the clock on D3." : "."));
     host.ShowEndOfMessages();
     FuseValues readBack;
-    if (GuardedWrite(host, part, factory, answeredAt, readBack,
-                     answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) +
-                         "?\n")) {
+    if (GuardedWrite(
+            host, part, factory, answeredAt, readBack,
+            answer + "\nWrite the factory fuses at -B " + std::to_string(answeredAt) + "?\n")) {
       ShowReadValues(s.Record.Fuse, readBack);
       now = readBack;
     }

@@ -49,15 +49,19 @@ CommandLine FuseReadCommand(std::string_view partId, std::string_view port) {
     return FuseReadCommand(*row, port, kFuseBitClock);
   }
   CommandLine c = Head(partId);
-  c.Fixed(" -B 10 -P ").Value(port).Fixed(
-      " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h");
+  c.Fixed(" -B 10 -P ")
+      .Value(port)
+      .Fixed(" -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h");
   return c;
 }
 
 CommandLine FirmwareInstallCommand(std::string_view port, std::string_view imagePath) {
   CommandLine c;
-  c.Fixed("avrdude -c arduino -p m328p -P ").Value(port).Fixed(" -b 115200 -V -U flash:w:")
-      .Value(imagePath).Fixed(":i");
+  c.Fixed("avrdude -c arduino -p m328p -P ")
+      .Value(port)
+      .Fixed(" -b 115200 -V -U flash:w:")
+      .Value(imagePath)
+      .Fixed(":i");
   return c;
 }
 
@@ -71,9 +75,9 @@ FuseWritePlan PlanFuseWrite(std::string_view partId, std::string_view port,
                             const FuseDialogData& data) {
   static const char* const kDefaultMemories[] = {"lfuse", "hfuse", "efuse", "lock"};
   const AvrFuseRow* row = AvrFuseRowOf(partId);
-  const bool single = row != nullptr && std::string_view(row->Bytes[0].Memory != nullptr
-                                                             ? row->Bytes[0].Memory
-                                                             : "") == "fuse";
+  const bool single =
+      row != nullptr &&
+      std::string_view(row->Bytes[0].Memory != nullptr ? row->Bytes[0].Memory : "") == "fuse";
   struct Fuse {
     const std::string& Value;
     const char* Name;
@@ -136,7 +140,10 @@ CommandLine FuseWriteCommand(const AvrFuseRow& row, std::string_view port, int b
   BitClockAndPort(c, port, bitClock);
   for (int r = 0; r < kFuseRowCount; ++r) {
     if (!values.Bytes[r] || row.Bytes[r].Memory == nullptr) continue;
-    c.Fixed(" -U ").Fixed(row.Bytes[r].Memory).Fixed(":w:0x").Value(HexPair(*values.Bytes[r]))
+    c.Fixed(" -U ")
+        .Fixed(row.Bytes[r].Memory)
+        .Fixed(":w:0x")
+        .Value(HexPair(*values.Bytes[r]))
         .Fixed(":m");
   }
   // Read back in the same run: -V leaves the check to us, and a mismatch is named by bit.
@@ -153,7 +160,10 @@ CommandLine ClockOutputCommand(std::string_view partId, std::string_view port, b
   CommandLine c;
   c.Fixed("sh -c ")
       .Value(on ? "printf 'fosc 1M\\nquit\\n' | \"$@\"" : "printf 'fosc off\\nquit\\n' | \"$@\"")
-      .Fixed(" sh avrdude -c stk500v2 -b 115200 -p ").Value(partId).Fixed(" -P ").Value(port)
+      .Fixed(" sh avrdude -c stk500v2 -b 115200 -p ")
+      .Value(partId)
+      .Fixed(" -P ")
+      .Value(port)
       .Fixed(" -F -t");
   return c;
 }
@@ -174,9 +184,9 @@ void FuseReadback::Line(std::string_view line) {
       return;
     }
   }
-  for (std::string_view mark : {"initialization failed", "Device signature = 0x000000",
-                                "device signature = 0x000000", "Invalid device signature",
-                                "target doesn't answer", "device signature = 0xffffff"}) {
+  for (std::string_view mark :
+       {"initialization failed", "Device signature = 0x000000", "device signature = 0x000000",
+        "Invalid device signature", "target doesn't answer", "device signature = 0xffffff"}) {
     if (line.find(mark) != std::string_view::npos) noAnswer_ = true;
   }
   if (failed_ || line.size() < 2 || UpperText(line.substr(0, 2)) != "0X") return;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/core/command_line.h"
 #include "frontend/core/avr_fuse_table.h"
+#include "frontend/core/command_line.h"
 #include "frontend/core/config_record.h"
 #include "frontend/core/fuse_meaning.h"
 

@@ -8,13 +8,19 @@ namespace {
 
 CommandLine AvrHead(std::string_view partId, std::string_view port, std::string_view clockOption) {
   CommandLine c;
-  c.Fixed("avrdude -c stk500v2 -b 115200 -p ").Value(partId).Fixed(" -P ").Value(port)
+  c.Fixed("avrdude -c stk500v2 -b 115200 -p ")
+      .Value(partId)
+      .Fixed(" -P ")
+      .Value(port)
       .Fixed(clockOption);
   return c;
 }
 
 void AddRead(CommandLine& c, std::string_view memory, std::string_view folder) {
-  c.Fixed(" -U ").Fixed(memory).Fixed(":r:").Value(std::string(folder) + "/" + AvrMemoryFile(memory))
+  c.Fixed(" -U ")
+      .Fixed(memory)
+      .Fixed(":r:")
+      .Value(std::string(folder) + "/" + AvrMemoryFile(memory))
       .Fixed(":r");
 }
 

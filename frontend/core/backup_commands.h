@@ -24,8 +24,8 @@ CommandLine AvrIdentityCommand(std::string_view partId, std::string_view port,
 
 struct AvrRestoreStep {
   std::string Memory;
-  std::string File;      // raw file to write, or empty with a Value
-  std::string Value;     // a fuse value "0xE2" written as is
+  std::string File;   // raw file to write, or empty with a Value
+  std::string Value;  // a fuse value "0xE2" written as is
 };
 // Erases the chip, then writes each step in order (the caller puts lock last); avrdude reads
 // every write back. force: the override of a signature that is not the part's.

@@ -25,12 +25,15 @@ std::string HexBytesText(std::string_view bytes) {
   return text;
 }
 
-std::string HexByte(std::uint8_t byte) { return HexBytesText(std::string(1, static_cast<char>(byte))); }
+std::string HexByte(std::uint8_t byte) {
+  return HexBytesText(std::string(1, static_cast<char>(byte)));
+}
 
 std::string HexAddress(std::uint32_t address) {
   static const char digits[] = "0123456789ABCDEF";
   std::string text;
-  for (int shift = address > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += digits[(address >> shift) & 15];
+  for (int shift = address > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+    text += digits[(address >> shift) & 15];
   return "0x" + text;
 }
 
@@ -45,10 +48,11 @@ std::optional<std::string> AskNewBackupFolder(BackupContext& context, BackupFami
                                               std::string_view lastFile, std::string_view part) {
   const std::string date = context.Files.NowUtc().substr(0, 10);
   const std::string offered = DefaultBackupFolder(
-      lastFile, part, date, [&context](const std::string& name) { return context.Files.Exists(name); });
-  const auto answer = context.Prompts.AskText(
-      std::string(FamilyTitle(family)) + " backup",
-      "A new folder for the copy of every memory of the chip:", offered);
+      lastFile, part, date,
+      [&context](const std::string& name) { return context.Files.Exists(name); });
+  const auto answer =
+      context.Prompts.AskText(std::string(FamilyTitle(family)) + " backup",
+                              "A new folder for the copy of every memory of the chip:", offered);
   if (!answer || answer->empty()) return std::nullopt;
   const std::string folder = *answer;
   std::string refusal;
@@ -104,7 +108,8 @@ std::optional<BackupManifest> LoadBackup(BackupContext& context, BackupFamily fa
       Say(host, "Refused: " + f.Name + " (" + f.Memory + ") is missing or cannot be read.");
       good = false;
     } else if (*sum != f.Sha256) {
-      Say(host, "Refused: " + f.Name + " (" + f.Memory + ") has changed since the backup (SHA-256 differs).");
+      Say(host, "Refused: " + f.Name + " (" + f.Memory +
+                    ") has changed since the backup (SHA-256 differs).");
       good = false;
     }
   }
@@ -130,7 +135,8 @@ bool RunStep(BackupContext& context, BackupFamily family, const CommandLine& com
 
 void SayBackupFailed(BackupContext& context, const std::string& folder) {
   if (context.Files.RemoveEmptyFolder(folder)) {
-    Say(context.Host, "Backup FAILED: nothing was read; the new folder " + folder + " is removed again.");
+    Say(context.Host,
+        "Backup FAILED: nothing was read; the new folder " + folder + " is removed again.");
   } else {
     Say(context.Host, "Backup FAILED: " + folder + " holds only what was read, and no manifest.");
   }
@@ -167,14 +173,15 @@ bool SaveManifest(BackupContext& context, const std::string& folder, BackupManif
 
 bool OverrideIdentity(BackupContext& context, const BackupManifest& manifest,
                       std::string_view found) {
-  Say(context.Host, "The chip in the socket (" + std::string(found) + ") is not the one backed up (" +
-                        manifest.Part + ", " + manifest.Signature + ").");
+  Say(context.Host, "The chip in the socket (" + std::string(found) +
+                        ") is not the one backed up (" + manifest.Part + ", " + manifest.Signature +
+                        ").");
   context.Host.ShowEndOfMessages();
-  const auto typed = context.Prompts.AskText(
-      "Another chip",
-      "The chip is not the backup's " + manifest.Part + ".\nTo write it anyway, type " +
-          manifest.Part + ":",
-      "");
+  const auto typed =
+      context.Prompts.AskText("Another chip",
+                              "The chip is not the backup's " + manifest.Part +
+                                  ".\nTo write it anyway, type " + manifest.Part + ":",
+                              "");
   if (typed && *typed == manifest.Part) {
     Say(context.Host, "Written anyway: the part name was typed.");
     return true;
@@ -208,9 +215,15 @@ bool SayVerdicts(JobHost& host, const std::vector<MemoryVerdict>& verdicts,
 void BackupChip(BackupContext& context, BackupFamily family) {
   const JobLabelScope label(std::string(FamilyTitle(family)) + " backup");
   switch (family) {
-    case BackupFamily::Avr: BackupAvr(context); break;
-    case BackupFamily::Pic: BackupPic(context); break;
-    case BackupFamily::Mcs: BackupMcs(context); break;
+    case BackupFamily::Avr:
+      BackupAvr(context);
+      break;
+    case BackupFamily::Pic:
+      BackupPic(context);
+      break;
+    case BackupFamily::Mcs:
+      BackupMcs(context);
+      break;
   }
   context.Host.ShowEndOfMessages();
 }
@@ -219,15 +232,22 @@ void RestoreChip(BackupContext& context, BackupFamily family) {
   const auto folder = AskBackupFolder(context, family, "restore");
   if (!folder) return;
   const JobLabelScope label(std::string(FamilyTitle(family)) + " restore");
-  StartJob(context.Host, {"Restoring the " + std::string(FamilyTitle(family)) + " chip from " + *folder,
-                          Separator(53), FirmwareLine(family)});
+  StartJob(context.Host,
+           {"Restoring the " + std::string(FamilyTitle(family)) + " chip from " + *folder,
+            Separator(53), FirmwareLine(family)});
   const auto manifest = LoadBackup(context, family, *folder);
   if (manifest) {
     context.LastFolder[Index(family)] = *folder;
     switch (family) {
-      case BackupFamily::Avr: RestoreAvr(context, *manifest, *folder); break;
-      case BackupFamily::Pic: RestorePic(context, *manifest, *folder); break;
-      case BackupFamily::Mcs: RestoreMcs(context, *manifest, *folder); break;
+      case BackupFamily::Avr:
+        RestoreAvr(context, *manifest, *folder);
+        break;
+      case BackupFamily::Pic:
+        RestorePic(context, *manifest, *folder);
+        break;
+      case BackupFamily::Mcs:
+        RestoreMcs(context, *manifest, *folder);
+        break;
     }
   } else {
     Say(context.Host, "Restore refused: nothing was written.");
@@ -239,15 +259,22 @@ void CompareChip(BackupContext& context, BackupFamily family) {
   const auto folder = AskBackupFolder(context, family, "compare");
   if (!folder) return;
   const JobLabelScope label(std::string(FamilyTitle(family)) + " compare");
-  StartJob(context.Host, {"Comparing the " + std::string(FamilyTitle(family)) + " chip with " + *folder,
-                          Separator(53), FirmwareLine(family)});
+  StartJob(context.Host,
+           {"Comparing the " + std::string(FamilyTitle(family)) + " chip with " + *folder,
+            Separator(53), FirmwareLine(family)});
   const auto manifest = LoadBackup(context, family, *folder);
   if (manifest) {
     context.LastFolder[Index(family)] = *folder;
     switch (family) {
-      case BackupFamily::Avr: CompareAvr(context, *manifest, *folder); break;
-      case BackupFamily::Pic: ComparePic(context, *manifest, *folder); break;
-      case BackupFamily::Mcs: CompareMcs(context, *manifest, *folder); break;
+      case BackupFamily::Avr:
+        CompareAvr(context, *manifest, *folder);
+        break;
+      case BackupFamily::Pic:
+        ComparePic(context, *manifest, *folder);
+        break;
+      case BackupFamily::Mcs:
+        CompareMcs(context, *manifest, *folder);
+        break;
     }
   } else {
     Say(context.Host, "Compare not done.");

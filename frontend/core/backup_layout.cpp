@@ -8,27 +8,33 @@ namespace qf {
 
 std::string_view FamilyFirmware(BackupFamily family) {
   switch (family) {
-    case BackupFamily::Avr: return "AVR Flasher (STK500v2)";
-    case BackupFamily::Pic: return "Pic16F Flasher";
-    case BackupFamily::Mcs: return "MCS Flasher";
+    case BackupFamily::Avr:
+      return "AVR Flasher (STK500v2)";
+    case BackupFamily::Pic:
+      return "Pic16F Flasher";
+    case BackupFamily::Mcs:
+      return "MCS Flasher";
   }
   return {};
 }
 
 std::string_view FamilyTitle(BackupFamily family) {
   switch (family) {
-    case BackupFamily::Avr: return "AVR";
-    case BackupFamily::Pic: return "PIC";
-    case BackupFamily::Mcs: return "AT89S";
+    case BackupFamily::Avr:
+      return "AVR";
+    case BackupFamily::Pic:
+      return "PIC";
+    case BackupFamily::Mcs:
+      return "AT89S";
   }
   return {};
 }
 
 const std::vector<AvrMemory>& AvrMemories() {
   static const std::vector<AvrMemory> memories = {
-      {"flash", false, true},     {"eeprom", false, true},      {"lfuse", true, true},
-      {"hfuse", true, true},      {"efuse", true, true},        {"fuse", true, true},
-      {"lock", false, true},      {"signature", false, false},  {"calibration", false, false},
+      {"flash", false, true}, {"eeprom", false, true},     {"lfuse", true, true},
+      {"hfuse", true, true},  {"efuse", true, true},       {"fuse", true, true},
+      {"lock", false, true},  {"signature", false, false}, {"calibration", false, false},
   };
   return memories;
 }
@@ -51,7 +57,8 @@ std::string DefaultBackupFolder(std::string_view lastFile, std::string_view part
   // DirectoryPart gives "/" for a file in the root folder.
   const std::string head = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   std::string name = head + base;
-  for (int n = 2; taken && taken(name) && n < 1000; ++n) name = head + base + "-" + std::to_string(n);
+  for (int n = 2; taken && taken(name) && n < 1000; ++n)
+    name = head + base + "-" + std::to_string(n);
   return name;
 }
 
@@ -73,17 +80,17 @@ struct PicCp {
 };
 
 constexpr std::array<PicCp, 23> kPicCp = {{
-    {"pic12f629", 0x0080, 0x0100, true},  {"pic12f675", 0x0080, 0x0100, true},
-    {"pic16f630", 0x0080, 0x0100, true},  {"pic16f676", 0x0080, 0x0100, true},
-    {"pic16f84", 0x3FF0, 0, false},       {"pic16f84a", 0x3FF0, 0, false},
-    {"pic16f87", 0x2000, 0x0100, false},  {"pic16f88", 0x2000, 0x0100, false},
-    {"pic16f627", 0x3C00, 0x0100, false}, {"pic16f628", 0x3C00, 0x0100, false},
+    {"pic12f629", 0x0080, 0x0100, true},   {"pic12f675", 0x0080, 0x0100, true},
+    {"pic16f630", 0x0080, 0x0100, true},   {"pic16f676", 0x0080, 0x0100, true},
+    {"pic16f84", 0x3FF0, 0, false},        {"pic16f84a", 0x3FF0, 0, false},
+    {"pic16f87", 0x2000, 0x0100, false},   {"pic16f88", 0x2000, 0x0100, false},
+    {"pic16f627", 0x3C00, 0x0100, false},  {"pic16f628", 0x3C00, 0x0100, false},
     {"pic16f627a", 0x2000, 0x0100, false}, {"pic16f628a", 0x2000, 0x0100, false},
     {"pic16f648a", 0x2000, 0x0100, false}, {"pic16f684", 0x0040, 0x0080, false},
-    {"pic16f690", 0x0040, 0x0080, false}, {"pic16f877", 0x3030, 0x0100, false},
+    {"pic16f690", 0x0040, 0x0080, false},  {"pic16f877", 0x3030, 0x0100, false},
     {"pic16f877a", 0x2000, 0x0100, false}, {"pic16f882", 0x0040, 0x0080, false},
-    {"pic16f883", 0x0040, 0x0080, false}, {"pic16f884", 0x0040, 0x0080, false},
-    {"pic16f886", 0x0040, 0x0080, false}, {"pic16f887", 0x0040, 0x0080, false},
+    {"pic16f883", 0x0040, 0x0080, false},  {"pic16f884", 0x0040, 0x0080, false},
+    {"pic16f886", 0x0040, 0x0080, false},  {"pic16f887", 0x0040, 0x0080, false},
     {"pic16f887a", 0x2000, 0x0100, false},
 }};
 

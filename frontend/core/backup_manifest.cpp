@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::string_view kHeader = "quillforge-backup 1";
 
-constexpr std::array<std::pair<BackupFamily, std::string_view>, 3> kFamilies = {{
-    {BackupFamily::Avr, "avr"}, {BackupFamily::Pic, "pic"}, {BackupFamily::Mcs, "mcs"}}};
+constexpr std::array<std::pair<BackupFamily, std::string_view>, 3> kFamilies = {
+    {{BackupFamily::Avr, "avr"}, {BackupFamily::Pic, "pic"}, {BackupFamily::Mcs, "mcs"}}};
 
 bool IsHexDigits(std::string_view text) {
   for (char c : text) {
@@ -81,7 +81,8 @@ std::string WriteManifest(const BackupManifest& m) {
   for (const std::string& tool : m.Tools) text += "tool " + tool + "\n";
   text += "firmware " + m.Firmware + "\n";
   text += m.ReadProtected ? "protected yes\n" : "protected no\n";
-  for (const ManifestFile& f : m.Files) text += "file " + f.Memory + " " + f.Name + " " + f.Sha256 + "\n";
+  for (const ManifestFile& f : m.Files)
+    text += "file " + f.Memory + " " + f.Name + " " + f.Sha256 + "\n";
   text += "end\n";
   return text;
 }
@@ -109,7 +110,8 @@ ManifestReading ReadManifest(std::string_view text) {
     if (ended) return fail("text after \"end\"");
     if (!IsPrintableText(line)) return fail("a control character");
     if (lineNumber == 1) {
-      if (line != kHeader) return fail("not a quillforge backup manifest (\"" + std::string(kHeader) + "\" expected)");
+      if (line != kHeader)
+        return fail("not a quillforge backup manifest (\"" + std::string(kHeader) + "\" expected)");
       continue;
     }
     const std::size_t blank = line.find(' ');
@@ -157,9 +159,12 @@ ManifestReading ReadManifest(std::string_view text) {
       const std::vector<std::string_view> words = SplitBlanks(value);
       if (words.size() != 3) return fail("\"file\" takes a memory, a file name and a SHA-256");
       if (!IsWord(words[0])) return fail("the memory name is not one word");
-      if (!IsPlainFileName(words[1])) return fail("\"" + std::string(words[1]) + "\" is not a plain file name");
-      if (words[2].size() != 64 || !IsHexDigits(words[2])) return fail("the SHA-256 is not 64 hexadecimal digits");
-      if (m.File(words[0]) != nullptr) return fail("memory \"" + std::string(words[0]) + "\" twice");
+      if (!IsPlainFileName(words[1]))
+        return fail("\"" + std::string(words[1]) + "\" is not a plain file name");
+      if (words[2].size() != 64 || !IsHexDigits(words[2]))
+        return fail("the SHA-256 is not 64 hexadecimal digits");
+      if (m.File(words[0]) != nullptr)
+        return fail("memory \"" + std::string(words[0]) + "\" twice");
       for (const ManifestFile& f : m.Files) {
         if (f.Name == words[1]) return fail("file \"" + std::string(words[1]) + "\" twice");
       }
@@ -170,7 +175,8 @@ ManifestReading ReadManifest(std::string_view text) {
   }
   ++lineNumber;
   if (!ended) return fail("no \"end\" line; the file is cut short");
-  if (!family || !part || !signature) return fail("\"family\", \"part\" and \"signature\" are needed");
+  if (!family || !part || !signature)
+    return fail("\"family\", \"part\" and \"signature\" are needed");
   if (m.Files.empty()) return fail("no \"file\" line");
   reading.Manifest = std::move(m);
   return reading;

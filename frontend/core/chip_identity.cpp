@@ -64,7 +64,8 @@ void AvrIdentityReader::Line(std::string_view line) {
   ChipIdentity identity;
   identity.Signature = signature;
   identity.Name = SignatureText(signature);
-  const bool blank = signature == AvrSignature{0, 0, 0} || signature == AvrSignature{0xFF, 0xFF, 0xFF};
+  const bool blank =
+      signature == AvrSignature{0, 0, 0} || signature == AvrSignature{0xFF, 0xFF, 0xFF};
   identity.What = blank ? ChipIdentity::Kind::NoChip : ChipIdentity::Kind::Named;
   constexpr std::string_view kGuess = "(probably ";
   if (const std::size_t guess = digits.find(kGuess); !blank && guess != std::string_view::npos) {
@@ -86,8 +87,8 @@ void PicIdentityReader::Line(std::string_view line) {
     identity_.What = ChipIdentity::Kind::NoChip;
   } else if (line.find("does not have an identifier") != std::string_view::npos) {
     identity_.What = ChipIdentity::Kind::NoIdentity;
-  } else if (const std::size_t but = line.find(" but found "); but != std::string_view::npos &&
-                                                                 line.substr(0, 10) == "Expecting ") {
+  } else if (const std::size_t but = line.find(" but found ");
+             but != std::string_view::npos && line.substr(0, 10) == "Expecting ") {
     identity_.What = ChipIdentity::Kind::Named;
     identity_.Expected = std::string(line.substr(10, but - 10));
     identity_.Name = std::string(Trimmed(line.substr(but + 11)));
@@ -145,7 +146,8 @@ IdentifyOutcome AvrIdentifyOutcome(const ChipIdentity& identity, std::string_vie
     }
     case ChipIdentity::Kind::NoChip:
       // avrdude's lines above show what it read (000000, ffffff).
-      outcome.Text = "no chip answers: empty socket, or a clock too slow for " + ClockName(clockOption);
+      outcome.Text =
+          "no chip answers: empty socket, or a clock too slow for " + ClockName(clockOption);
       break;
     default:
       break;  // the tool's own verdict says it

@@ -32,7 +32,7 @@ inline constexpr std::array<std::string_view, 7> kPortPaths = {
     "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyACM0",
     "/dev/ttyACM1", "/dev/ttyACM2", "/dev/ttyS0"};
 inline constexpr std::array<std::string_view, 4> kIspClockOptions = {" -B 1", " -B 5", " -B 10",
-                                                                      " -B 20"};
+                                                                     " -B 20"};
 
 struct FuseDialogData {
   std::uint32_t DeviceIndex = kDefaultFuseDevice;

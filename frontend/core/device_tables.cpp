@@ -84,30 +84,10 @@ const std::array<AvrDevice, kAvrDeviceCount> kAvrDevices = {{
 // clang-format on
 
 const std::array<const char*, kPicDeviceCount> kPicDeviceNames = {
-    "pic12f629",
-    "pic12f675",
-    "pic16f630",
-    "pic16f676",
-    "pic16f84",
-    "pic16f84a",
-    "pic16f87",
-    "pic16f88",
-    "pic16f627",
-    "pic16f627a",
-    "pic16f628",
-    "pic16f628a",
-    "pic16f648a",
-    "pic16f684",
-    "pic16f690",
-    "pic16f877",
-    "pic16f877a",
-    "pic16f882",
-    "pic16f883",
-    "pic16f884",
-    "pic16f886",
-    "pic16f887",
-    "pic16f887a",
-    "auto-detect",
+    "pic12f629",  "pic12f675", "pic16f630", "pic16f676",  "pic16f84",   "pic16f84a",
+    "pic16f87",   "pic16f88",  "pic16f627", "pic16f627a", "pic16f628",  "pic16f628a",
+    "pic16f648a", "pic16f684", "pic16f690", "pic16f877",  "pic16f877a", "pic16f882",
+    "pic16f883",  "pic16f884", "pic16f886", "pic16f887",  "pic16f887a", "auto-detect",
 };
 
 std::vector<std::string> BuildAvrDeviceList() {

@@ -34,11 +34,13 @@ std::vector<std::string> BuildPicDeviceList();
 
 // Between a PIC's stored index and its place in the list box, for a table of count entries;
 // both are the identity while auto-detect is the table's last entry.
-constexpr std::uint32_t PicListPosition(std::uint32_t storedIndex, std::uint32_t count = kPicDeviceCount) {
+constexpr std::uint32_t PicListPosition(std::uint32_t storedIndex,
+                                        std::uint32_t count = kPicDeviceCount) {
   if (storedIndex < kPicAutoDetect) return storedIndex;
   return storedIndex == kPicAutoDetect ? count - 1 : storedIndex - 1;
 }
-constexpr std::uint32_t PicStoredIndex(std::uint32_t listPosition, std::uint32_t count = kPicDeviceCount) {
+constexpr std::uint32_t PicStoredIndex(std::uint32_t listPosition,
+                                       std::uint32_t count = kPicDeviceCount) {
   if (listPosition < kPicAutoDetect) return listPosition;
   return listPosition == count - 1 ? kPicAutoDetect : listPosition + 1;
 }

@@ -164,12 +164,12 @@ std::string FullName(std::string_view folder, std::string_view name, std::string
 
 }  // namespace
 
-std::string TypedFileName(std::string_view typed, std::string_view previous,
-                          std::string_view home, std::string_view workingFolder) {
+std::string TypedFileName(std::string_view typed, std::string_view previous, std::string_view home,
+                          std::string_view workingFolder) {
   if (typed.empty() || typed == previous) return std::string(typed);
   // The root's own files have an empty directory part.
-  const std::string folder = previous.starts_with('/') ? "/" + DirectoryPart(previous)
-                                                       : std::string(workingFolder);
+  const std::string folder =
+      previous.starts_with('/') ? "/" + DirectoryPart(previous) : std::string(workingFolder);
   return PlainPath(FullName(folder, typed, home));
 }
 

@@ -53,8 +53,8 @@ struct ChooserStep {
 // line: "~" and "~/..." start at home, a relative name counts from the folder of the name it
 // replaces (from workingFolder when that one has none), and the path is made plain. An empty
 // name, or the previous one unchanged, stays as it is.
-std::string TypedFileName(std::string_view typed, std::string_view previous,
-                          std::string_view home, std::string_view workingFolder);
+std::string TypedFileName(std::string_view typed, std::string_view previous, std::string_view home,
+                          std::string_view workingFolder);
 
 ChooserStep StepForName(std::string_view folder, std::string_view name, std::string_view home,
                         const std::function<bool(const std::string&)>& isFolder);

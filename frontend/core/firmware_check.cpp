@@ -45,16 +45,19 @@ CommandLine FirmwareProbeCommand(const std::string& portPath) {
   return command;
 }
 
-FirmwareJudgement JudgeFirmwareProbe(const FirmwareNeed& need, int exitStatus, std::string_view output) {
+FirmwareJudgement JudgeFirmwareProbe(const FirmwareNeed& need, int exitStatus,
+                                     std::string_view output) {
   if (exitStatus == kProbeNoAnswer) {
-    return {true, "No answer to the firmware probe: is JP3 fitted? The job runs, in case the Uno "
-                  "runs a firmware that does not know the probe."};
+    return {true,
+            "No answer to the firmware probe: is JP3 fitted? The job runs, in case the Uno "
+            "runs a firmware that does not know the probe."};
   }
   if (exitStatus != kProbeFound) return {};  // no unoprobe, or it could not use the port
   const std::string_view line = output.substr(0, output.find('\n'));
   const FirmwareName* found = NameOfKind(line.substr(0, line.find(' ')));
   if (found == nullptr || found->Kind == NameOf(need.Firmware).Kind) return {};
-  return {false, "Not started: the Uno runs " + std::string(found->Running) + ": " + InstallHint(need)};
+  return {false,
+          "Not started: the Uno runs " + std::string(found->Running) + ": " + InstallHint(need)};
 }
 
 bool FirmwareReady(JobHost& host, const FirmwareNeed& need) {
@@ -62,12 +65,13 @@ bool FirmwareReady(JobHost& host, const FirmwareNeed& need) {
   state.StartNotes.clear();
   std::string output;
   const RunResult result =
-      host.System().Run(FirmwareProbeCommand(JobSettings(host).PortPath).Words(), OutputMode::Merged,
-                        [&output](std::string_view chunk) { output += chunk; });
+      host.System().Run(FirmwareProbeCommand(JobSettings(host).PortPath).Words(),
+                        OutputMode::Merged, [&output](std::string_view chunk) { output += chunk; });
   // Without unoprobe the job goes on as it always did.
   if (result.StartError) return true;
-  FirmwareJudgement judgement = result.StopAsked ? FirmwareJudgement{false, std::string(kCheckStopped)}
-                                                 : JudgeFirmwareProbe(need, result.ExitStatus, output);
+  FirmwareJudgement judgement = result.StopAsked
+                                    ? FirmwareJudgement{false, std::string(kCheckStopped)}
+                                    : JudgeFirmwareProbe(need, result.ExitStatus, output);
   if (judgement.RunJob) {
     if (judgement.Line) state.StartNotes.push_back(*judgement.Line);
     return true;

@@ -40,7 +40,8 @@ struct FirmwareJudgement {
 };
 
 // What the probe's exit status and output mean for a job that needs `need`.
-FirmwareJudgement JudgeFirmwareProbe(const FirmwareNeed& need, int exitStatus, std::string_view output);
+FirmwareJudgement JudgeFirmwareProbe(const FirmwareNeed& need, int exitStatus,
+                                     std::string_view output);
 
 // Runs the probe on the settings' port. False when the job must not start: its Messages and
 // verdict then say why and how to mend it. A line for a job that runs comes first in its

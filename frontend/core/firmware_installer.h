@@ -9,8 +9,8 @@
 namespace qf {
 
 struct FirmwareToInstall {
-  std::string_view InstallLine;                // "Installing new firmware: ..."
-  std::span<const std::string_view> Records;   // Intel HEX records; empty: not in this build
+  std::string_view InstallLine;               // "Installing new firmware: ..."
+  std::span<const std::string_view> Records;  // Intel HEX records; empty: not in this build
 };
 
 // Asks to remove jumper JP3 first. Appends to the Messages log (an earlier job's lines stay).

@@ -13,8 +13,8 @@ std::string BitChange(const FuseByteData& data, int bit, bool nowProgrammed) {
                      (nowProgrammed ? " programmed" : " unprogrammed");
   const std::string_view meaning = BitMeaning(data.Bits[bit]);
   if (!meaning.empty()) {
-    line += nowProgrammed ? " (" + std::string(meaning) + ")"
-                          : " (" + std::string(meaning) + ": off)";
+    line +=
+        nowProgrammed ? " (" + std::string(meaning) + ")" : " (" + std::string(meaning) + ": off)";
   }
   return line;
 }
@@ -27,8 +27,7 @@ void Refuse(FuseWriteCheck& check, std::string why) {
   check.Refusal = std::move(why);
 }
 
-void CheckClock(const AvrFuseRow& row, std::uint8_t from, std::uint8_t to,
-                FuseWriteCheck& check) {
+void CheckClock(const AvrFuseRow& row, std::uint8_t from, std::uint8_t to, FuseWriteCheck& check) {
   const auto before = DecodeClock(row, from);
   const auto after = DecodeClock(row, to);
   if (!before || !after || before->Text() == after->Text()) return;
@@ -109,9 +108,9 @@ FuseWriteCheck CheckFuseWrite(const AvrFuseRow& row, const std::string& deviceNa
       if (data.Bits[bit] == nullptr || Programmed(from, bit) == Programmed(value, bit)) continue;
       const bool nowProgrammed = Programmed(value, bit);
       if (((data.Writable >> bit) & 1) == 0) {
-        Refuse(check, std::string(data.Bits[bit]) + " cannot be changed over ISP: " +
-                          data.Memory + " " + HexPair(value) + " would change it (the chip has " +
-                          HexPair(from) + ").");
+        Refuse(check, std::string(data.Bits[bit]) + " cannot be changed over ISP: " + data.Memory +
+                          " " + HexPair(value) + " would change it (the chip has " + HexPair(from) +
+                          ").");
         continue;
       }
       check.Changes.push_back(BitChange(data, bit, nowProgrammed));
@@ -126,7 +125,8 @@ FuseWriteCheck CheckFuseWrite(const AvrFuseRow& row, const std::string& deviceNa
                                 std::string(BitMeaning(data.Bits[bit])));
         Raise(check, GuardLevel::Danger);
       } else if (data.LocksMemory & mask) {
-        check.Dangers.push_back(std::string(data.Bits[bit]) + ": flash and EEPROM locked until "
+        check.Dangers.push_back(std::string(data.Bits[bit]) +
+                                ": flash and EEPROM locked until "
                                 "a chip erase, which also erases the flash");
         Raise(check, GuardLevel::Danger);
       }
@@ -186,8 +186,8 @@ std::vector<std::string> ReadBackMismatches(const AvrFuseRow& row, const FuseVal
     const std::uint8_t got = *readBack.Bytes[r];
     const std::uint8_t compared = NamedBits(data) & data.Readable;
     if (((want ^ got) & compared) == 0) continue;
-    std::string line = std::string(data.Memory) + " reads back " + HexPair(got) + ", not " +
-                       HexPair(want) + ":";
+    std::string line =
+        std::string(data.Memory) + " reads back " + HexPair(got) + ", not " + HexPair(want) + ":";
     for (int bit = 0; bit < 8; ++bit) {
       if ((((want ^ got) & compared) >> bit) & 1) {
         line += std::string(" ") + data.Bits[bit] +

@@ -19,11 +19,12 @@ struct ClockSetting {
 using K = ClockKind;
 
 // The crystal ranges by CKSEL3..1, as the m48-m328, tiny and newer mega datasheets give them.
-#define QF_CRYSTAL_RANGES                                                        \
-  {8, 9, K::Crystal, "external crystal 0.4-0.9 MHz", 400000, 0},                 \
-      {10, 11, K::Crystal, "external crystal 0.9-3 MHz", 900000, 0},             \
-      {12, 13, K::Crystal, "external crystal 3-8 MHz", 3000000, 0},              \
-      {14, 15, K::Crystal, "external crystal 8-16 MHz", 8000000, 0}
+#define QF_CRYSTAL_RANGES                                             \
+  {8, 9, K::Crystal, "external crystal 0.4-0.9 MHz", 400000, 0},      \
+      {10, 11, K::Crystal, "external crystal 0.9-3 MHz", 900000, 0},  \
+      {12, 13, K::Crystal, "external crystal 3-8 MHz", 3000000, 0}, { \
+    14, 15, K::Crystal, "external crystal 8-16 MHz", 8000000, 0       \
+  }
 
 // ATmega48/88/168/328P, 164P-1284P, 640-2561 (datasheet "Device Clocking Options Select").
 constexpr ClockSetting kMega328[] = {
@@ -121,16 +122,26 @@ constexpr std::pair<const ClockSetting*, std::size_t> Table(const ClockSetting (
 
 std::pair<const ClockSetting*, std::size_t> SettingsOf(ClockFamily family) {
   switch (family) {
-    case ClockFamily::Mega328: return Table(kMega328);
-    case ClockFamily::Tiny85: return Table(kTiny85);
-    case ClockFamily::Tiny84: return Table(kTiny84);
-    case ClockFamily::Tiny861: return Table(kTiny861);
-    case ClockFamily::Tiny2313: return Table(kTiny2313);
-    case ClockFamily::Tiny13: return Table(kTiny13);
-    case ClockFamily::Tiny88: return Table(kTiny88);
-    case ClockFamily::Mega8: return Table(kMega8);
-    case ClockFamily::CrystalOrRc: return Table(kCrystalOrRc);
-    case ClockFamily::Unknown: break;
+    case ClockFamily::Mega328:
+      return Table(kMega328);
+    case ClockFamily::Tiny85:
+      return Table(kTiny85);
+    case ClockFamily::Tiny84:
+      return Table(kTiny84);
+    case ClockFamily::Tiny861:
+      return Table(kTiny861);
+    case ClockFamily::Tiny2313:
+      return Table(kTiny2313);
+    case ClockFamily::Tiny13:
+      return Table(kTiny13);
+    case ClockFamily::Tiny88:
+      return Table(kTiny88);
+    case ClockFamily::Mega8:
+      return Table(kMega8);
+    case ClockFamily::CrystalOrRc:
+      return Table(kCrystalOrRc);
+    case ClockFamily::Unknown:
+      break;
   }
   return {nullptr, 0};
 }
@@ -152,8 +163,9 @@ struct NamedMeaning {
 constexpr NamedMeaning kMeanings[] = {
     {"RSTDISBL", "the reset pin becomes an I/O pin; this shield can never program the chip again"},
     {"RSTDSBL", "the reset pin becomes an I/O pin; this shield can never program the chip again"},
-    {"DWEN", "debugWIRE takes the reset pin; ISP is blocked until debugWIRE is turned off, "
-             "which this shield cannot do"},
+    {"DWEN",
+     "debugWIRE takes the reset pin; ISP is blocked until debugWIRE is turned off, "
+     "which this shield cannot do"},
     {"SPIEN", "serial programming enabled (ISP cannot change it)"},
     {"CKDIV8", "clock divided by 8"},
     {"CKOUT", "clock output on CLKO"},

@@ -10,7 +10,8 @@ void SelectHexFileInto(JobHost& host, std::string& fileName) {
   host.System().InDirectory(DirectoryPart(fileName), [&] { chosen = host.SelectHexFile(); });
   if (chosen.size() > kMaxTextLength) {
     // The settings keep at most 255 characters; a cut path would name another file.
-    host.ShowInfo("The path of that file is longer\nthan 255 characters;\nplease move it to a shorter path.");
+    host.ShowInfo(
+        "The path of that file is longer\nthan 255 characters;\nplease move it to a shorter path.");
   } else if (!chosen.empty()) {
     fileName = std::move(chosen);
   }
@@ -19,7 +20,8 @@ void SelectHexFileInto(JobHost& host, std::string& fileName) {
 bool MayReadInto(JobHost& host, const std::string& fileName) {
   if (fileName.empty()) return false;
   if (!host.System().FileExists(fileName)) return true;
-  return host.AskWarning(FileNameOnly(fileName) + "\nalready exists. Do you want\nto overwrite it ?");
+  return host.AskWarning(FileNameOnly(fileName) +
+                         "\nalready exists. Do you want\nto overwrite it ?");
 }
 
 }  // namespace qf

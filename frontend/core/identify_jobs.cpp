@@ -24,13 +24,14 @@ template <typename Reader, typename Judge>
 void Identify(JobHost& host, const CommandLine& command, const std::string& port, Reader& reader,
               Judge judge, std::uint32_t* index) {
   std::optional<std::uint32_t> select;
-  RunJudgedJob(host, {"Identifying the chip in the socket", Separator(53)}, command, port, kIdentify,
-               [&reader](std::string_view line) { reader.Line(line); },
-               [&](const RunResult& result) {
-                 const IdentifyOutcome outcome = judge(result);
-                 select = outcome.Select;
-                 return JobOutcome{outcome.Text, outcome.Found};
-               });
+  RunJudgedJob(
+      host, {"Identifying the chip in the socket", Separator(53)}, command, port, kIdentify,
+      [&reader](std::string_view line) { reader.Line(line); },
+      [&](const RunResult& result) {
+        const IdentifyOutcome outcome = judge(result);
+        select = outcome.Select;
+        return JobOutcome{outcome.Text, outcome.Found};
+      });
   if (select && index != nullptr) *index = *select;
 }
 
@@ -41,13 +42,15 @@ void IdentifyAvr(JobHost& host, AvrList list) {
   const bool fuses = list == AvrList::Fuses;
   std::uint32_t& index = fuses ? s.Record.Fuse.DeviceIndex : s.Record.AvrFlash.DeviceIndex;
   const AvrDevice& device = AvrDeviceAt(index, fuses ? kDefaultFuseDevice : kDefaultAvrFlashDevice);
-  const std::string clock = fuses ? " -B " + std::to_string(kFuseBitClock) : s.Record.IspClockOption;
+  const std::string clock =
+      fuses ? " -B " + std::to_string(kFuseBitClock) : s.Record.IspClockOption;
   if (!FirmwareReady(host, fuses ? kFuseDialogNeed : kAvrFlashNeed)) return;
   JobLabelScope label(fuses ? "F4 AVR identify" : "F5 AVR identify");
   AvrIdentityReader reader;
-  Identify(host, AvrIdentifyCommand(device.PartId, s.PortPath, clock), s.PortPath, reader,
-           [&reader, &clock](const RunResult&) { return AvrIdentifyOutcome(reader.Identity(), clock); },
-           &index);
+  Identify(
+      host, AvrIdentifyCommand(device.PartId, s.PortPath, clock), s.PortPath, reader,
+      [&reader, &clock](const RunResult&) { return AvrIdentifyOutcome(reader.Identity(), clock); },
+      &index);
 }
 
 void IdentifyPic(JobHost& host) {
@@ -56,9 +59,10 @@ void IdentifyPic(JobHost& host) {
   JobLabelScope label("F6 PIC identify");
   PicIdentityReader reader;
   // Without -d the chip is asked; a named part would only be checked.
-  Identify(host, PicIdentityCommand("", s.PortPath), s.PortPath, reader,
-           [&reader](const RunResult&) { return PicIdentifyOutcome(reader.Identity()); },
-           &s.Record.Pic.DeviceIndex);
+  Identify(
+      host, PicIdentityCommand("", s.PortPath), s.PortPath, reader,
+      [&reader](const RunResult&) { return PicIdentifyOutcome(reader.Identity()); },
+      &s.Record.Pic.DeviceIndex);
 }
 
 void IdentifyMcs(JobHost& host) {
@@ -66,11 +70,12 @@ void IdentifyMcs(JobHost& host) {
   if (!FirmwareReady(host, kMcsFlashNeed)) return;
   JobLabelScope label("F7 MCS identify");
   McsIdentityReader reader;
-  Identify(host, McsIdentifyCommand(s.PortPath), s.PortPath, reader,
-           [&reader](const RunResult& result) {
-             return McsIdentifyOutcome(reader.Identity(result.ExitStatus));
-           },
-           nullptr);
+  Identify(
+      host, McsIdentifyCommand(s.PortPath), s.PortPath, reader,
+      [&reader](const RunResult& result) {
+        return McsIdentifyOutcome(reader.Identity(result.ExitStatus));
+      },
+      nullptr);
 }
 
 }  // namespace qf

@@ -66,17 +66,16 @@ bool FileChosen(JobHost& host, const std::string& fileName) {
 }
 
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command, const std::string& portPath,
-                const JobAction& action) {
+                const CommandLine& command, const std::string& portPath, const JobAction& action) {
   std::vector<std::string_view> lines(header);
   lines.push_back(command.Display());
   StartJob(host, lines);
   ToolHints hints;
-  const RunResult result =
-      CaptureTool(host, command, [&hints](std::string_view line) { hints.Line(line); }, portPath);
+  const RunResult result = CaptureTool(
+      host, command, [&hints](std::string_view line) { hints.Line(line); }, portPath);
   const std::vector<std::string> words = command.Words();
-  EndJob(host, action, words.empty() ? std::string_view{} : std::string_view{words.front()},
-         result, hints);
+  EndJob(host, action, words.empty() ? std::string_view{} : std::string_view{words.front()}, result,
+         hints);
   host.ShowEndOfMessages();
 }
 

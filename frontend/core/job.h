@@ -32,15 +32,14 @@ void StartJob(JobHost& host, const std::vector<std::string_view>& lines,
 // tool fails on a port (portPath) that is missing or closed to the user, a line below the
 // tool's own says so; so do lines for a tool stopped from the keyboard. Returns how it ended.
 RunResult CaptureTool(JobHost& host, const CommandLine& command,
-                 const std::function<void(std::string_view)>& onLine = {},
-                 const std::string& portPath = {});
+                      const std::function<void(std::string_view)>& onLine = {},
+                      const std::string& portPath = {});
 
 // Most jobs whole: StartJob with the header lines and the command line, the tool's output (and
 // a hint about portPath, as CaptureTool gives it), the hints the output points to and the
 // verdict of action, the end shown.
 void RunToolJob(JobHost& host, std::initializer_list<std::string_view> header,
-                const CommandLine& command, const std::string& portPath,
-                const JobAction& action);
+                const CommandLine& command, const std::string& portPath, const JobAction& action);
 
 // After a job's run: the hints, then the verdict line, which also becomes State().Verdict.
 void EndJob(JobHost& host, const JobAction& action, std::string_view program,

@@ -1,6 +1,5 @@
 #include "frontend/core/job_record.h"
 
-
 namespace qf {
 
 namespace {
@@ -65,7 +64,10 @@ JobSubject DescribeJob(const std::vector<std::string>& words) {
         if (subject.File.empty()) subject.File = UploadFile(spec);
       }
     }
-    subject.Dialog = installer ? "Firmwares" : flash ? "F5 AVR flash" : fuses ? "F4 AVR fuses" : "AVR";
+    subject.Dialog = installer ? "Firmwares"
+                     : flash   ? "F5 AVR flash"
+                     : fuses   ? "F4 AVR fuses"
+                               : "AVR";
   } else if (tool == "ardpicprog") {
     subject.Dialog = "F6 PIC flash";
     for (std::size_t i = 1; i + 1 < words.size(); ++i) {
@@ -84,12 +86,13 @@ JobSubject DescribeJob(const std::vector<std::string>& words) {
 
 std::string JobVerdict(int exitStatus, bool started) {
   if (!started) return "not started";
-  if (exitStatus > 128 && exitStatus < 128 + 65) return "signal " + std::to_string(exitStatus - 128);
+  if (exitStatus > 128 && exitStatus < 128 + 65)
+    return "signal " + std::to_string(exitStatus - 128);
   return "exit " + std::to_string(exitStatus);
 }
 
-std::string JobRecordLine(std::string_view time, const JobSubject& subject,
-                          std::string_view sha256, std::string_view verdict, double seconds) {
+std::string JobRecordLine(std::string_view time, const JobSubject& subject, std::string_view sha256,
+                          std::string_view verdict, double seconds) {
   const long tenths = seconds > 0 ? static_cast<long>(seconds * 10 + 0.5) : 0;
   const std::string duration = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
   return Clean(time) + "\t" + Clean(subject.Dialog) + "\t" + Clean(subject.Part) + "\t" +

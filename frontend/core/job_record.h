@@ -37,7 +37,7 @@ std::string JobVerdict(int exitStatus, bool started);
 
 // One line of the log, fields separated by tabs (a tab or line end in a field becomes a blank):
 // time, dialog, part, file, SHA-256 of the file (or "-"), verdict, seconds.
-std::string JobRecordLine(std::string_view time, const JobSubject& subject,
-                          std::string_view sha256, std::string_view verdict, double seconds);
+std::string JobRecordLine(std::string_view time, const JobSubject& subject, std::string_view sha256,
+                          std::string_view verdict, double seconds);
 
 }  // namespace qf

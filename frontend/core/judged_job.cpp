@@ -34,10 +34,12 @@ void RunJudgedJob(JobHost& host, const std::vector<std::string>& header, const C
       },
       portPath);
   const std::vector<std::string> words = command.Words();
-  const std::string_view program = words.empty() ? std::string_view{} : std::string_view{words.front()};
+  const std::string_view program =
+      words.empty() ? std::string_view{} : std::string_view{words.front()};
   MessageLog& log = host.State().Log;
   for (const std::string& line : hints.For(action, result)) log.AddMessage(line);
-  const std::vector<std::string> verdict = JudgedVerdictLines(action, program, result, judge(result));
+  const std::vector<std::string> verdict =
+      JudgedVerdictLines(action, program, result, judge(result));
   for (const std::string& line : verdict) log.AddMessage(line);
   host.State().Verdict = verdict.back();
   host.ShowEndOfMessages();

@@ -39,7 +39,8 @@ std::optional<std::string> ReadMcsInto(BackupContext& context, const std::string
 }
 
 MemoryVerdict McsVerdict(const MemoryImage& backup, const MemoryImage& chip) {
-  return {"flash", FirstDifference(backup, chip, 0, std::max(ImageEnd(backup), ImageEnd(chip))), {}};
+  return {
+      "flash", FirstDifference(backup, chip, 0, std::max(ImageEnd(backup), ImageEnd(chip))), {}};
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ void BackupMcs(BackupContext& context) {
   if (!SaveManifest(context, *folder, manifest)) return;
   context.LastFolder[static_cast<std::size_t>(kMcs)] = *folder;
   Say(host, Separator(53));
-  Say(host, "Backup done: " + *folder + "/" + std::string(kManifestName) + " (" + *name + ", flash)");
+  Say(host,
+      "Backup done: " + *folder + "/" + std::string(kManifestName) + " (" + *name + ", flash)");
 }
 
 void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {
@@ -77,7 +79,8 @@ void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const st
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   if (file == nullptr || !scratch) {
-    Say(host, "Restore not started: " + (file == nullptr ? std::string("the manifest names no flash file") : error));
+    Say(host, "Restore not started: " +
+                  (file == nullptr ? std::string("the manifest names no flash file") : error));
     return;
   }
   const std::string back = scratch->Path() + "/" + std::string(kMcsImageFile);
@@ -92,7 +95,8 @@ void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const st
   // hexmuleide erases the chip and writes from address 0 to the file's end, so the erased
   // tail of the copy is left out (at least one byte stays, or nothing would be erased).
   const std::string trimmed = scratch->Path() + "/restore.hex";
-  if (std::string why = context.Files.Write(trimmed, IntelHexText(*backup, std::max<std::uint32_t>(UsedEnd(*backup), 1)));
+  if (std::string why = context.Files.Write(
+          trimmed, IntelHexText(*backup, std::max<std::uint32_t>(UsedEnd(*backup), 1)));
       !why.empty()) {
     Say(host, "Restore not started: " + trimmed + ": " + why);
     return;
@@ -109,7 +113,8 @@ void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const st
     Say(host, "Restore written, NOT verified: the chip could not be read back.");
     return;
   }
-  SayVerdicts(host, {McsVerdict(*backup, *chip)}, "Restore done and verified: the chip equals the backup.",
+  SayVerdicts(host, {McsVerdict(*backup, *chip)},
+              "Restore done and verified: the chip equals the backup.",
               "Restore FAILED verification in: ");
 }
 
@@ -119,7 +124,8 @@ void CompareMcs(BackupContext& context, const BackupManifest& manifest, const st
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   if (file == nullptr || !scratch) {
-    Say(host, "Compare not started: " + (file == nullptr ? std::string("the manifest names no flash file") : error));
+    Say(host, "Compare not started: " +
+                  (file == nullptr ? std::string("the manifest names no flash file") : error));
     return;
   }
   const std::string back = scratch->Path() + "/" + std::string(kMcsImageFile);
@@ -128,7 +134,8 @@ void CompareMcs(BackupContext& context, const BackupManifest& manifest, const st
     Say(host, "Compare not done: the chip could not be read.");
     return;
   }
-  if (*found != manifest.Signature) Say(host, "The chip is an " + *found + ", the backup is of an " + manifest.Part + ".");
+  if (*found != manifest.Signature)
+    Say(host, "The chip is an " + *found + ", the backup is of an " + manifest.Part + ".");
   const auto backup = LoadHexImage(context, folder + "/" + file->Name);
   const auto chip = LoadHexImage(context, back);
   if (!backup || !chip) return;

@@ -45,7 +45,8 @@ std::optional<MemoryImage> ParseIntelHex(std::string_view text, std::string& err
     const std::size_t count = record.Data.size();
     switch (type) {
       case 0:
-        for (std::size_t i = 0; i < count; ++i) image[base + offset + static_cast<std::uint32_t>(i)] = data[i];
+        for (std::size_t i = 0; i < count; ++i)
+          image[base + offset + static_cast<std::uint32_t>(i)] = data[i];
         break;
       case 1:
         return image;
@@ -109,7 +110,9 @@ class HexWriter {
   void Data(std::uint32_t at, const std::vector<std::uint8_t>& data) {
     if ((at >> 16) != segment_) {
       segment_ = at >> 16;
-      Record(4, 0, {static_cast<std::uint8_t>(segment_ >> 8), static_cast<std::uint8_t>(segment_ & 0xFF)});
+      Record(
+          4, 0,
+          {static_cast<std::uint8_t>(segment_ >> 8), static_cast<std::uint8_t>(segment_ & 0xFF)});
     }
     Record(0, static_cast<std::uint16_t>(at & 0xFFFF), data);
   }

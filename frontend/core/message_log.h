@@ -12,8 +12,9 @@ class MessageLog {
  public:
   static constexpr std::size_t kSlots = 300;
 
-  // Adds a line, cut to 255 bytes without splitting a character. When all slots are in use the oldest lines give way,
-  // because a tool's errors come last; the first slot then says how many were left out.
+  // Adds a line, cut to 255 bytes without splitting a character. When all slots are in use the
+  // oldest lines give way, because a tool's errors come last; the first slot then says how many
+  // were left out.
   void AddMessage(std::string_view text);
   void ClearMessages();
 

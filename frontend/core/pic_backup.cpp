@@ -32,7 +32,8 @@ struct PicDeviceLine {
     const std::size_t at = line.find(key);
     if (at == std::string_view::npos) return 0;
     std::uint32_t n = 0;
-    for (std::size_t i = at + key.size(); i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    for (std::size_t i = at + key.size(); i < line.size() && line[i] >= '0' && line[i] <= '9';
+         ++i) {
       n = n * 10 + static_cast<std::uint32_t>(line[i] - '0');
     }
     return n;
@@ -53,16 +54,16 @@ struct PicDeviceLine {
       if (!rest.empty() && rest.back() == '.') rest.remove_suffix(1);
       Found = std::string(rest);
     }
-    if (line.substr(0, 9) == "quillpic " || line.substr(0, 11) == "ardpicprog ") Version = std::string(line);
+    if (line.substr(0, 9) == "quillpic " || line.substr(0, 11) == "ardpicprog ")
+      Version = std::string(line);
   }
 };
 
 // The PIC16F84 and 84A have no device identifier: nothing to check a restore against.
 bool HasNoIdentity(std::string_view part) { return part == "pic16f84" || part == "pic16f84a"; }
 
-
 std::optional<std::uint32_t> MaskedWordDifference(const MemoryImage& a, const MemoryImage& b,
-                                                   std::uint32_t at, std::uint16_t mask) {
+                                                  std::uint32_t at, std::uint16_t mask) {
   if ((WordAt(a, at) & mask) != (WordAt(b, at) & mask)) return at;
   return std::nullopt;
 }
@@ -75,9 +76,11 @@ std::vector<MemoryVerdict> PicVerdicts(const MemoryImage& backup, const MemoryIm
   const std::uint32_t programCompared = calibrated ? std::min(programEnd, kOscCal) : programEnd;
   std::vector<MemoryVerdict> v;
   v.push_back({"program memory", FirstDifference(backup, chip, 0, programCompared), {}});
-  v.push_back({"EEPROM", FirstDifference(backup, chip, kDataStart, kDataStart + device.DataBytes * 2), {}});
+  v.push_back(
+      {"EEPROM", FirstDifference(backup, chip, kDataStart, kDataStart + device.DataBytes * 2), {}});
   v.push_back({"IDs", FirstDifference(backup, chip, kIdStart, kIdEnd), {}});
-  const std::uint16_t configMask = calibrated ? static_cast<std::uint16_t>(0x3FFF & ~kBandgap) : 0x3FFF;
+  const std::uint16_t configMask =
+      calibrated ? static_cast<std::uint16_t>(0x3FFF & ~kBandgap) : 0x3FFF;
   auto config = MaskedWordDifference(backup, chip, kConfigWord, configMask);
   if (!config) config = MaskedWordDifference(backup, chip, kConfigWord2, 0x3FFF);
   v.push_back({"configuration", config, {}});
@@ -101,8 +104,8 @@ MemoryImage WithoutErasedWords(const MemoryImage& image) {
   for (auto it = image.begin(); it != image.end(); ++it) {
     const std::uint32_t at = it->first & ~1u;
     const std::uint16_t word = WordAt(image, at);
-    const bool erased = (at < kIdStart && (word & 0x3FFF) == 0x3FFF) ||
-                        (at >= kDataStart && (word & 0xFF) == 0xFF);
+    const bool erased =
+        (at < kIdStart && (word & 0x3FFF) == 0x3FFF) || (at >= kDataStart && (word & 0xFF) == 0xFF);
     if (!erased) kept[it->first] = it->second;
   }
   return kept;
@@ -134,13 +137,16 @@ void BackupPic(BackupContext& context) {
   JobHost& host = context.Host;
   const Settings& s = JobSettings(host);
   const std::string part = ChipPart(s);
-  const auto folder = AskNewBackupFolder(context, kPic, s.Record.Pic.FileName, part.empty() ? "pic" : part);
+  const auto folder =
+      AskNewBackupFolder(context, kPic, s.Record.Pic.FileName, part.empty() ? "pic" : part);
   if (!folder) return;
-  StartJob(host, {"Backup of the PIC chip (" + (part.empty() ? std::string("found by its identity") : part) +
-                      ") into " + *folder,
-                  Separator(53), FirmwareLine(kPic)});
+  StartJob(host,
+           {"Backup of the PIC chip (" +
+                (part.empty() ? std::string("found by its identity") : part) + ") into " + *folder,
+            Separator(53), FirmwareLine(kPic)});
   PicDeviceLine version;
-  RunStep(context, kPic, PicVersionCommand(), [&version](std::string_view line) { version.Line(line); });
+  RunStep(context, kPic, PicVersionCommand(),
+          [&version](std::string_view line) { version.Line(line); });
   const std::string path = *folder + "/" + std::string(kPicImageFile);
   const auto device = ReadPicInto(context, part, path);
   if (!device) {
@@ -154,7 +160,8 @@ void BackupPic(BackupContext& context) {
   manifest.Part = device->Name;
   manifest.Signature = HasNoIdentity(device->Name) ? "none" : device->Name;
   manifest.Date = context.Files.NowUtc();
-  manifest.Tools = {version.Version.empty() ? std::string("ardpicprog") : "ardpicprog: " + version.Version};
+  manifest.Tools = {version.Version.empty() ? std::string("ardpicprog")
+                                            : "ardpicprog: " + version.Version};
   manifest.Firmware = std::string(FamilyFirmware(kPic));
   const auto protection = PicProtectionOf(device->Name, WordAt(*image, kConfigWord));
   manifest.ReadProtected = protection && (protection->Program || protection->Data);
@@ -163,11 +170,11 @@ void BackupPic(BackupContext& context) {
   context.LastFolder[static_cast<std::size_t>(kPic)] = *folder;
   Say(host, Separator(53));
   Say(host, "Saved: program memory, EEPROM, IDs, configuration" +
-                std::string(PicHasCalibration(device->Name) ? " and calibration words" : "") + " in " +
-                std::string(kPicImageFile));
+                std::string(PicHasCalibration(device->Name) ? " and calibration words" : "") +
+                " in " + std::string(kPicImageFile));
   if (manifest.ReadProtected) {
-    Say(host, std::string("The chip is READ-PROTECTED (") +
-                  (protection->Program ? "CP" : "") + (protection->Program && protection->Data ? " and " : "") +
+    Say(host, std::string("The chip is READ-PROTECTED (") + (protection->Program ? "CP" : "") +
+                  (protection->Program && protection->Data ? " and " : "") +
                   (protection->Data ? "CPD" : "") + " on): what was read is worthless.");
   }
   Say(host, "Backup done: " + *folder + "/" + std::string(kManifestName));
@@ -251,7 +258,8 @@ void ComparePic(BackupContext& context, const BackupManifest& manifest, const st
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   if (file == nullptr || !scratch) {
-    Say(host, "Compare not started: " + (file == nullptr ? std::string("the manifest names no chip file") : error));
+    Say(host, "Compare not started: " +
+                  (file == nullptr ? std::string("the manifest names no chip file") : error));
     return;
   }
   const std::string back = scratch->Path() + "/" + std::string(kPicImageFile);

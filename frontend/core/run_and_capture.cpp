@@ -9,8 +9,8 @@ std::string StartFailureLine(const std::string& program, const std::string& reas
 }
 
 RunResult RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
-                   int& lastExitStatus, const std::function<void(std::string_view)>& onLine,
-                   const CaptureProgress& onProgress) {
+                        int& lastExitStatus, const std::function<void(std::string_view)>& onLine,
+                        const CaptureProgress& onProgress) {
   LineSplitter splitter([&log, &onLine](std::string_view line) {
     if (onLine) onLine(line);
     if (line.empty()) return;
@@ -30,7 +30,8 @@ RunResult RunAndCapture(Platform& platform, const CommandLine& command, MessageL
       });
   splitter.Finish();
   if (result.StartError) {
-    log.AddMessage(StartFailureLine(words.empty() ? std::string() : words.front(), *result.StartError));
+    log.AddMessage(
+        StartFailureLine(words.empty() ? std::string() : words.front(), *result.StartError));
   }
   lastExitStatus = result.ExitStatus;
   return result;

@@ -22,8 +22,9 @@ namespace qf {
 using CaptureProgress = std::function<void(std::string_view unfinished)>;
 // Returns how the tool ended.
 RunResult RunAndCapture(Platform& platform, const CommandLine& command, MessageLog& log,
-                   int& lastExitStatus, const std::function<void(std::string_view)>& onLine = {},
-                   const CaptureProgress& onProgress = {});
+                        int& lastExitStatus,
+                        const std::function<void(std::string_view)>& onLine = {},
+                        const CaptureProgress& onProgress = {});
 
 // The line the log shows for a tool that could not be started.
 std::string StartFailureLine(const std::string& program, const std::string& reason);

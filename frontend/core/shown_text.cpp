@@ -170,7 +170,8 @@ std::string NameBytes(std::string_view shown) {
         ++i;
         continue;
       }
-      if (shown[i + 1] == 'x' && i + 3 < shown.size() && HexPairValue(shown[i + 2], shown[i + 3]) >= 0) {
+      if (shown[i + 1] == 'x' && i + 3 < shown.size() &&
+          HexPairValue(shown[i + 2], shown[i + 3]) >= 0) {
         bytes += static_cast<char>(HexPairValue(shown[i + 2], shown[i + 3]));
         i += 3;
         continue;

@@ -20,12 +20,13 @@ template <typename Reader, typename Judge>
 void Verify(JobHost& host, const CommandLine& command, const std::string& port, Reader& identity,
             Judge judge) {
   VerifyReader verify;
-  RunJudgedJob(host, {"Verifying MCU", Separator(53)}, command, port, kVerify,
-               [&](std::string_view line) {
-                 verify.Line(line);
-                 identity.Line(line);
-               },
-               [&](const RunResult& result) { return judge(verify.Result(), result); });
+  RunJudgedJob(
+      host, {"Verifying MCU", Separator(53)}, command, port, kVerify,
+      [&](std::string_view line) {
+        verify.Line(line);
+        identity.Line(line);
+      },
+      [&](const RunResult& result) { return judge(verify.Result(), result); });
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ std::string AddressText(std::uint32_t address) {
 std::optional<JobOutcome> ResultOutcome(const VerifyResult& r, std::string_view fileName) {
   const std::string file = FileNameOnly(fileName);
   if (r.What == VerifyResult::Kind::Equal) {
-    return JobOutcome{"the chip equals " + file + (r.Count.empty() ? "" : " (" + r.Count + ")"), true};
+    return JobOutcome{"the chip equals " + file + (r.Count.empty() ? "" : " (" + r.Count + ")"),
+                      true};
   }
   if (r.What != VerifyResult::Kind::Differs) return std::nullopt;
   std::string text = file + " differs";
@@ -78,8 +79,8 @@ void VerifyReader::Line(std::string_view line) {
     return;
   }
   // avrdude 7: "device 0xff != input 0x11 at addr 0x0002 (error)"
-  if (const std::size_t at = line.find(" at addr 0x"); at != std::string_view::npos &&
-                                                       line.find("device 0x") != std::string_view::npos) {
+  if (const std::size_t at = line.find(" at addr 0x");
+      at != std::string_view::npos && line.find("device 0x") != std::string_view::npos) {
     if (result_.What != VerifyResult::Kind::Differs || !result_.Address) {
       result_.What = VerifyResult::Kind::Differs;
       result_.Address = HexNumber(line.substr(at + 11));
@@ -146,7 +147,8 @@ JobOutcome AvrVerifyOutcome(const VerifyResult& result, const ChipIdentity& iden
     for (std::uint32_t p : parts) same = same || expected == kAvrDevices[p].Name;
     if (!same) {
       std::string names;
-      for (std::uint32_t p : parts) names += std::string(names.empty() ? "" : " or ") + kAvrDevices[p].Name;
+      for (std::uint32_t p : parts)
+        names += std::string(names.empty() ? "" : " or ") + kAvrDevices[p].Name;
       return {"not the " + std::string(expected) + ": the chip's signature is " + identity.Name +
                   (names.empty() ? std::string(", of no part in the list") : " (" + names + ")"),
               false};
@@ -169,7 +171,8 @@ JobOutcome PicVerifyOutcome(const VerifyResult& result, const ChipIdentity& iden
 JobOutcome McsVerifyOutcome(const VerifyResult& result, const ChipIdentity& identity,
                             std::string_view fileName) {
   if (auto outcome = ResultOutcome(result, fileName)) return *outcome;
-  if (identity.What == ChipIdentity::Kind::NoChip) return {McsIdentifyOutcome(identity).Text, false};
+  if (identity.What == ChipIdentity::Kind::NoChip)
+    return {McsIdentifyOutcome(identity).Text, false};
   return {};
 }
 

@@ -74,8 +74,8 @@ RunResult RecordingPlatform::Run(const std::vector<std::string>& words, OutputMo
     PosixBackupFiles files;
     sha = files.Sha256(subject.File).value_or("");
   }
-  const std::string line = JobRecordLine(time, subject, sha, JobVerdict(result.ExitStatus, !result.StartError),
-                                         took.count());
+  const std::string line = JobRecordLine(
+      time, subject, sha, JobVerdict(result.ExitStatus, !result.StartError), took.count());
   if (std::string why = AppendJobRecord(path_, line); !why.empty() && onFault_) {
     onFault_("The record of jobs was not written (" + why + "); the job itself is not affected.");
   }

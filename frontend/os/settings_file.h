@@ -34,7 +34,8 @@ struct LoadResult {
 LoadResult LoadSettings(Settings& settings, const SettingsPaths& paths);
 
 // Writes the settings; the old file is replaced only once the new one is completely on disk.
-std::optional<FatalSettingsError> SaveSettings(const Settings& settings, const SettingsPaths& paths);
+std::optional<FatalSettingsError> SaveSettings(const Settings& settings,
+                                               const SettingsPaths& paths);
 
 // Prints the error the way the program reports it on the plain terminal.
 void PrintFatalSettingsError(const FatalSettingsError& error);

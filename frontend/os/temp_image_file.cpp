@@ -16,7 +16,9 @@ std::unique_ptr<FolderImageFile> FolderImageFile::Create(std::string& error) {
 }
 
 FolderImageFile::FolderImageFile(TempFolder folder)
-    : folder_(std::move(folder)), path_(folder_.File("quillforge.hex")), inFolder_(folder_.Path()) {}
+    : folder_(std::move(folder)),
+      path_(folder_.File("quillforge.hex")),
+      inFolder_(folder_.Path()) {}
 
 std::string FolderImageFile::Write(std::span<const std::string_view> records) {
   std::FILE* f = std::fopen(path_.c_str(), "wx");

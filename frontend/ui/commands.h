@@ -25,7 +25,7 @@ enum Command : int {
   cmPicFlash = 211,
   cmMcsFlash = 251,
   cmInstallFirmware = 301,  // the first firmware of the list; the others follow in its order
-  cmBackupAvr = 401,  // each family's backup; restore and compare are the next two numbers
+  cmBackupAvr = 401,        // each family's backup; restore and compare are the next two numbers
   cmBackupPic = 411,
   cmBackupMcs = 421,
   cmFuses = 1003,

@@ -33,8 +33,8 @@ struct MenuDef {
 std::vector<MenuEntry> FirmwareEntries() {
   std::vector<MenuEntry> entries;
   for (const Firmware& firmware : Firmwares()) {
-    entries.push_back({firmware.MenuText, fc::FKey::None,
-                       cmInstallFirmware + static_cast<int>(firmware.Kind)});
+    entries.push_back(
+        {firmware.MenuText, fc::FKey::None, cmInstallFirmware + static_cast<int>(firmware.Kind)});
   }
   return entries;
 }
@@ -105,7 +105,8 @@ std::vector<StatusLine::Item> StatusLineItems() {
 FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
     : fc::FWidget(parent),
       state_(state),
-      statusLine_(StatusLineItems(), [this](int command) { Dispatch(command); }, this) {
+      statusLine_(
+          StatusLineItems(), [this](int command) { Dispatch(command); }, this) {
   BuildMenuBar();
   BuildStatusLine();
   SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
@@ -139,8 +140,8 @@ void FrontApp::onTimer(fc::FTimerEvent* /*ev*/) {
 
 void FrontApp::BuildMenuBar() {
   for (const MenuDef& def : Menus()) {
-    auto menu = std::make_unique<FrameMenu>(HotKeyText(def.Title), [this] { FocusMessages(); },
-                                            &menuBar_);
+    auto menu = std::make_unique<FrameMenu>(
+        HotKeyText(def.Title), [this] { FocusMessages(); }, &menuBar_);
     for (const MenuEntry& entry : def.Entries) {
       if (entry.Text == nullptr) {
         auto separator = std::make_unique<fc::FMenuItem>(menu.get());
@@ -189,7 +190,8 @@ void FrontApp::Dispatch(int command) {
 
 void FrontApp::ShowMessages() {
   if (messages_ != nullptr) messages_->close();
-  auto* window = new MessagesWindow(state_.Log, [this] { messages_ = nullptr; }, this);
+  auto* window = new MessagesWindow(
+      state_.Log, [this] { messages_ = nullptr; }, this);
   messages_ = window;
   window->show();
   window->View().setFocus();
@@ -252,8 +254,11 @@ void FrontApp::FlushScreen() {
 }
 
 void FrontApp::ShowInfo(const std::string& text) {
-  fc::FMessageBox box{"Information", ReadableString(text), fc::FMessageBox::ButtonType::Ok,
-                      fc::FMessageBox::ButtonType::Reject, fc::FMessageBox::ButtonType::Reject,
+  fc::FMessageBox box{"Information",
+                      ReadableString(text),
+                      fc::FMessageBox::ButtonType::Ok,
+                      fc::FMessageBox::ButtonType::Reject,
+                      fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
   ModalScope modal;
@@ -261,8 +266,11 @@ void FrontApp::ShowInfo(const std::string& text) {
 }
 
 bool FrontApp::AskWarning(const std::string& text) {
-  fc::FMessageBox box{"Warning", ReadableString(text), fc::FMessageBox::ButtonType::Yes,
-                      fc::FMessageBox::ButtonType::Cancel, fc::FMessageBox::ButtonType::Reject,
+  fc::FMessageBox box{"Warning",
+                      ReadableString(text),
+                      fc::FMessageBox::ButtonType::Yes,
+                      fc::FMessageBox::ButtonType::Cancel,
+                      fc::FMessageBox::ButtonType::Reject,
                       this};
   box.setCenterText();
   // Yes writes a chip or overwrites a file; Cancel may keep its plain letter.

@@ -63,7 +63,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   AppState& state_;
   PosixPlatform platform_{true};
   // Every tool run goes into the record of jobs.
-  RecordingPlatform recorded_{platform_, [this](const std::string& line) { state_.Log.AddMessage(line); }};
+  RecordingPlatform recorded_{platform_,
+                              [this](const std::string& line) { state_.Log.AddMessage(line); }};
   std::map<int, Operation> operations_;
   std::string runningTool_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown

@@ -15,8 +15,8 @@ namespace qf {
 class FuseConfirmDialog final : public ToolDialog {
  public:
   // typedWord empty: no typing needed.
-  FuseConfirmDialog(const std::vector<std::string>& lines, const std::string& typedWord,
-                    int width, finalcut::FWidget* parent);
+  FuseConfirmDialog(const std::vector<std::string>& lines, const std::string& typedWord, int width,
+                    finalcut::FWidget* parent);
 
   // Runs the dialog; true for Write.
   bool Confirmed();

@@ -29,7 +29,8 @@ HexFileDialog::HexFileDialog(const std::string& folder, fc::FWidget* parent)
   list_.addCallback("row-changed", [this] { RowChanged(); });
   list_.addCallback("clicked", [this] { OpenEntry(); });
   SetupButton(cancel_, "~C~ancel", 33, 16, 45, 18, cmCancel);
-  SetupButton(open_, "~O~pen", 47, 16, 59, 18, [this] { OpenName(); }, true);
+  SetupButton(
+      open_, "~O~pen", 47, 16, 59, 18, [this] { OpenName(); }, true);
   if (!ShowFolder(folder, patterns_)) ShowFolder("/", patterns_);
   name_.setFocus();
 }
@@ -84,10 +85,12 @@ void HexFileDialog::OpenName() {
 
 void HexFileDialog::Take(const ChooserStep& step) {
   switch (step.What) {
-    case ChooserStep::Kind::Nothing: break;
+    case ChooserStep::Kind::Nothing:
+      break;
     case ChooserStep::Kind::ShowFolder:
       if (!ShowFolder(step.Folder, step.Patterns.empty() ? patterns_ : step.Patterns)) {
-        fc::FMessageBox::info(this, "Hex-File", ReadableString("Cannot read the folder\n" + step.Folder));
+        fc::FMessageBox::info(this, "Hex-File",
+                              ReadableString("Cannot read the folder\n" + step.Folder));
       }
       break;
     case ChooserStep::Kind::Choose:

@@ -53,8 +53,9 @@ void HandOn(fc::FKey key) {
   fc::FKeyEvent press{fc::Event::KeyPress, key};
   fc::FApplication::sendEvent(widget, &press);
   if (down.isAccepted() || press.isAccepted()) return;
-  for (const fc::FWidget* owner : {static_cast<const fc::FWidget*>(fc::FWindow::getWindowWidget(widget)),
-                                   static_cast<const fc::FWidget*>(widget->getRootWidget())}) {
+  for (const fc::FWidget* owner :
+       {static_cast<const fc::FWidget*>(fc::FWindow::getWindowWidget(widget)),
+        static_cast<const fc::FWidget*>(widget->getRootWidget())}) {
     if (owner == nullptr) continue;
     for (const auto& accelerator : owner->getAcceleratorList()) {
       if (accelerator.key != key) continue;

@@ -116,14 +116,25 @@ void MessagesView::OnBarChange(fc::FScrollbar& bar, bool vertical) {
   const int page = vertical ? TextRows() : TextColumns();
   int value = vertical ? row_ : column_;
   switch (bar.getScrollType()) {
-    case fc::FScrollbar::ScrollType::Jump: value = bar.getValue(); break;
+    case fc::FScrollbar::ScrollType::Jump:
+      value = bar.getValue();
+      break;
     case fc::FScrollbar::ScrollType::StepBackward:
-    case fc::FScrollbar::ScrollType::WheelUp: value -= 1; break;
+    case fc::FScrollbar::ScrollType::WheelUp:
+      value -= 1;
+      break;
     case fc::FScrollbar::ScrollType::StepForward:
-    case fc::FScrollbar::ScrollType::WheelDown: value += 1; break;
-    case fc::FScrollbar::ScrollType::PageBackward: value -= page; break;
-    case fc::FScrollbar::ScrollType::PageForward: value += page; break;
-    default: break;
+    case fc::FScrollbar::ScrollType::WheelDown:
+      value += 1;
+      break;
+    case fc::FScrollbar::ScrollType::PageBackward:
+      value -= page;
+      break;
+    case fc::FScrollbar::ScrollType::PageForward:
+      value += page;
+      break;
+    default:
+      break;
   }
   if (vertical) {
     ScrollTo(column_, value);
@@ -134,15 +145,32 @@ void MessagesView::OnBarChange(fc::FScrollbar& bar, bool vertical) {
 
 bool MessagesView::ScrollByKey(fc::FKey key) {
   switch (key) {
-    case fc::FKey::Up: ScrollTo(column_, row_ - 1); break;
-    case fc::FKey::Down: ScrollTo(column_, row_ + 1); break;
-    case fc::FKey::Left: ScrollTo(column_ - 1, row_); break;
-    case fc::FKey::Right: ScrollTo(column_ + 1, row_); break;
-    case fc::FKey::Page_up: ScrollTo(column_, row_ - TextRows()); break;
-    case fc::FKey::Page_down: ScrollTo(column_, row_ + TextRows()); break;
-    case fc::FKey::Home: ScrollTo(0, 0); break;
-    case fc::FKey::End: ShowEnd(); break;
-    default: return false;
+    case fc::FKey::Up:
+      ScrollTo(column_, row_ - 1);
+      break;
+    case fc::FKey::Down:
+      ScrollTo(column_, row_ + 1);
+      break;
+    case fc::FKey::Left:
+      ScrollTo(column_ - 1, row_);
+      break;
+    case fc::FKey::Right:
+      ScrollTo(column_ + 1, row_);
+      break;
+    case fc::FKey::Page_up:
+      ScrollTo(column_, row_ - TextRows());
+      break;
+    case fc::FKey::Page_down:
+      ScrollTo(column_, row_ + TextRows());
+      break;
+    case fc::FKey::Home:
+      ScrollTo(0, 0);
+      break;
+    case fc::FKey::End:
+      ShowEnd();
+      break;
+    default:
+      return false;
   }
   return true;
 }

@@ -16,7 +16,6 @@ namespace qf {
 // than the last line on the last row, and the end of the widest line in the last column.
 class MessagesView final : public finalcut::FWidget {
  public:
-
   MessagesView(const MessageLog& log, finalcut::FWidget* parent);
 
   void ShowTop();

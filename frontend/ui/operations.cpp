@@ -11,8 +11,8 @@
 #include "frontend/core/verify_jobs.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
-#include "frontend/ui/backup_operations.h"
 #include "frontend/os/folders.h"
+#include "frontend/ui/backup_operations.h"
 #include "frontend/ui/commands.h"
 #include "frontend/ui/flash_dialogs.h"
 #include "frontend/ui/front_app.h"
@@ -34,10 +34,10 @@ std::string TakeTypedName(const std::string& typed, const std::string& previous)
 
 void DeviceFlashCycle(FrontApp& front, const char* title, const std::vector<std::string>& devices,
                       const std::vector<DeviceFlashDialog::Note>& notes,
-                      std::uint32_t shownIndex(std::uint32_t), std::uint32_t storedIndex(std::uint32_t),
-                      std::uint32_t& deviceIndex, std::string& fileName, void write(JobHost&),
-                      void read(JobHost&), void identify(JobHost&),
-                      void verify(JobHost&)) {
+                      std::uint32_t shownIndex(std::uint32_t),
+                      std::uint32_t storedIndex(std::uint32_t), std::uint32_t& deviceIndex,
+                      std::string& fileName, void write(JobHost&), void read(JobHost&),
+                      void identify(JobHost&), void verify(JobHost&)) {
   std::string verdict;
   for (;;) {
     int command;
@@ -67,25 +67,27 @@ void AvrFlashOperation(FrontApp& front) {
   auto& data = front.State().Current.Record.AvrFlash;
   // The clock the commands will use; F8 cannot change it while the dialog is open.
   const std::string clock = "ISP-Clock      : " + front.State().Current.Record.IspClockOption;
-  DeviceFlashCycle(front, "Flashing AVR-File", BuildAvrDeviceList(),
-                   {{7, clock.c_str()},
-                    {9, "To change the ISP - clockspeed "},
-                    {10, "leave this dialog and press F8"}},
-                   [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
-                   [](std::uint32_t position) { return position; }, data.DeviceIndex,
-                   data.FileName, WriteAvrFlash, ReadAvrFlash,
-                   [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); }, VerifyAvrFlash);
+  DeviceFlashCycle(
+      front, "Flashing AVR-File", BuildAvrDeviceList(),
+      {{7, clock.c_str()},
+       {9, "To change the ISP - clockspeed "},
+       {10, "leave this dialog and press F8"}},
+      [](std::uint32_t i) { return ValidAvrIndex(i, kDefaultAvrFlashDevice); },
+      [](std::uint32_t position) { return position; }, data.DeviceIndex, data.FileName,
+      WriteAvrFlash, ReadAvrFlash, [](JobHost& host) { IdentifyAvr(host, AvrList::Flash); },
+      VerifyAvrFlash);
 }
 
 void PicFlashOperation(FrontApp& front) {
   auto& data = front.State().Current.Record.Pic;
-  DeviceFlashCycle(front, "Flashing PIC-File", BuildPicDeviceList(),
-                   {{5, "With the exception of a PIC16F84 "},
-                    {6, "you can select auto-detect for  "},
-                    {7, "programming the device"}},
-                   [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
-                   [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex, data.FileName,
-                   WritePic, ReadPic, IdentifyPic, VerifyPic);
+  DeviceFlashCycle(
+      front, "Flashing PIC-File", BuildPicDeviceList(),
+      {{5, "With the exception of a PIC16F84 "},
+       {6, "you can select auto-detect for  "},
+       {7, "programming the device"}},
+      [](std::uint32_t i) { return PicListPosition(ValidPicIndex(i)); },
+      [](std::uint32_t position) { return PicStoredIndex(position); }, data.DeviceIndex,
+      data.FileName, WritePic, ReadPic, IdentifyPic, VerifyPic);
 }
 
 void McsFlashOperation(FrontApp& front) {

@@ -185,24 +185,26 @@ std::vector<std::string> ClockChoices() {
 }  // namespace
 
 ChoiceDialog::Layout PortDialogLayout() {
-  return {"Portsetting", 19, 3, 80, 17,
+  return {"Portsetting",
+          19,
+          3,
+          80,
+          17,
           PortChoices(),
-          3, 3, 17,
+          3,
+          3,
+          17,
           "Port",
           {{3, "If the Arduino-Uno is a china clone"},
            {4, "chose ttyUSBx as used port."},
            {6, "If the Arduino-Uno is an original one"},
            {7, "chose ttyACMx as used port."}},
-          6, 11};
+          6,
+          11};
 }
 
 ChoiceDialog::Layout IspClockDialogLayout() {
-  return {"ISP-clk", 39, 3, 62, 14,
-          ClockChoices(),
-          5, 3, 17,
-          "ISP-Clk",
-          {},
-          7, 8};
+  return {"ISP-clk", 39, 3, 62, 14, ClockChoices(), 5, 3, 17, "ISP-Clk", {}, 7, 8};
 }
 
 }  // namespace qf

@@ -46,9 +46,9 @@ class ChoiceDialog final : public ToolDialog {
  public:
   struct Layout {
     const char* Title;
-    int Left, Top, Right, Bottom;                 // the dialog
+    int Left, Top, Right, Bottom;  // the dialog
     std::vector<std::string> Choices;
-    int GroupLeft, GroupTop, GroupRight;          // the radio buttons, one per row
+    int GroupLeft, GroupTop, GroupRight;  // the radio buttons, one per row
     const char* Heading;
     std::vector<std::pair<int, const char*>> Notes;  // (row, text) at column 19
     int OkLeft, OkTop;

@@ -19,7 +19,8 @@ class StatusLine final : public finalcut::FStatusBar {
     int Command;
   };
 
-  StatusLine(std::vector<Item> items, std::function<void(int)> onCommand, finalcut::FWidget* parent);
+  StatusLine(std::vector<Item> items, std::function<void(int)> onCommand,
+             finalcut::FWidget* parent);
 
   // While a tool runs the line says so in place of the keys, which do nothing then; an empty
   // text brings the keys back.

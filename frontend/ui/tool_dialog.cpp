@@ -76,9 +76,10 @@ void ToolDialog::PlaceOnDesktop() {
     rect = FitOnDesktop(rect, static_cast<int>(root->getClientWidth()),
                         static_cast<int>(root->getClientHeight()));
   }
-  setGeometry(fc::FPoint{rect.Left + 1, rect.Top + 1},
-              fc::FSize{static_cast<std::size_t>(rect.Width), static_cast<std::size_t>(rect.Height)},
-              false);
+  setGeometry(
+      fc::FPoint{rect.Left + 1, rect.Top + 1},
+      fc::FSize{static_cast<std::size_t>(rect.Width), static_cast<std::size_t>(rect.Height)},
+      false);
 }
 
 void ToolDialog::SetRectangle(int left, int top, int right, int bottom) {
@@ -98,16 +99,16 @@ void ToolDialog::adjustSize() {
 void ToolDialog::Place(fc::FWidget& widget, int left, int top, int right, int bottom) {
   // Controls count from the dialog's corner, frame included; the toolkit counts from 1 inside
   // the frame, below the title bar and the top frame line.
-  widget.setGeometry(fc::FPoint{left, top - 1},
-                     fc::FSize{static_cast<std::size_t>(right - left),
-                               static_cast<std::size_t>(bottom - top)},
-                     false);
+  widget.setGeometry(
+      fc::FPoint{left, top - 1},
+      fc::FSize{static_cast<std::size_t>(right - left), static_cast<std::size_t>(bottom - top)},
+      false);
 }
 
 void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,
                              int right, int bottom, int command, bool isDefault) {
-  SetupButton(button, text, left, top, right, bottom, [this, command] { EndWith(command); },
-              isDefault);
+  SetupButton(
+      button, text, left, top, right, bottom, [this, command] { EndWith(command); }, isDefault);
 }
 
 void ToolDialog::SetupButton(fc::FButton& button, std::string_view text, int left, int top,

@@ -87,7 +87,8 @@ TEST(EnsureStandardDescriptors, ReopensClosedOnesOnDevNull) {
     if (child == 0) {
       ::close(closed);
       if (!EnsureStandardDescriptors()) ::_exit(3);
-      struct stat null {}, got {};
+      struct stat null {
+      }, got{};
       ::stat("/dev/null", &null);
       if (::fstat(closed, &got) != 0 || got.st_rdev != null.st_rdev) ::_exit(4);
       // The next open gets a number above the standard three.

@@ -21,8 +21,8 @@ TEST(IntelHexRecord, RefusesEachFaultByName) {
       {":00000001FF", std::nullopt},
       {"", HexRecordFault::NoColon},
       {"0300300002337A1E", HexRecordFault::NoColon},
-      {":00000001F", HexRecordFault::BadLength},   // odd digits
-      {":000001FF", HexRecordFault::BadLength},    // four bytes
+      {":00000001F", HexRecordFault::BadLength},  // odd digits
+      {":000001FF", HexRecordFault::BadLength},   // four bytes
       {":0300300002337G1E", HexRecordFault::NotHexDigit},
       {":03003000 2337A1E", HexRecordFault::NotHexDigit},
       {":0400300002337A1D", HexRecordFault::CountMismatch},

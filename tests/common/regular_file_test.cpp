@@ -42,8 +42,10 @@ TEST(ReadRegularFile, RefusesWhatIsNoPlainFileOrTooLarge) {
          return f.File("fifo");
        },
        100, Kind::kNotRegular},
-      {"EndlessDevice", [](const auto&) { return std::string("/dev/zero"); }, 100, Kind::kNotRegular},
-      {"OneByteTooMany", [](const auto& f) { return Written(f, ":00000001FF\n"); }, 11, Kind::kTooLarge},
+      {"EndlessDevice", [](const auto&) { return std::string("/dev/zero"); }, 100,
+       Kind::kNotRegular},
+      {"OneByteTooMany", [](const auto& f) { return Written(f, ":00000001FF\n"); }, 11,
+       Kind::kTooLarge},
       {"SparseGibibyte",
        [](const auto& f) {
          const std::string path = Written(f, "");

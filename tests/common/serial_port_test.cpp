@@ -81,7 +81,7 @@ TEST(SerialPort, LeavesTheLineAtCloseAsTheProgramAsks) {
     // A second descriptor keeps the terminal and its settings between the port's open and close.
     UniqueFd other(::open(terminal.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_TRUE(other.Valid());
-    struct termios before{};
+    struct termios before {};
     ASSERT_EQ(::tcgetattr(other.Get(), &before), 0);
     ::cfsetispeed(&before, B9600);
     ::cfsetospeed(&before, B9600);
@@ -89,9 +89,10 @@ TEST(SerialPort, LeavesTheLineAtCloseAsTheProgramAsks) {
     ASSERT_EQ(::tcsetattr(other.Get(), TCSANOW, &before), 0);
 
     SerialPort port;
-    ASSERT_EQ(port.Open(terminal.Path, {.Baud = 115200, .RestoreAtClose = c.RestoreAtClose}), std::nullopt);
+    ASSERT_EQ(port.Open(terminal.Path, {.Baud = 115200, .RestoreAtClose = c.RestoreAtClose}),
+              std::nullopt);
     port.Close();
-    struct termios after{};
+    struct termios after {};
     ASSERT_EQ(::tcgetattr(other.Get(), &after), 0);
     EXPECT_EQ(::cfgetospeed(&after), c.SpeedAfter) << c.RestoreAtClose;
     EXPECT_EQ((after.c_cflag & HUPCL) != 0, c.HangUpAfter) << c.RestoreAtClose;

@@ -23,16 +23,17 @@ milliseconds Ms(qf::ByteLink::Clock::duration d) {
 }
 
 TEST(PagePause, ByDeviceCodeAndAddress) {
-  const std::vector<std::uint16_t> addresses{0x0000, 0x0001, 0x001F, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
+  const std::vector<std::uint16_t> addresses{0x0000, 0x0001, 0x001F, 0x0020, 0x0040,
+                                             0x0060, 0x0080, 0xFFC0, 0xFFE0};
   struct Case {
     std::uint8_t Code;
     std::set<std::uint16_t> Paused;
   };
   const std::set<std::uint16_t> every32{0x0000, 0x0020, 0x0040, 0x0060, 0x0080, 0xFFC0, 0xFFE0};
   const std::set<std::uint16_t> every64{0x0000, 0x0040, 0x0080, 0xFFC0};
-  for (const Case& c : {Case{23, every32}, Case{43, every32}, Case{51, {}}, Case{52, {}}, Case{69, {}},
-                        Case{73, every64}, Case{0, every32}, Case{49, every32}, Case{50, {}},
-                        Case{70, {}}, Case{71, every64}, Case{99, every64}}) {
+  for (const Case& c : {Case{23, every32}, Case{43, every32}, Case{51, {}}, Case{52, {}},
+                        Case{69, {}}, Case{73, every64}, Case{0, every32}, Case{49, every32},
+                        Case{50, {}}, Case{70, {}}, Case{71, every64}, Case{99, every64}}) {
     std::set<std::uint16_t> paused;
     for (auto a : addresses) {
       if (NeedsPagePause(c.Code, a)) paused.insert(a);
@@ -46,8 +47,8 @@ TEST(Identify, AnswerCharactersGiveDeviceCode) {
     std::string Answer;
     int Code;
   };
-  for (const Case& c : {Case{"52", 52}, Case{"73", 73}, Case{"23", 23}, Case{"1A", 0}, Case{"5", kNoAnswer},
-                        Case{"", kNoAnswer}, Case{"5A", 0}}) {
+  for (const Case& c : {Case{"52", 52}, Case{"73", 73}, Case{"23", 23}, Case{"1A", 0},
+                        Case{"5", kNoAnswer}, Case{"", kNoAnswer}, Case{"5A", 0}}) {
     ScriptedLink link;
     link.responder = [&](std::uint8_t byte, ScriptedLink& l) {
       if (byte == '8') l.Queue(c.Answer);
@@ -117,8 +118,10 @@ TEST(Pause, NoPauseIsShortenedAfterALateWakeUp) {
   const Case cases[] = {
       {"OnTime", {}},
       {"OneLateWakeUp", {microseconds(0), microseconds(1500), microseconds(0), microseconds(0)}},
-      {"LateByMoreThanAPause", {microseconds(0), microseconds(30000), microseconds(0), microseconds(0)}},
-      {"LateEveryTime", {microseconds(300), microseconds(300), microseconds(300), microseconds(300)}},
+      {"LateByMoreThanAPause",
+       {microseconds(0), microseconds(30000), microseconds(0), microseconds(0)}},
+      {"LateEveryTime",
+       {microseconds(300), microseconds(300), microseconds(300), microseconds(300)}},
   };
   for (const Case& c : cases) {
     ScriptedLink link;
@@ -171,7 +174,8 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   FlashImage image;
   for (unsigned a = 0; a < 256; ++a) image.Bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
   AdapterLink adapter(link);
-  const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 0x00FF, 73, report); });
+  const Outcome outcome =
+      RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 0x00FF, 73, report); });
   ASSERT_EQ(outcome.Error, "");
 
   std::string data;
@@ -180,7 +184,8 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   const auto& s = link.sent;
   EXPECT_EQ(Ms(s[1].At - s[0].At), milliseconds(166));  // erase
   EXPECT_EQ(Ms(s[2].At - s[1].At), milliseconds(83));   // set end
-  for (int digit = 3; digit < 6; ++digit) EXPECT_EQ(Ms(s[digit].At - s[digit - 1].At), milliseconds(150));
+  for (int digit = 3; digit < 6; ++digit)
+    EXPECT_EQ(Ms(s[digit].At - s[digit - 1].At), milliseconds(150));
   EXPECT_EQ(Ms(s[6].At - s[5].At), milliseconds(150 + 83));  // last digit, echo, 83 ms
   EXPECT_EQ(Ms(s[7].At - s[6].At), milliseconds(150));       // write command
   for (unsigned a = 1; a < 256; ++a) {
@@ -205,7 +210,8 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
 // Plays the adapter's side of a write by position in what was sent ('1', '3', four address
 // digits, '6', the data): answers the erase (at once, or only when '3' comes), echoes the
 // address digits and the first `dataCharacters` data characters, then falls silent.
-ScriptedLink::Responder EchoDataCharacters(std::size_t dataCharacters, bool lateEraseAnswer = false) {
+ScriptedLink::Responder EchoDataCharacters(std::size_t dataCharacters,
+                                           bool lateEraseAnswer = false) {
   return [=](std::uint8_t byte, ScriptedLink& link) {
     const std::size_t index = link.sent.size() - 1;
     if (index == (lateEraseAnswer ? 1 : 0)) link.Queue("1");
@@ -226,7 +232,7 @@ struct TroubleCase {
   const char* Name;
   ScriptedLink::Responder Responder;
   std::optional<std::uint16_t> WriteUpTo;  // the last address of a write; nothing: a read
-  std::string Message;  // the error's text, or its start when it ends in "..."
+  std::string Message;                     // the error's text, or its start when it ends in "..."
   std::size_t SentAtMost;
 };
 
@@ -234,7 +240,8 @@ struct TroubleCase {
 TEST(Transfer, TroubleEndsItWithTheReason) {
   int echoes = 0;
   const TroubleCase cases[] = {
-      {"WriteSilentAfterTheErase", nullptr, 0x000F, "the adapter did not echo the address within 3000 ms", 6},
+      {"WriteSilentAfterTheErase", nullptr, 0x000F,
+       "the adapter did not echo the address within 3000 ms", 6},
       {"WriteEchoesStopMidStream",
        [&](std::uint8_t byte, ScriptedLink& l) {
          if (++echoes < 200) EchoEverything(byte, l);
@@ -246,10 +253,14 @@ TEST(Transfer, TroubleEndsItWithTheReason) {
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
       {"WriteLateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
-      {"ReadNoAnswer", ReadAnswer(""), std::nullopt, "the adapter did not answer the read command", 1},
-      {"ReadSizeCutShort", ReadAnswer("00"), std::nullopt, "the adapter stopped while sending the chip size", 1},
-      {"ReadSizeZero", ReadAnswer("0000"), std::nullopt, "the adapter sent \"0000\" as the chip size", 1},
-      {"ReadSizeNotHex", ReadAnswer("2X00"), std::nullopt, "the adapter sent \"2X00\" as the chip size", 1},
+      {"ReadNoAnswer", ReadAnswer(""), std::nullopt, "the adapter did not answer the read command",
+       1},
+      {"ReadSizeCutShort", ReadAnswer("00"), std::nullopt,
+       "the adapter stopped while sending the chip size", 1},
+      {"ReadSizeZero", ReadAnswer("0000"), std::nullopt,
+       "the adapter sent \"0000\" as the chip size", 1},
+      {"ReadSizeNotHex", ReadAnswer("2X00"), std::nullopt,
+       "the adapter sent \"2X00\" as the chip size", 1},
       {"ReadSizeAnEscapeSequence", ReadAnswer("\x1b[2J"), std::nullopt,
        "the adapter sent \"\\x1B[2J\" as the chip size", 1},
       {"ReadStopsAfterABytePair", ReadAnswer("0004AABB"), std::nullopt,
@@ -287,7 +298,8 @@ TEST(WriteFlash, AllEchoesInFinishesTheWrite) {
   link.responder = EchoDataCharacters(2 * 500);
   FlashImage image;
   AdapterLink adapter(link);
-  const Outcome outcome = RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 499, 52, report); });
+  const Outcome outcome =
+      RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 499, 52, report); });
   EXPECT_EQ(outcome.Error, "");
   EXPECT_TRUE(outcome.Finished());
 }
@@ -297,9 +309,11 @@ TEST(ReadFlash, SizeThenBytes) {
   link.responder = ReadAnswer("0010000102030405060708090A0B0C0D0EFF");
   AdapterLink adapter(link);
   std::vector<std::uint8_t> bytes;
-  const Outcome outcome = RunTransfer([&](const auto& report) { bytes = adapter.ReadFlash(report); });
+  const Outcome outcome =
+      RunTransfer([&](const auto& report) { bytes = adapter.ReadFlash(report); });
   EXPECT_EQ(link.SentText(), "7");
-  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
+  EXPECT_EQ(bytes,
+            (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
   // Started once the size is known, then one report per byte, then finished.
   const auto& r = outcome.Reports;
   ASSERT_EQ(r.size(), 1 + 16 + 1u);

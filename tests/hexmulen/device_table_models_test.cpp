@@ -13,7 +13,8 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return lower;
 }
 
@@ -55,8 +56,10 @@ TEST(DeviceTableModels, PagePacingFitsEachModelsPages) {
     if (pages) {
       EXPECT_EQ(device->PagemodeLine, "pagemode : " + std::to_string(chip.PageSize) + " Byte");
     }
-    for (std::uint16_t address = 0; address < 2 * chip.PageSize; address = static_cast<std::uint16_t>(address + 16)) {
-      EXPECT_EQ(hexmulen::NeedsPagePause(device->Code, address), pages && address % chip.PageSize == 0)
+    for (std::uint16_t address = 0; address < 2 * chip.PageSize;
+         address = static_cast<std::uint16_t>(address + 16)) {
+      EXPECT_EQ(hexmulen::NeedsPagePause(device->Code, address),
+                pages && address % chip.PageSize == 0)
           << "address " << address;
     }
   }

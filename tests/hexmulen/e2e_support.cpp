@@ -1,7 +1,7 @@
 #include "tests/hexmulen/e2e_support.h"
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -20,7 +20,8 @@ std::vector<std::string> AdapterCommand(const std::vector<std::string>& options)
 
 }  // namespace
 
-FakeAdapter::FakeAdapter(const std::vector<std::string>& options) : process_(AdapterCommand(options)) {
+FakeAdapter::FakeAdapter(const std::vector<std::string>& options)
+    : process_(AdapterCommand(options)) {
   // The first line names the pseudo-terminal.
   const auto line = process_.WaitForLine("PTY ", std::chrono::seconds(10));
   if (!line) throw std::runtime_error("fake adapter did not start: '" + process_.Output() + "'");

@@ -58,7 +58,7 @@ namespace {
 volatile sig_atomic_t stopRequested = 0;
 
 std::int64_t MonotonicNs() {
-  struct timespec ts{};
+  struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
@@ -77,7 +77,8 @@ int HexValue(char c) {
 std::string Hex(unsigned value, int digits) {
   static const char* kDigits = "0123456789ABCDEF";
   std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
   return text;
 }
 
@@ -113,7 +114,10 @@ Options ParseOptions(int argc, char** argv) {
   if (options.Signature.size() != 2) Die("--signature takes two characters");
   if (options.Size < 0) {
     const std::string& s = options.Signature;
-    options.Size = s == "23" ? 0x800 : (s == "43" || s == "51") ? 0x1000 : s == "73" ? 0x3000 : 0x2000;
+    options.Size = s == "23"                  ? 0x800
+                   : (s == "43" || s == "51") ? 0x1000
+                   : s == "73"                ? 0x3000
+                                              : 0x2000;
   }
   return options;
 }
@@ -124,8 +128,10 @@ class Adapter {
     if (!options.ImageFile.empty()) {
       std::ifstream in(options.ImageFile, std::ios::binary);
       if (!in) Die("cannot read " + options.ImageFile);
-      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), memory_.size()), memory_.begin());
+      std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+      std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), memory_.size()),
+                  memory_.begin());
     }
   }
 
@@ -228,7 +234,8 @@ class Adapter {
         break;
       case '7': {
         std::string answer = Hex(static_cast<unsigned>(options_.Size), 4);
-        for (long i = 0; i < options_.Size; ++i) answer += Hex(memory_[static_cast<std::size_t>(i)], 2);
+        for (long i = 0; i < options_.Size; ++i)
+          answer += Hex(memory_[static_cast<std::size_t>(i)], 2);
         Answer(answer, now);
         break;
       }
@@ -276,8 +283,11 @@ int main(int argc, char** argv) {
     if (now >= endNs) break;
     unsent += adapter.DueOutput(now);
     std::int64_t waitNs = std::min<std::int64_t>(endNs - now, 100000000);
-    if (const std::int64_t due = adapter.NextDueNs(); due >= 0) waitNs = std::min(waitNs, std::max<std::int64_t>(0, due - now));
-    struct pollfd pfd{master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0};
+    if (const std::int64_t due = adapter.NextDueNs(); due >= 0)
+      waitNs = std::min(waitNs, std::max<std::int64_t>(0, due - now));
+    struct pollfd pfd {
+      master, static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0
+    };
     const int timeoutMs = static_cast<int>((waitNs + 999999) / 1000000);
     if (poll(&pfd, 1, timeoutMs) < 0) continue;  // EINTR: a stop signal, checked above
     if (pfd.revents & POLLIN) {

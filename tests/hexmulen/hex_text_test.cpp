@@ -22,8 +22,9 @@ TEST(HexText, SignatureDigitsReadAsDecimal) {
     char Tens, Units;
     int Code;
   };
-  for (const Case& c : {Case{'5', '2', 52}, Case{'7', '3', 73}, Case{'0', '0', 0}, Case{'9', '9', 99},
-                        Case{'1', 'A', 0}, Case{'A', '1', 0}, Case{'\0', '5', 0}}) {
+  for (const Case& c :
+       {Case{'5', '2', 52}, Case{'7', '3', 73}, Case{'0', '0', 0}, Case{'9', '9', 99},
+        Case{'1', 'A', 0}, Case{'A', '1', 0}, Case{'\0', '5', 0}}) {
     EXPECT_EQ(DecimalPairValue(c.Tens, c.Units), c.Code) << c.Tens << c.Units;
   }
 }

@@ -46,8 +46,9 @@ std::string HexFileOf(const std::string& bytes) {
     std::size_t stop = at;
     while (stop < bytes.size() && !AllZero(bytes, stop)) stop = std::min(stop + 32, bytes.size());
     if (stop > at) {
-      const std::string run = qf::test::ToIntelHex(
-          static_cast<std::uint32_t>(at), std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + stop));
+      const std::string run =
+          qf::test::ToIntelHex(static_cast<std::uint32_t>(at),
+                               std::vector<std::uint8_t>(bytes.begin() + at, bytes.begin() + stop));
       text += run.substr(0, run.size() - end.size());
       at = stop;
     } else {
@@ -78,8 +79,8 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 TEST(Usage, FewWordsShowTheUsageAndTouchNoPort) {
-  for (const Lines& args : {Lines{}, Lines{"wr"}, Lines{"wr", "/dev/ttyUSB7"}, Lines{"rd", "/dev/ttyUSB7"},
-                            Lines{"res"}}) {
+  for (const Lines& args : {Lines{}, Lines{"wr"}, Lines{"wr", "/dev/ttyUSB7"},
+                            Lines{"rd", "/dev/ttyUSB7"}, Lines{"res"}}) {
     const RunResult run = RunHexmulen(args);
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out, UsageText());
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoAnswerCase{"SilentAdapter", {"--silent"}, "", ""},
         NoAnswerCase{"OneCharacterOnly", {"--one-char"}, "", ""},
-        NoAnswerCase{"MissingDevice", {}, "/dev/ttyUSB-hexmulen-absent", "the device does not exist"},
+        NoAnswerCase{
+            "MissingDevice", {}, "/dev/ttyUSB-hexmulen-absent", "the device does not exist"},
         NoAnswerCase{"NotASerialPort", {}, "/dev/null", "it is not a serial port"},
         NoAnswerCase{"OverlongPath", {}, "/dev/" + std::string(300, 'p'), "the path is too long"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -176,7 +178,8 @@ TEST(Write, TwoKiBArriveAsInTheFile) {
   const Lines lines = run.OutLines();
   ASSERT_EQ(lines.size(), 7u) << run.Out;
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
-            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "writing flash (2048 bytes)"}));
+            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used",
+                   "writing flash (2048 bytes)"}));
   EXPECT_TRUE(StartsWith(lines[5], "Flashing time: ") && lines[5].ends_with("s  ")) << lines[5];
   EXPECT_EQ(lines[6], "hexmule done, thank you");
   EXPECT_EQ(ReadFile(dir.File("saved.bin")), bytes);
@@ -218,13 +221,23 @@ TEST_P(ClosedStandardDescriptor, NothingButTheProtocolReachesTheAdapter) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedStandardDescriptor,
     ::testing::Values(
-        ClosedCase{"OutputDuringAWrite", {.CloseOutput = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"ErrorDuringAWrite", {.CloseError = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
-        ClosedCase{"BothDuringAWrite", {.CloseOutput = true, .CloseError = true}, "wr", "in.hex", 0,
+        ClosedCase{
+            "OutputDuringAWrite", {.CloseOutput = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{
+            "ErrorDuringAWrite", {.CloseError = true}, "wr", "in.hex", 0, "841301FF6<data>4"},
+        ClosedCase{"BothDuringAWrite",
+                   {.CloseOutput = true, .CloseError = true},
+                   "wr",
+                   "in.hex",
+                   0,
                    "841301FF6<data>4"},
         // A run that has something to say on standard error while the port is open.
-        ClosedCase{"ErrorWhenAReadCannotSave", {.CloseError = true}, "rd", "/nonexistent-hexmulen-dir/out.hex",
-                   73, "8"}),
+        ClosedCase{"ErrorWhenAReadCannotSave",
+                   {.CloseError = true},
+                   "rd",
+                   "/nonexistent-hexmulen-dir/out.hex",
+                   73,
+                   "8"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct PageCase {
@@ -329,25 +342,27 @@ TEST_P(WriteRefusal, NothingIsErased) {
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteRefusal,
     ::testing::Values(
-        RefusalCase{"MissingFile", Input::kNone, "", 66, "Error: file NAME not found", "No such file or directory",
-                    ""},
-        RefusalCase{"NoDataRecord", Input::kContent, ":00000001FF\n", 65, "Error: file NAME holds no data record",
-                    "", ""},
+        RefusalCase{"MissingFile", Input::kNone, "", 66, "Error: file NAME not found",
+                    "No such file or directory", ""},
+        RefusalCase{"NoDataRecord", Input::kContent, ":00000001FF\n", 65,
+                    "Error: file NAME holds no data record", "", ""},
         RefusalCase{"BadDigit", Input::kContent, ":0100000011EE\n:0200100012ZZ00\n", 65,
                     "Error: file NAME line 2: \"ZZ\" is not a hexadecimal byte", "", ""},
         // A terminal would clear its screen.
         RefusalCase{"EscapeSequenceInARecord", Input::kContent, ":01\x1b[2J0011EE\n", 65,
                     "Error: file NAME line 1: \"\\x1B[2J\" is not a hexadecimal address", "", ""},
-        RefusalCase{"EscapeSequenceInTheFileName", Input::kNone, "", 66, "Error: file NAME not found",
-                    "cannot read ", "", "\x1b[2J.hex",
+        RefusalCase{"EscapeSequenceInTheFileName", Input::kNone, "", 66,
+                    "Error: file NAME not found", "cannot read ", "", "\x1b[2J.hex",
                     "\\x1B[2J.hex"},
         // Opening it would wait for a writer for ever.
         RefusalCase{"Fifo", Input::kFifo, "", 66, "Error: file NAME is not a regular file", "", ""},
         RefusalCase{"OverLong", Input::kSparseGibibyte, "", 65,
-                    "Error: file NAME is larger than 4 MiB, more than any 64 KiB image needs", "", ""},
+                    "Error: file NAME is larger than 4 MiB, more than any 64 KiB image needs", "",
+                    ""},
         // Known only once the chip is: the target has been reset then.
         RefusalCase{"LargerThanTheChip", Input::kContent, HexFileOf(std::string(8193, '\x55')), 65,
-                    "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of flash of the AT89S52",
+                    "Error: the image ends at 0x2000 (8193 bytes), more than the 8192 bytes of "
+                    "flash of the AT89S52",
                     "", "84"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -364,15 +379,17 @@ TEST(Read, WrittenImageReadsBackInTheSaveLayout) {
   const Lines lines = read.OutLines();
   ASSERT_EQ(lines.size(), 10u) << read.Out;
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 8),
-            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used", "reading flash (8192 bytes)",
-                   "read 2048 of 8192 bytes", "read 4096 of 8192 bytes", "read 6144 of 8192 bytes"}));
+            (Lines{kWaiting, "", "Device   : AT89S52", "pagemode : not used",
+                   "reading flash (8192 bytes)", "read 2048 of 8192 bytes",
+                   "read 4096 of 8192 bytes", "read 6144 of 8192 bytes"}));
   EXPECT_TRUE(StartsWith(lines[8], "Reading time: ")) << lines[8];
   EXPECT_EQ(lines[9], "hexmule done, thank you");
 
   // The chip was erased (FF) and then written from 0000.
   std::string chip = bytes + std::string(8192 - 2048, '\xFF');
   const std::string text = ReadFile(dir.File("out.hex"));
-  EXPECT_EQ(text, SaveHexText(std::span(reinterpret_cast<const std::uint8_t*>(chip.data()), chip.size())));
+  EXPECT_EQ(text, SaveHexText(
+                      std::span(reinterpret_cast<const std::uint8_t*>(chip.data()), chip.size())));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 512 + 2);
   EXPECT_TRUE(text.ends_with(":00000001FF\n\n"));
 }
@@ -381,7 +398,8 @@ TEST(Read, RulerOnATerminal) {
   qf::TempFolder dir{"hexmulen-e2e"};
   WriteFile(dir.File("chip.bin"), RandomBytes(0x3000, 5));
   FakeAdapter adapter({"--signature", "73", "--image", dir.File("chip.bin")});
-  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"}, {.OutputOnTerminal = true});
+  const RunResult run = RunHexmulen({"rd", adapter.Path(), dir.File("out.hex"), "nowait"},
+                                    {.OutputOnTerminal = true});
   ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
   EXPECT_NE(run.Out.find("Reading ||---------|"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("\x1b[9C" + std::string(50, '#')), std::string::npos);
@@ -420,16 +438,37 @@ TEST_P(AdapterTrouble, EndsWithAClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterTrouble,
     ::testing::Values(
-        FailureCase{"MuteDuringWrite", {"--mute-after-identify"}, "wr", "in.hex", 1,
+        FailureCase{"MuteDuringWrite",
+                    {"--mute-after-identify"},
+                    "wr",
+                    "in.hex",
+                    1,
                     "Error: the adapter did not echo the address within 3000 ms"},
-        FailureCase{"UnpluggedDuringWrite", {"--hangup-after", "100"}, "wr", "in.hex", 1,
+        FailureCase{"UnpluggedDuringWrite",
+                    {"--hangup-after", "100"},
+                    "wr",
+                    "in.hex",
+                    1,
                     "Error: lost the connection to the adapter"},
         // Too short for a silence within the stream to show: only the end can tell.
-        FailureCase{"FrozenNearTheEndOfAShortWrite", {"--freeze-after", "1000"}, "wr", "in.hex", 1,
-                    "Error: the adapter echoed only 1000 of 1024 bytes; the write did not complete"},
-        FailureCase{"MuteDuringRead", {"--mute-after-identify"}, "rd", "out.hex", 1,
+        FailureCase{
+            "FrozenNearTheEndOfAShortWrite",
+            {"--freeze-after", "1000"},
+            "wr",
+            "in.hex",
+            1,
+            "Error: the adapter echoed only 1000 of 1024 bytes; the write did not complete"},
+        FailureCase{"MuteDuringRead",
+                    {"--mute-after-identify"},
+                    "rd",
+                    "out.hex",
+                    1,
                     "Error: the adapter did not answer the read command"},
-        FailureCase{"ReadIntoMissingDirectory", {}, "rd", "/nonexistent-hexmulen-dir/out.hex", 73,
+        FailureCase{"ReadIntoMissingDirectory",
+                    {},
+                    "rd",
+                    "/nonexistent-hexmulen-dir/out.hex",
+                    73,
                     "Error: cannot write file /nonexistent-hexmulen-dir/out.hex"}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -36,7 +36,8 @@ TEST(ReadProgress, RulerOnATerminalRedrawsFiftyTimes) {
   const std::string text = out.str();
   EXPECT_EQ(text.rfind("reading flash (8192 bytes)\n" + RulerStart(), 0), 0u);
   std::size_t redraws = 0;
-  for (auto at = text.find("\x1b[9C"); at != std::string::npos; at = text.find("\x1b[9C", at + 1)) ++redraws;
+  for (auto at = text.find("\x1b[9C"); at != std::string::npos; at = text.find("\x1b[9C", at + 1))
+    ++redraws;
   // Every multiple of 1FFF / 50 = 163 from 163 up to 1FFF.
   EXPECT_EQ(redraws, 0x1FFFu / 163);
   EXPECT_EQ(text.substr(text.size() - RulerEnd("0.00").size()), RulerEnd("0.00"));

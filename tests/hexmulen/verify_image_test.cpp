@@ -27,7 +27,7 @@ struct Fixture {
 
 TEST(Verify, EqualWhereTheFileSetsBytesWhateverTheGapsHold) {
   Fixture f;
-  f.chip[0x050] = 0x00;  // in the gap: not the file's
+  f.chip[0x050] = 0x00;   // in the gap: not the file's
   f.chip[0x1000] = 0x12;  // past the file
   EXPECT_FALSE(FirstDifference(f.image, f.chip));
 }
@@ -37,7 +37,8 @@ TEST(Verify, NamesTheFirstDifferenceAndCountsThemAll) {
     std::vector<unsigned> Changed;
     unsigned First;
   };
-  for (const Case& c : {Case{{0x000}, 0x000}, Case{{0x10F}, 0x10F}, Case{{0x105, 0x003, 0x10F}, 0x003}}) {
+  for (const Case& c :
+       {Case{{0x000}, 0x000}, Case{{0x10F}, 0x10F}, Case{{0x105, 0x003, 0x10F}, 0x003}}) {
     Fixture f;
     for (const unsigned a : c.Changed) f.chip[a] ^= 0x81;
     const auto difference = FirstDifference(f.image, f.chip);

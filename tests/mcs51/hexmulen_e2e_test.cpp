@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -45,7 +45,8 @@ bool WriteHexFile(const std::string& path, const std::vector<std::uint8_t>& byte
 // is malformed.
 std::vector<std::uint8_t> ReadHexFile(const std::string& path) {
   std::ifstream file(path);
-  const auto bytes = qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  const auto bytes = qf::test::FromIntelHex(
+      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
   std::vector<std::uint8_t> image(bytes.empty() ? 0 : bytes.rbegin()->first + 1, 0xFF);
   for (const auto& [address, value] : bytes) {
     image[address] = value;
@@ -100,7 +101,8 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   const WriteCase& c = GetParam();
   BenchProcess bench(kFirmware, c.Target, 120);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
-  const std::vector<std::uint8_t> image = MakeImage(c.ImageSize, static_cast<unsigned>(c.ImageSize));
+  const std::vector<std::uint8_t> image =
+      MakeImage(c.ImageSize, static_cast<unsigned>(c.ImageSize));
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   ASSERT_TRUE(WriteHexFile(imagePath, image));
 
@@ -124,12 +126,14 @@ TEST_P(Write, TargetHoldsExactlyTheFile) {
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), image.size());
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "target differs from the image";
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()))
+      << "target differs from the image";
   EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(image.size()), flash.end(),
                           [](std::uint8_t byte) { return byte == 0xFF; }));
   // The probing of the identification garbles instructions in the wrong SPI mode on purpose;
   // an instruction refused for timing or a lock would be a firmware fault.
-  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
+  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos)
+      << bench.DumpedText("refusals.txt");
   EXPECT_FALSE(bench.SawModeFault());
 }
 
@@ -139,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteCase{"S52_8KiB_ThenReadBack", "at89s52", "Device   : AT89S52", 8192, true},
                     WriteCase{"S2051_2KiB_Pages", "at89s2051", "Device   : AT89S2051", 2048, false},
                     // Not a whole number of 64-byte pages: the last page is written short.
-                    WriteCase{"S8253_1000Bytes_Pages", "at89s8253", "Device   : AT89S8253", 1000, false}),
+                    WriteCase{"S8253_1000Bytes_Pages", "at89s8253", "Device   : AT89S8253", 1000,
+                              false}),
     [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.Name); });
 
 TEST(Hexmulen, ResRestartsTheTarget) {
@@ -165,7 +170,8 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
     const FlasherRun write = RunHexmulen({"wr", bench.Port(), imagePath, "nowait"}, 30s);
     EXPECT_LT(bench.Clock()->Now() - start, 5s);  // simulated time
     EXPECT_EQ(write.Status, 1) << write.Output;
-    EXPECT_NE(write.Output.find("Target device did not answer..."), std::string::npos) << write.Output;
+    EXPECT_NE(write.Output.find("Target device did not answer..."), std::string::npos)
+        << write.Output;
     EXPECT_EQ(write.Output.find("writing flash"), std::string::npos) << write.Output;
     EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
   }
@@ -182,8 +188,9 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   const std::string imagePath = bench.DumpDir() + "/image.hex";
   const std::string readPath = bench.DumpDir() + "/read.hex";
   ASSERT_TRUE(WriteHexFile(imagePath, image));
-  const std::vector<std::vector<std::string>> runs = {
-      {"wr", bench.Port(), imagePath, "nowait"}, {"rd", bench.Port(), readPath, "nowait"}, {"res", bench.Port(), "nowait"}};
+  const std::vector<std::vector<std::string>> runs = {{"wr", bench.Port(), imagePath, "nowait"},
+                                                      {"rd", bench.Port(), readPath, "nowait"},
+                                                      {"res", bench.Port(), "nowait"}};
   for (const auto& args : runs) {
     const FlasherRun run = RunHexmulen(args, 60s);
     EXPECT_EQ(run.Status, 0) << args[0] << "\n" << run.Output;
@@ -232,14 +239,16 @@ TEST(Hexmulen, VerifySaysEqualOrNamesTheFirstDifference) {
   char differs[80];
   std::snprintf(differs, sizeof differs, "differs at 0x0123 (chip %02X, file %02X), 2 of 344 bytes",
                 image[0x123], image[0x123] ^ 0x40);
-  for (const Case& c : {Case{imagePath, 0, "Verify: equal, 600 bytes of "}, Case{partPath, 0, "Verify: equal, 344 bytes of "},
-                        Case{changedPath, 2, differs}}) {
+  for (const Case& c :
+       {Case{imagePath, 0, "Verify: equal, 600 bytes of "},
+        Case{partPath, 0, "Verify: equal, 344 bytes of "}, Case{changedPath, 2, differs}}) {
     // Started right after the write or the verify before: the chip is identified as ever.
     const FlasherRun verify = RunHexmulen({"vf", bench.Port(), c.Path, "nowait"}, 60s);
     EXPECT_EQ(verify.Status, c.Status) << verify.Output;
     EXPECT_NE(verify.Output.find("Device   : AT89S52"), std::string::npos) << verify.Output;
     EXPECT_NE(verify.Output.find(c.Line), std::string::npos) << verify.Output;
-    EXPECT_EQ(verify.Output.find("hexmule done") != std::string::npos, c.Status == 0) << verify.Output;
+    EXPECT_EQ(verify.Output.find("hexmule done") != std::string::npos, c.Status == 0)
+        << verify.Output;
     EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
   }
   ASSERT_EQ(bench.Stop(), 0);
@@ -276,7 +285,8 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), 8192u);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
-  EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(), [](std::uint8_t byte) { return byte == 0xFF; }));
+  EXPECT_TRUE(std::all_of(flash.begin() + 300, flash.end(),
+                          [](std::uint8_t byte) { return byte == 0xFF; }));
   EXPECT_FALSE(bench.SawModeFault());
 }
 

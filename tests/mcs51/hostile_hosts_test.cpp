@@ -36,7 +36,8 @@ std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-std::string WriteHexFile(const BenchProcess& bench, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::string WriteHexFile(const BenchProcess& bench, const std::string& name,
+                         const std::vector<std::uint8_t>& bytes) {
   const std::string path = bench.DumpDir() + "/" + name;
   std::ofstream(path) << qf::test::ToIntelHex(0, bytes);
   return path;
@@ -44,7 +45,8 @@ std::string WriteHexFile(const BenchProcess& bench, const std::string& name, con
 
 std::vector<std::uint8_t> ReadHexFile(const std::string& path) {
   std::ifstream file(path);
-  const auto bytes = qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  const auto bytes = qf::test::FromIntelHex(
+      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
   std::vector<std::uint8_t> image(bytes.empty() ? 0 : bytes.rbegin()->first + 1, 0xFF);
   for (const auto& [address, value] : bytes) image[address] = value;
   return image;
@@ -88,12 +90,12 @@ std::string HexDigits(const std::vector<std::uint8_t>& bytes) {
 }
 
 enum class Host {
-  kKilledWriting,  // hexmulen wr, killed once the data bytes are under way
+  kKilledWriting,     // hexmulen wr, killed once the data bytes are under way
   kKilledAddressing,  // hexmulen wr, killed between two digits of the end address
-  kKilledReading,  // hexmulen rd, killed halfway through the read
-  kStrayText,      // modem probes and a terminal's typing on an idle firmware
+  kKilledReading,     // hexmulen rd, killed halfway through the read
+  kStrayText,         // modem probes and a terminal's typing on an idle firmware
   kRandomBytes,
-  kTooFast,        // a write stream sent in one go, far more than the receive ring holds
+  kTooFast,  // a write stream sent in one go, far more than the receive ring holds
 };
 
 struct HostileCase {
@@ -115,8 +117,8 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
   const std::string secondPath = WriteHexFile(bench, "second.hex", second);
   const std::string readPath = bench.DumpDir() + "/read.hex";
 
-  const bool chipWrittenBefore =
-      c.Kind != Host::kKilledWriting && c.Kind != Host::kKilledAddressing && c.Kind != Host::kTooFast;
+  const bool chipWrittenBefore = c.Kind != Host::kKilledWriting &&
+                                 c.Kind != Host::kKilledAddressing && c.Kind != Host::kTooFast;
   if (chipWrittenBefore) {
     const FlasherRun write = RunHexmulen({"wr", bench.Port(), firstPath, "nowait"});
     ASSERT_EQ(write.Status, 0) << write.Output;
@@ -132,9 +134,11 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
     case Host::kKilledReading: {
       const std::string bigPath = WriteHexFile(bench, "big.hex", MakeImage(8192, 3));
       const bool writing = c.Kind != Host::kKilledReading;
-      qf::test::ChildProcess killed(writing ? std::vector<std::string>{HEXMULEN, "wr", bench.Port(), bigPath, "nowait"}
-                                            : std::vector<std::string>{HEXMULEN, "rd", bench.Port(), readPath, "nowait"});
-      ASSERT_TRUE(killed.WaitForLine(writing ? "writing flash" : "read 4096 of", 30s)) << killed.Output();
+      qf::test::ChildProcess killed(
+          writing ? std::vector<std::string>{HEXMULEN, "wr", bench.Port(), bigPath, "nowait"}
+                  : std::vector<std::string>{HEXMULEN, "rd", bench.Port(), readPath, "nowait"});
+      ASSERT_TRUE(killed.WaitForLine(writing ? "writing flash" : "read 4096 of", 30s))
+          << killed.Output();
       // "writing flash" comes right before the end address: '3', 83 ms, then a digit every
       // 150 ms. 300 ms in, the second digit is in and the third is due; the erase and the end
       // address are over after about 1 s.
@@ -148,7 +152,8 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
       qf::test::SerialClient port(bench.Port(), bench.Clock());
       ASSERT_TRUE(port.IsOpen());
       if (c.Kind == Host::kStrayText) {
-        for (const char* line : {"AT\r", "ATE0 V1\r", "ATZ\r", "AT&F E0 V1 S0=0\r", "1\r", "1", "18\r\n", "hello 1 3 6 8\r\n"}) {
+        for (const char* line : {"AT\r", "ATE0 V1\r", "ATZ\r", "AT&F E0 V1 S0=0\r", "1\r", "1",
+                                 "18\r\n", "hello 1 3 6 8\r\n"}) {
           port.Send(line);
           port.Receive(200, 300ms);
         }
@@ -204,7 +209,8 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
     EXPECT_EQ(wrong, 0u);
     return;
   }
-  EXPECT_TRUE(std::equal(meant.begin(), meant.end(), flash.begin())) << "the chip does not hold what was meant";
+  EXPECT_TRUE(std::equal(meant.begin(), meant.end(), flash.begin()))
+      << "the chip does not hold what was meant";
   EXPECT_TRUE(std::all_of(flash.begin() + static_cast<std::ptrdiff_t>(meant.size()), flash.end(),
                           [](std::uint8_t byte) { return byte == 0xFF; }));
   if (cleanRun[0] == "rd") {
@@ -216,24 +222,25 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mcs51, HostileHost,
-    testing::Values(HostileCase{"KilledWriting_SIGKILL_AtOnce", Host::kKilledWriting, SIGKILL},
-                    HostileCase{"KilledWriting_SIGKILL_After200ms", Host::kKilledWriting, SIGKILL, 200ms},
-                    HostileCase{"KilledWriting_SIGTERM_AtOnce", Host::kKilledWriting, SIGTERM},
-                    HostileCase{"KilledWriting_SIGTERM_After200ms", Host::kKilledWriting, SIGTERM, 200ms},
-                    HostileCase{"KilledWriting_SIGINT_AtOnce", Host::kKilledWriting, SIGINT},
-                    HostileCase{"KilledWriting_SIGINT_After200ms", Host::kKilledWriting, SIGINT, 200ms},
-                    HostileCase{"KilledAddressing_SIGKILL_AtOnce", Host::kKilledAddressing, SIGKILL},
-                    HostileCase{"KilledAddressing_SIGKILL_After200ms", Host::kKilledAddressing, SIGKILL, 200ms},
-                    HostileCase{"KilledAddressing_SIGTERM_AtOnce", Host::kKilledAddressing, SIGTERM},
-                    HostileCase{"KilledReading_SIGKILL_AtOnce", Host::kKilledReading, SIGKILL},
-                    HostileCase{"KilledReading_SIGKILL_After200ms", Host::kKilledReading, SIGKILL, 200ms},
-                    HostileCase{"KilledReading_SIGTERM_AtOnce", Host::kKilledReading, SIGTERM},
-                    HostileCase{"KilledReading_SIGTERM_After200ms", Host::kKilledReading, SIGTERM, 200ms},
-                    HostileCase{"KilledReading_SIGINT_AtOnce", Host::kKilledReading, SIGINT},
-                    HostileCase{"KilledReading_SIGINT_After200ms", Host::kKilledReading, SIGINT, 200ms},
-                    HostileCase{"StrayTextOverAWrittenChip", Host::kStrayText},
-                    HostileCase{"RandomBytesOverAWrittenChip", Host::kRandomBytes},
-                    HostileCase{"StreamTooFastForTheAdapter", Host::kTooFast}),
+    testing::Values(
+        HostileCase{"KilledWriting_SIGKILL_AtOnce", Host::kKilledWriting, SIGKILL},
+        HostileCase{"KilledWriting_SIGKILL_After200ms", Host::kKilledWriting, SIGKILL, 200ms},
+        HostileCase{"KilledWriting_SIGTERM_AtOnce", Host::kKilledWriting, SIGTERM},
+        HostileCase{"KilledWriting_SIGTERM_After200ms", Host::kKilledWriting, SIGTERM, 200ms},
+        HostileCase{"KilledWriting_SIGINT_AtOnce", Host::kKilledWriting, SIGINT},
+        HostileCase{"KilledWriting_SIGINT_After200ms", Host::kKilledWriting, SIGINT, 200ms},
+        HostileCase{"KilledAddressing_SIGKILL_AtOnce", Host::kKilledAddressing, SIGKILL},
+        HostileCase{"KilledAddressing_SIGKILL_After200ms", Host::kKilledAddressing, SIGKILL, 200ms},
+        HostileCase{"KilledAddressing_SIGTERM_AtOnce", Host::kKilledAddressing, SIGTERM},
+        HostileCase{"KilledReading_SIGKILL_AtOnce", Host::kKilledReading, SIGKILL},
+        HostileCase{"KilledReading_SIGKILL_After200ms", Host::kKilledReading, SIGKILL, 200ms},
+        HostileCase{"KilledReading_SIGTERM_AtOnce", Host::kKilledReading, SIGTERM},
+        HostileCase{"KilledReading_SIGTERM_After200ms", Host::kKilledReading, SIGTERM, 200ms},
+        HostileCase{"KilledReading_SIGINT_AtOnce", Host::kKilledReading, SIGINT},
+        HostileCase{"KilledReading_SIGINT_After200ms", Host::kKilledReading, SIGINT, 200ms},
+        HostileCase{"StrayTextOverAWrittenChip", Host::kStrayText},
+        HostileCase{"RandomBytesOverAWrittenChip", Host::kRandomBytes},
+        HostileCase{"StreamTooFastForTheAdapter", Host::kTooFast}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

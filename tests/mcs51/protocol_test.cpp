@@ -43,11 +43,12 @@ TEST_P(Answers, IdentifyEchoAndReadSize) {
   EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mcs51, Answers,
-                         testing::Values(ChipCase{"at89s51", "51", "1000"}, ChipCase{"at89s52", "52", "2000"},
-                                         ChipCase{"at89s8253", "73", "3000"}, ChipCase{"at89s2051", "23", "0800"},
-                                         ChipCase{"at89s4051", "43", "1000"}),
-                         [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.Target); });
+INSTANTIATE_TEST_SUITE_P(
+    Mcs51, Answers,
+    testing::Values(ChipCase{"at89s51", "51", "1000"}, ChipCase{"at89s52", "52", "2000"},
+                    ChipCase{"at89s8253", "73", "3000"}, ChipCase{"at89s2051", "23", "0800"},
+                    ChipCase{"at89s4051", "43", "1000"}),
+    [](const testing::TestParamInfo<ChipCase>& info) { return std::string(info.param.Target); });
 
 // A host that does not pace: erase, end address and data in one go. The characters wait in
 // the firmware's receive ring while it erases, and the writes then follow each other as
@@ -103,7 +104,8 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
     port.Send("7");
     EXPECT_EQ(port.Receive(4 + digits.size(), 5s).substr(4), digits);
     port.Send("4");  // answered after the rest of the chip: the read-back is over
-    const std::string rest = port.Receive(2 * std::stoul(c.Size, nullptr, 16) - digits.size() + 1, 10s);
+    const std::string rest =
+        port.Receive(2 * std::stoul(c.Size, nullptr, 16) - digits.size() + 1, 10s);
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), '4');
   }
@@ -111,14 +113,18 @@ TEST_P(Burst, UnpacedWriteLandsWhole) {
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
   ASSERT_GE(flash.size(), data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin()));
-  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos) << bench.DumpedText("refusals.txt");
+  EXPECT_EQ(bench.DumpedText("refusals.txt").find("refused"), std::string::npos)
+      << bench.DumpedText("refusals.txt");
 }
 
 // At most 40 bytes: with the command characters that fills two thirds of the receive ring.
 INSTANTIATE_TEST_SUITE_P(Mcs51, Burst,
-                         testing::Values(BurstCase{"at89s51", 32, "1000"}, BurstCase{"at89s2051", 40, "0800"},
+                         testing::Values(BurstCase{"at89s51", 32, "1000"},
+                                         BurstCase{"at89s2051", 40, "0800"},
                                          BurstCase{"at89s8253", 40, "3000"}),
-                         [](const testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.Target); });
+                         [](const testing::TestParamInfo<BurstCase>& info) {
+                           return std::string(info.param.Target);
+                         });
 
 // A stream that ends early right after the last byte of a page: that page must be written
 // at its own base, not at the next one's.
@@ -152,9 +158,9 @@ TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
                           [](std::uint8_t byte) { return byte == 0xFF; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mcs51, StreamEnd,
-                         testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
-                         [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.Target); });
+INSTANTIATE_TEST_SUITE_P(
+    Mcs51, StreamEnd, testing::Values(PageEndCase{"at89s2051", 32}, PageEndCase{"at89s8253", 64}),
+    [](const testing::TestParamInfo<PageEndCase>& info) { return std::string(info.param.Target); });
 
 // An '8' with nothing after it (a host gone, or stray text): the session runs out 2 s after
 // it and the chip is let run, every line released; it answers the next host as before.

@@ -66,10 +66,12 @@ TEST(Pic16f, FirmwarePartsAreTheBenchModels) {
     EXPECT_EQ(keyed["DataRange"], Range(0x2100, 0x2100 + chip.EepromBytes - 1u));
     EXPECT_EQ(keyed["ConfigRange"], Range(0x2000, 0x2006 + chip.ConfigWords));
     // The factory OSCCAL word is the last program word; the firmware keeps it.
-    EXPECT_EQ(keyed["ReservedRange"], chip.Osccal ? Range(chip.ProgramWords - 1u, chip.ProgramWords - 1u) : "");
+    EXPECT_EQ(keyed["ReservedRange"],
+              chip.Osccal ? Range(chip.ProgramWords - 1u, chip.ProgramWords - 1u) : "");
   }
   for (const auto& [name, detected] : listed) {
-    EXPECT_EQ(modelled.count(name), 1u) << name << ": known to the firmware, not modelled on the bench";
+    EXPECT_EQ(modelled.count(name), 1u)
+        << name << ": known to the firmware, not modelled on the bench";
   }
   EXPECT_EQ(bench.Stop(), 0);
 }

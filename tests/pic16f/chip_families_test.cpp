@@ -39,7 +39,8 @@ std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> Runs(const Wor
 // As the host does it: a run of five words goes as WRITE (its packet length would be an LF).
 bool Burn(qf::test::ProgrammerLink& link, const Words& words, bool force = false) {
   for (const auto& [address, run] : Runs(words)) {
-    const bool ok = run.size() == 5 ? link.Write(address, run, force) : link.WriteBin(address, run, force);
+    const bool ok =
+        run.size() == 5 ? link.Write(address, run, force) : link.WriteBin(address, run, force);
     if (!ok) {
       ADD_FAILURE() << "writing " << run.size() << " words at " << Hex4(address) << " failed";
       return false;
@@ -150,8 +151,10 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
 
   ASSERT_EQ(link.Command("ERASE", 10s), "OK");
   // The calibrated parts' OSCCAL word is skipped unless forced, as the host skips it.
-  const bool calibrated = std::string(part.Target).starts_with("pic12f6") || std::string(part.Target) == "pic16f630";
-  const std::uint16_t osccal = calibrated ? static_cast<std::uint16_t>(part.ProgramWords - 1) : 0xFFFF;
+  const bool calibrated =
+      std::string(part.Target).starts_with("pic12f6") || std::string(part.Target) == "pic16f630";
+  const std::uint16_t osccal =
+      calibrated ? static_cast<std::uint16_t>(part.ProgramWords - 1) : 0xFFFF;
   const Words program = ProgramImage(part, c.WholeProgram, osccal);
   const Words data = DataImage(part);
   Words config = {{0x2000, 0x0012}, {0x2001, 0x0345}, {0x2002, 0x1678}, {0x2003, 0x3ABC},
@@ -175,7 +178,8 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
     }
   }
   EXPECT_EQ(link.Command("READ 2100-2101"), "OK");
-  EXPECT_EQ(link.Body(), std::vector<std::string>{Hex4(data.at(0x2100)) + " " + Hex4(data.at(0x2101))});
+  EXPECT_EQ(link.Body(),
+            std::vector<std::string>{Hex4(data.at(0x2100)) + " " + Hex4(data.at(0x2101))});
   EXPECT_EQ(link.Command("PWROFF"), "OK");
   ASSERT_EQ(bench.Stop(), 0);
 
@@ -192,7 +196,8 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
       expected = static_cast<std::uint16_t>(std::stoul(osc.substr(0, 4), nullptr, 16));
     }
     if (dumped[a] != expected) {
-      ADD_FAILURE() << "program word " << Hex4(a) << " is " << Hex4(dumped[a]) << ", expected " << Hex4(expected);
+      ADD_FAILURE() << "program word " << Hex4(a) << " is " << Hex4(dumped[a]) << ", expected "
+                    << Hex4(expected);
       break;
     }
   }
@@ -200,11 +205,14 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
   ASSERT_EQ(eeprom.size(), part.DataBytes);
   for (std::uint16_t i = 0; i < part.DataBytes; ++i) {
     const auto address = static_cast<std::uint16_t>(0x2100 + i);
-    EXPECT_EQ(static_cast<std::uint8_t>(eeprom[i]), data.count(address) ? data.at(address) : 0xFF) << Hex4(address);
+    EXPECT_EQ(static_cast<std::uint8_t>(eeprom[i]), data.count(address) ? data.at(address) : 0xFF)
+        << Hex4(address);
   }
   const auto dumpedConfig = KeyedLines(bench.DumpedText("config.txt"));
   for (const auto& [address, word] : expectedConfig) {
-    EXPECT_EQ(dumpedConfig.count(Hex4(address)) ? dumpedConfig.at(Hex4(address)) : "none", Hex4(word)) << Hex4(address);
+    EXPECT_EQ(dumpedConfig.count(Hex4(address)) ? dumpedConfig.at(Hex4(address)) : "none",
+              Hex4(word))
+        << Hex4(address);
   }
   EXPECT_EQ(state.at("code-protect"), "off");
 }
@@ -214,21 +222,40 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
 INSTANTIATE_TEST_SUITE_P(
     Pic16f, Family,
     testing::Values(
-        FamilyCase{"Pic12f675", {"pic12f675", "0FC3", 1024, 128, 0x2007}, {{0x2007, 0x01B4}}, {{0x2007, 0x11B4}}},
-        FamilyCase{"Pic16f630", {"pic16f630", "10C1", 1024, 128, 0x2007}, {{0x2007, 0x31B4}}, {{0x2007, 0x21B4}}},
+        FamilyCase{"Pic12f675",
+                   {"pic12f675", "0FC3", 1024, 128, 0x2007},
+                   {{0x2007, 0x01B4}},
+                   {{0x2007, 0x11B4}}},
+        FamilyCase{"Pic16f630",
+                   {"pic16f630", "10C1", 1024, 128, 0x2007},
+                   {{0x2007, 0x31B4}},
+                   {{0x2007, 0x21B4}}},
         FamilyCase{"Pic16f84", {"pic16f84", "0000", 1024, 64, 0x2007}, {{0x2007, 0x3FF9}}, {}},
         FamilyCase{"Pic16f84a", {"pic16f84a", "0562", 1024, 64, 0x2007}, {{0x2007, 0x3FF2}}, {}},
         FamilyCase{"Pic16f628", {"pic16f628", "07C3", 2048, 128, 0x2007}, {{0x2007, 0x3F62}}, {}},
         FamilyCase{"Pic16f628a", {"pic16f628a", "1066", 2048, 128, 0x2007}, {{0x2007, 0x3F62}}, {}},
-        FamilyCase{"Pic16f88", {"pic16f88", "0765", 4096, 256, 0x2008}, {{0x2007, 0x3F6A}, {0x2008, 0x3FFE}}, {}},
+        FamilyCase{"Pic16f88",
+                   {"pic16f88", "0765", 4096, 256, 0x2008},
+                   {{0x2007, 0x3F6A}, {0x2008, 0x3FFE}},
+                   {}},
         // Internal oscillator with MCLR off: only a VPP-first entry reaches program mode.
         FamilyCase{"Pic16f690", {"pic16f690", "1405", 4096, 256, 0x2007}, {{0x2007, 0x3FD4}}, {}},
         FamilyCase{"Pic16f877", {"pic16f877", "09A1", 8192, 256, 0x2007}, {{0x2007, 0x3F72}}, {}},
         FamilyCase{"Pic16f877a", {"pic16f877a", "0E23", 8192, 256, 0x2007}, {{0x2007, 0x3F72}}, {}},
-        FamilyCase{"Pic16f887", {"pic16f887", "2085", 8192, 256, 0x2008}, {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}}, {}},
-        FamilyCase{"Pic16f887WholeProgram", {"pic16f887", "2085", 8192, 256, 0x2008},
-                   {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}}, {}, true},
-        FamilyCase{"Pic16f877aWholeProgram", {"pic16f877a", "0E23", 8192, 256, 0x2007}, {{0x2007, 0x3F72}}, {}, true}),
+        FamilyCase{"Pic16f887",
+                   {"pic16f887", "2085", 8192, 256, 0x2008},
+                   {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}},
+                   {}},
+        FamilyCase{"Pic16f887WholeProgram",
+                   {"pic16f887", "2085", 8192, 256, 0x2008},
+                   {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}},
+                   {},
+                   true},
+        FamilyCase{"Pic16f877aWholeProgram",
+                   {"pic16f877a", "0E23", 8192, 256, 0x2007},
+                   {{0x2007, 0x3F72}},
+                   {},
+                   true}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.Name); });
 
 // A conversation: each command and every line of its answer ("." included), PENDING skipped.
@@ -285,9 +312,10 @@ TEST_P(Script, AnswersAndLeavesTheChipAsExpected) {
 const std::vector<std::string> kOk{"OK"};
 const std::vector<std::string> kError{"ERROR"};
 std::vector<std::string> Read(const std::string& words) { return {"OK", words, "."}; }
-const Step kSet675{"SETDEVICE pic12f675", {"OK", "DeviceName: pic12f675", "ProgramRange: 0000-03FF",
-                                           "ConfigRange: 2000-2007", "DataRange: 2100-217F",
-                                           "ReservedRange: 03FF-03FF", "ConfigSave: 3000", "."}};
+const Step kSet675{
+    "SETDEVICE pic12f675",
+    {"OK", "DeviceName: pic12f675", "ProgramRange: 0000-03FF", "ConfigRange: 2000-2007",
+     "DataRange: 2100-217F", "ReservedRange: 03FF-03FF", "ConfigSave: 3000", "."}};
 
 // A chip with code protection on reads 0; ERASE takes the protection away with the rest,
 // whichever erase its family has.
@@ -338,9 +366,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"EraseKeepsCalibration16f630",
                    "pic16f630",
                    {},
-                   {{"DEVICE", {"OK", "DeviceID: 10C1", "DeviceName: pic16f630", "ProgramRange: 0000-03FF",
-                                "ConfigRange: 2000-2007", "DataRange: 2100-217F", "ReservedRange: 03FF-03FF",
-                                "ConfigSave: 3000", "ConfigWord: 21FF", "."}},
+                   {{"DEVICE",
+                     {"OK", "DeviceID: 10C1", "DeviceName: pic16f630", "ProgramRange: 0000-03FF",
+                      "ConfigRange: 2000-2007", "DataRange: 2100-217F", "ReservedRange: 03FF-03FF",
+                      "ConfigSave: 3000", "ConfigWord: 21FF", "."}},
                     {"ERASE", kOk},
                     {"READ 3FF", Read("3470")},
                     {"READ 2007", Read("21FF")}},
@@ -348,7 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"NopreserveLosesCalibration",
                    "pic12f675",
                    {},
-                   {kSet675, {"ERASE NOPRESERVE", kOk}, {"READ 3FF", Read("3FFF")}, {"READ 2007", Read("31FF")}},
+                   {kSet675,
+                    {"ERASE NOPRESERVE", kOk},
+                    {"READ 3FF", Read("3FFF")},
+                    {"READ 2007", Read("31FF")}},
                    {{"osccal", "3FFF factory 3458"}, {"bandgap", "3000 factory 1000"}}},
         ScriptCase{"ForceWritesCalibration",
                    "pic12f675",

@@ -50,7 +50,9 @@ const Chip k887{"pic16f887", 8192, 256, {{0x2007, 0x2FD4}, {0x2008, 0x3EFF}}};
 const Chip k675{"pic12f675", 1024, 128, {{0x2007, 0x01B4}}};
 
 // Every program word (but a calibration word), every EEPROM byte, user IDs and configuration.
-PicWords ImageOf(const Chip& chip) { return FullImage(chip.ProgramWords, chip.DataBytes, chip.Config); }
+PicWords ImageOf(const Chip& chip) {
+  return FullImage(chip.ProgramWords, chip.DataBytes, chip.Config);
+}
 
 struct WriteReadCase {
   const char* Name;
@@ -69,13 +71,15 @@ TEST_P(WriteRead, ChipHoldsTheFileAndReadsBackEqual) {
   const PicWords image = ImageOf(c.Part);
   WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
-  const TimedRun write = RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
+  const TimedRun write =
+      RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
   ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
-  EXPECT_NE(write.Out.find("Device " + std::string(c.Part.Target) + ", program memory: " +
-                           std::to_string(c.Part.ProgramWords) + " words"),
+  EXPECT_NE(write.Out.find("Device " + std::string(c.Part.Target) +
+                           ", program memory: " + std::to_string(c.Part.ProgramWords) + " words"),
             std::string::npos)
       << write.Out;
-  const TimedRun read = RunTool(bench, PicReadLine(c.DOption, bench.Port(), folder.File("out.hex")));
+  const TimedRun read =
+      RunTool(bench, PicReadLine(c.DOption, bench.Port(), folder.File("out.hex")));
   ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
   EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), AsRead(image));
 
@@ -96,21 +100,24 @@ TEST_P(WriteRead, ChipHoldsTheFileAndReadsBackEqual) {
     // The bytes alone at 19200 baud, 10 bits each: two per word each way.
     const double words = static_cast<double>(image.size());
     const double floor = words * 2 * 10 / 19200;
-    std::printf("%s: %.0f words; write %.2f s simulated (%.2f s wall), read %.2f s simulated (%.2f s wall); "
-                "the bytes alone at 19200 baud: %.2f s\n",
-                c.Part.Target, words, write.Simulated.count(), write.Wall.count(), read.Simulated.count(),
-                read.Wall.count(), floor);
+    std::printf(
+        "%s: %.0f words; write %.2f s simulated (%.2f s wall), read %.2f s simulated (%.2f s "
+        "wall); "
+        "the bytes alone at 19200 baud: %.2f s\n",
+        c.Part.Target, words, write.Simulated.count(), write.Wall.count(), read.Simulated.count(),
+        read.Wall.count(), floor);
     RecordProperty("write_seconds", std::to_string(write.Simulated.count()));
     RecordProperty("read_seconds", std::to_string(read.Simulated.count()));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(HostTool, WriteRead,
-                         testing::Values(WriteReadCase{"Pic16f628aNamed", k628a, "pic16f628a", true},
-                                         WriteReadCase{"Pic16f628aAutodetected", k628a, ""},
-                                         WriteReadCase{"Pic16f84Named", k84, "pic16f84"},
-                                         WriteReadCase{"Pic16f887WholeMemory", k887, "auto"}),
-                         [](const testing::TestParamInfo<WriteReadCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    HostTool, WriteRead,
+    testing::Values(WriteReadCase{"Pic16f628aNamed", k628a, "pic16f628a", true},
+                    WriteReadCase{"Pic16f628aAutodetected", k628a, ""},
+                    WriteReadCase{"Pic16f84Named", k84, "pic16f84"},
+                    WriteReadCase{"Pic16f887WholeMemory", k887, "auto"}),
+    [](const testing::TestParamInfo<WriteReadCase>& info) { return std::string(info.param.Name); });
 
 struct RefusedCase {
   const char* Name;
@@ -128,7 +135,8 @@ TEST_P(Refused, ExitsWith76AndTouchesNothing) {
   BenchProcess bench(PIC16F_FIRMWARE, c.Target, 120, c.BenchArgs);
   ASSERT_FALSE(bench.Port().empty());
   WriteFile(folder.File("in.hex"), PicWordsToHex(ImageOf(k628a)));
-  const TimedRun result = RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
+  const TimedRun result =
+      RunTool(bench, PicWriteLine(c.DOption, bench.Port(), folder.File("in.hex")));
   EXPECT_EQ(result.Status, 76) << result.Out << result.Err;
   EXPECT_TRUE(result.Err.starts_with(c.Err)) << result.Err;
   ASSERT_EQ(bench.Stop(), 0);
@@ -137,16 +145,25 @@ TEST_P(Refused, ExitsWith76AndTouchesNothing) {
   EXPECT_EQ(program.find_first_not_of("\xFF\x3F"), std::string::npos);
 }
 
-const char* const kNothing = "No device in the programmer or programming voltage is not available.\n";
+const char* const kNothing =
+    "No device in the programmer or programming voltage is not available.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     HostTool, Refused,
     testing::Values(
-        RefusedCase{"Pic16f84NotNamed", "pic16f84", {}, "",
+        RefusedCase{"Pic16f84NotNamed",
+                    "pic16f84",
+                    {},
+                    "",
                     "Cannot autodetect: device in programmer does not have an identifier.\n"},
-        RefusedCase{"OtherChipNamed", "pic16f628a", {}, "pic16f84a", "Expecting pic16f84a but found pic16f628a.\n"},
+        RefusedCase{"OtherChipNamed",
+                    "pic16f628a",
+                    {},
+                    "pic16f84a",
+                    "Expecting pic16f84a but found pic16f628a.\n"},
         RefusedCase{"EmptySocket", "pic16f628a", {"--socket", "empty"}, "", kNothing},
-        RefusedCase{"EmptySocketNamed", "pic16f628a", {"--socket", "empty"}, "pic16f628a", kNothing},
+        RefusedCase{
+            "EmptySocketNamed", "pic16f628a", {"--socket", "empty"}, "pic16f628a", kNothing},
         RefusedCase{"No13Volts", "pic16f628a", {"--vpp", "off"}, "", kNothing}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
@@ -161,7 +178,8 @@ TEST(HostTool, AnotherSpeedIsSaidAndTouchesNothing) {
   *std::find(args.begin(), args.end(), "19200") = "115200";
   const TimedRun result = RunTool(bench, args);
   EXPECT_EQ(result.Status, 74) << result.Out << result.Err;
-  EXPECT_NE(result.Err.find("The PIC programmer firmware runs at 19200 baud; this run used --speed 115200.\n"),
+  EXPECT_NE(result.Err.find(
+                "The PIC programmer firmware runs at 19200 baud; this run used --speed 115200.\n"),
             std::string::npos)
       << result.Err;
   ASSERT_EQ(bench.Stop(), 0);
@@ -220,11 +238,14 @@ TEST_P(Calibration, Pic12f675KeepsItsOwnUnlessForced) {
   EXPECT_EQ(state.at("bandgap"), c.BandgapState);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostTool, Calibration,
-    testing::Values(CalibrationCase{"Kept", false, 0x3458, 0x11B4, "3458 factory 3458", "1000 factory 1000"},
-                    CalibrationCase{"Forced", true, 0x3455, 0x21B4, "3455 factory 3458", "2000 factory 1000"}),
-    [](const testing::TestParamInfo<CalibrationCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(HostTool, Calibration,
+                         testing::Values(CalibrationCase{"Kept", false, 0x3458, 0x11B4,
+                                                         "3458 factory 3458", "1000 factory 1000"},
+                                         CalibrationCase{"Forced", true, 0x3455, 0x21B4,
+                                                         "3455 factory 3458", "2000 factory 1000"}),
+                         [](const testing::TestParamInfo<CalibrationCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 // --verify against a written chip: equal, or the first differing address named with its
 // memory, status 2, and the chip as it was.
@@ -257,28 +278,42 @@ TEST_P(Verify, SaysEqualOrNamesTheFirstDifference) {
   const std::string words = std::to_string(image.size() - (calibrated ? 1 : 0));
   std::vector<VerifyCase> cases = {
       {"the file written", {}, {}, 0, "Verify: equal, "},
-      {"a data byte and a program word", {{0x2105, 0x00}, {0x0123, 0x0000}, {0x0124, 0x3FFF}}, {}, 2,
+      {"a data byte and a program word",
+       {{0x2105, 0x00}, {0x0123, 0x0000}, {0x0124, 0x3FFF}},
+       {},
+       2,
        "differs at 0x0123 (program memory: chip "},
       {"a data byte", {{0x2100 + chip.DataBytes - 1, 0x01}}, {}, 2, "differs at 0x"},
       {"a user ID", {{0x2002, 0x0000}}, {}, 2, "differs at 0x2002 (user IDs: chip "},
-      {"the configuration word", {{0x2007, static_cast<std::uint16_t>(chip.Config[0].second ^ 0x0004)}}, {}, 2,
+      {"the configuration word",
+       {{0x2007, static_cast<std::uint16_t>(chip.Config[0].second ^ 0x0004)}},
+       {},
+       2,
        "differs at 0x2007 (configuration: chip "},
   };
   if (calibrated) {
-    cases.push_back({"its calibration compared", {}, {"--force-calibration"}, 2,
+    cases.push_back({"its calibration compared",
+                     {},
+                     {"--force-calibration"},
+                     2,
                      "differs at 0x03FF (program memory: chip 3458, file 3455), 2 of "});
   }
   for (const VerifyCase& c : cases) {
     PicWords file = image;
     for (const auto& [address, word] : c.Changes) file[address] = word;
     WriteFile(folder.File("verify.hex"), PicWordsToHex(file));
-    std::vector<std::string> args = {"--verify", "--speed", "19200", "-p", bench.Port(), "-i", folder.File("verify.hex")};
+    std::vector<std::string> args = {
+        "--verify", "--speed", "19200", "-p", bench.Port(), "-i", folder.File("verify.hex")};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     const TimedRun run = RunTool(bench, args);
     EXPECT_EQ(run.Status, c.Status) << c.Name << "\n" << run.Out << run.Err;
     EXPECT_NE(run.Out.find(c.Verdict), std::string::npos) << c.Name << "\n" << run.Out;
-    if (c.Status == 0) EXPECT_NE(run.Out.find(words + " words of "), std::string::npos) << run.Out;
-    if (c.Changes.size() == 3) EXPECT_NE(run.Out.find(", 3 of " + words + " words"), std::string::npos) << run.Out;
+    if (c.Status == 0) {
+      EXPECT_NE(run.Out.find(words + " words of "), std::string::npos) << run.Out;
+    }
+    if (c.Changes.size() == 3) {
+      EXPECT_NE(run.Out.find(", 3 of " + words + " words"), std::string::npos) << run.Out;
+    }
   }
 
   ASSERT_EQ(bench.Stop(), 0);
@@ -295,7 +330,9 @@ TEST_P(Verify, SaysEqualOrNamesTheFirstDifference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostTool, Verify, testing::Values(k628a, k675),
-                         [](const testing::TestParamInfo<Chip>& info) { return std::string(info.param.Target); });
+                         [](const testing::TestParamInfo<Chip>& info) {
+                           return std::string(info.param.Target);
+                         });
 
 }  // namespace
 }  // namespace qf::test

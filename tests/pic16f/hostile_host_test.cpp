@@ -35,7 +35,8 @@ constexpr std::uint32_t kDataBytes = 128;
 // Lets simulated time pass.
 void SimSleep(const BenchProcess& bench, std::chrono::milliseconds time) {
   const Deadline deadline(bench.Clock(), time);
-  while (!deadline.Passed()) std::this_thread::sleep_for(std::min(deadline.NextWait(), std::chrono::milliseconds(5)));
+  while (!deadline.Passed())
+    std::this_thread::sleep_for(std::min(deadline.NextWait(), std::chrono::milliseconds(5)));
 }
 
 // Everything the chip holds as the bench dumps it, without the ID word.
@@ -59,8 +60,10 @@ PicWords Baseline() {
 // What the killed writer sends: the whole chip.
 PicWords WholeImage() {
   PicWords words;
-  for (std::uint32_t a = 0; a < kProgramWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
-  for (std::uint32_t n = 0; n < kDataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
+  for (std::uint32_t a = 0; a < kProgramWords; ++a)
+    words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
+  for (std::uint32_t n = 0; n < kDataBytes; ++n)
+    words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
   words[0x2007] = 0x3F62;
   return words;
 }
@@ -82,7 +85,8 @@ std::string CheckPrefixOfWholeImage(const PicWords& chip) {
     writing = false;
     if (word != erased.at(address)) {
       char text[96];
-      std::snprintf(text, sizeof text, "word %04X holds %04X: neither what the writer sent (in order) nor erased",
+      std::snprintf(text, sizeof text,
+                    "word %04X holds %04X: neither what the writer sent (in order) nor erased",
                     address, word);
       return text;
     }
@@ -95,7 +99,8 @@ std::string CheckBaseline(const PicWords& chip) {
   for (const auto& [address, word] : chip) {
     if (baseline.at(address) != word) {
       char text[64];
-      std::snprintf(text, sizeof text, "word %04X holds %04X, not %04X", address, word, baseline.at(address));
+      std::snprintf(text, sizeof text, "word %04X holds %04X, not %04X", address, word,
+                    baseline.at(address));
       return text;
     }
   }
@@ -108,7 +113,8 @@ const PinStates kIdlePins{{"D2", "low"}, {"D4", "input"}, {"D7", "input"}, {"A1"
 
 PinStates PicLines(const PinStates& pins) {
   PinStates lines;
-  for (const char* name : {"D2", "D4", "D7", "A1"}) lines[name] = pins.count(name) ? pins.at(name) : "?";
+  for (const char* name : {"D2", "D4", "D7", "A1"})
+    lines[name] = pins.count(name) ? pins.at(name) : "?";
   return lines;
 }
 
@@ -163,7 +169,8 @@ enum class NewHost { kTool, kPeer };
 
 // The front end's write line, killed by `signal` once it has written for a moment, then a new
 // host that reads the chip, at once or after `pause`.
-std::function<void(Stage&)> KillWriter(int signal, std::chrono::milliseconds pause, NewHost host = NewHost::kTool) {
+std::function<void(Stage&)> KillWriter(int signal, std::chrono::milliseconds pause,
+                                       NewHost host = NewHost::kTool) {
   return [=](Stage& stage) {
     WriteFile(stage.File("whole.hex"), PicWordsToHex(WholeImage()));
     const auto tool = StartTool(PicWriteLine("", stage.Bench().Port(), stage.File("whole.hex")));
@@ -185,7 +192,8 @@ std::function<void(Stage&)> KillWriter(int signal, std::chrono::milliseconds pau
 }
 
 // The front end's read line, killed halfway through, then a new reader.
-std::function<void(Stage&)> KillReader(int signal, std::chrono::milliseconds pause, NewHost host = NewHost::kTool) {
+std::function<void(Stage&)> KillReader(int signal, std::chrono::milliseconds pause,
+                                       NewHost host = NewHost::kTool) {
   return [=](Stage& stage) {
     const auto tool = StartTool(PicReadLine("", stage.Bench().Port(), stage.File("first.hex")));
     ChildProcess& reader = *tool;
@@ -203,7 +211,8 @@ std::function<void(Stage&)> KillReader(int signal, std::chrono::milliseconds pau
 
 // Bytes sent to the idle firmware, each chunk's answers taken in before the next; by default
 // at the firmware's own speed.
-std::function<void(Stage&)> Send(std::vector<std::string> chunks, SerialLine line = kPicFirmwareLine) {
+std::function<void(Stage&)> Send(std::vector<std::string> chunks,
+                                 SerialLine line = kPicFirmwareLine) {
   return [=](Stage& stage) {
     SerialClient port(stage.Bench().Port(), stage.Bench().Clock(), line);
     ASSERT_TRUE(port.IsOpen());
@@ -247,7 +256,8 @@ const std::vector<HostileCase> kCases = {
     {"WriterTerminatedNewHostAfterAPause", KillWriter(SIGTERM, 200ms), Leaves::kPrefixOfWholeImage},
     {"WriterInterruptedNewHostAtOnce", KillWriter(SIGINT, 0ms), Leaves::kPrefixOfWholeImage},
     {"WriterInterruptedNewHostAfterAPause", KillWriter(SIGINT, 200ms), Leaves::kPrefixOfWholeImage},
-    {"WriterKilledPeerHostAtOnce", KillWriter(SIGKILL, 0ms, NewHost::kPeer), Leaves::kPrefixOfWholeImage},
+    {"WriterKilledPeerHostAtOnce", KillWriter(SIGKILL, 0ms, NewHost::kPeer),
+     Leaves::kPrefixOfWholeImage},
     {"ReaderKilledNewHostAtOnce", KillReader(SIGKILL, 0ms), Leaves::kBaseline},
     {"ReaderKilledPeerHostAtOnce", KillReader(SIGKILL, 0ms, NewHost::kPeer), Leaves::kBaseline},
     {"ReaderKilledNewHostAfterAPause", KillReader(SIGKILL, 200ms), Leaves::kBaseline},
@@ -262,18 +272,23 @@ const std::vector<HostileCase> kCases = {
        PeerHostReads(stage);
      },
      Leaves::kBaseline},
-    {"StrayText", Send({"ATE0 V1\r", "AT&F\r\n", "+++", "hello\n", "\x1b[6n", "PROGRAM_PIC_VER"}), Leaves::kBaseline},
+    {"StrayText", Send({"ATE0 V1\r", "AT&F\r\n", "+++", "hello\n", "\x1b[6n", "PROGRAM_PIC_VER"}),
+     Leaves::kBaseline},
     {"RandomBytes", Send({RandomBytes(3000)}), Leaves::kBaseline},
     // A host set to another speed: what arrives is whatever its frames look like at 19200.
     {"HostAtAnotherSpeed",
-     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", "WRITE 0000 0000\n", RandomBytes(1000)},
+     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", "WRITE 0000 0000\n",
+           RandomBytes(1000)},
           SerialLine{115200, true}),
      Leaves::kBaseline},
     {"HostAtASlowerSpeed",
-     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", RandomBytes(300)}, SerialLine{9600, false}),
+     Send({"PROGRAM_PIC_VERSION\n", "DEVICE\n", "ERASE NOPRESERVE\n", RandomBytes(300)},
+          SerialLine{9600, false}),
      Leaves::kBaseline},
     {"OverlongLines",
-     InSession({{kLongWrite + "\n", "ERROR"}, {kLongErase + "\n", "ERROR"}, {std::string(300, 'X') + "\n", "ERROR"}}),
+     InSession({{kLongWrite + "\n", "ERROR"},
+                {kLongErase + "\n", "ERROR"},
+                {std::string(300, 'X') + "\n", "ERROR"}}),
      Leaves::kBaseline},
     {"DataOutOfRange",
      InSession({{"WRITE 2100 00FF 0100\n", "ERROR"},
@@ -346,10 +361,13 @@ TEST_P(Hostile, FirmwareRecoversAndTheChipHoldsOnlyWhatWasMeant) {
     const auto body = link.Body();
     ASSERT_TRUE(body);
     EXPECT_EQ((*body)[1], "DeviceName: pic16f628a");
-    for (const auto& [first, last] : {std::pair{0x0000, 0x07FF}, {0x2000, 0x2007}, {0x2100, 0x217F}}) {
-      const auto words = link.ReadBin(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last));
+    for (const auto& [first, last] :
+         {std::pair{0x0000, 0x07FF}, {0x2000, 0x2007}, {0x2100, 0x217F}}) {
+      const auto words =
+          link.ReadBin(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last));
       ASSERT_TRUE(words) << std::hex << first;
-      for (std::size_t i = 0; i < words->size(); ++i) read[first + static_cast<std::uint32_t>(i)] = (*words)[i];
+      for (std::size_t i = 0; i < words->size(); ++i)
+        read[first + static_cast<std::uint32_t>(i)] = (*words)[i];
     }
     read.erase(0x2006);
     EXPECT_EQ(link.Command("PWROFF"), "OK");
@@ -363,11 +381,14 @@ TEST_P(Hostile, FirmwareRecoversAndTheChipHoldsOnlyWhatWasMeant) {
   PicWords chip = PicWordsFromHex(bench.DumpedText("memory.hex"));
   chip.erase(0x2006);
   EXPECT_EQ(read, chip) << "the clean session read another chip than the bench holds";
-  EXPECT_EQ(c.Expect == Leaves::kBaseline ? CheckBaseline(chip) : CheckPrefixOfWholeImage(chip), "");
+  EXPECT_EQ(c.Expect == Leaves::kBaseline ? CheckBaseline(chip) : CheckPrefixOfWholeImage(chip),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pic16f, Hostile, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace qf::test

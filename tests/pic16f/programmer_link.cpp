@@ -58,7 +58,8 @@ std::optional<std::vector<std::string>> ProgrammerLink::Body() {
   }
 }
 
-std::optional<std::vector<std::uint16_t>> ProgrammerLink::ReadBin(std::uint16_t first, std::uint16_t last) {
+std::optional<std::vector<std::uint16_t>> ProgrammerLink::ReadBin(std::uint16_t first,
+                                                                  std::uint16_t last) {
   if (Command("READBIN " + Hex4(first) + "-" + Hex4(last)) != "OK") {
     return std::nullopt;
   }
@@ -100,7 +101,8 @@ std::optional<std::vector<std::uint16_t>> ProgrammerLink::ReadBin(std::uint16_t 
   return words;
 }
 
-bool ProgrammerLink::WriteBin(std::uint16_t address, const std::vector<std::uint16_t>& words, bool force) {
+bool ProgrammerLink::WriteBin(std::uint16_t address, const std::vector<std::uint16_t>& words,
+                              bool force) {
   if (Command("WRITEBIN " + std::string(force ? "FORCE " : "") + Hex4(address)) != "OK") {
     return false;
   }
@@ -123,7 +125,8 @@ bool ProgrammerLink::WriteBin(std::uint16_t address, const std::vector<std::uint
   return true;
 }
 
-bool ProgrammerLink::Write(std::uint16_t address, const std::vector<std::uint16_t>& words, bool force) {
+bool ProgrammerLink::Write(std::uint16_t address, const std::vector<std::uint16_t>& words,
+                           bool force) {
   std::string line = "WRITE " + std::string(force ? "FORCE " : "") + Hex4(address);
   for (const std::uint16_t word : words) {
     line += " " + Hex4(word);

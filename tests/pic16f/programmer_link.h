@@ -16,16 +16,20 @@ namespace qf::test {
 
 class ProgrammerLink {
  public:
-  explicit ProgrammerLink(const BenchProcess& bench) : port_(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine) {}
+  explicit ProgrammerLink(const BenchProcess& bench)
+      : port_(bench.Port(), bench.Clock(), qf::test::kPicFirmwareLine) {}
 
   bool IsOpen() const { return port_.IsOpen(); }
   void Send(const std::string& bytes) { port_.Send(bytes); }
   // Up to count bytes as they come within timeout.
-  std::string Receive(std::size_t count, std::chrono::milliseconds timeout) { return port_.Receive(count, timeout); }
+  std::string Receive(std::size_t count, std::chrono::milliseconds timeout) {
+    return port_.Receive(count, timeout);
+  }
   // The next line without its CRLF; nullopt when none ends within timeout.
   std::optional<std::string> Line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // Sends line, skips PENDING lines, returns the answer ("" when none came).
-  std::string Command(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::string Command(const std::string& line,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // The lines after an OK up to the "." line; nullopt when the "." never came.
   std::optional<std::vector<std::string>> Body();
   // READBIN first-last; nullopt on ERROR, a malformed packet or silence.

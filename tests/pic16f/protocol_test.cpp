@@ -19,8 +19,8 @@ using namespace std::string_literals;
 
 // Reads until the text ends with suffix or timeout passes, in the bench's simulated time: the
 // firmware's own time-outs (a cut-off packet) run on that clock, however busy the machine.
-std::string ReadUntil(qf::test::SerialClient& port, const qf::test::BenchProcess& bench, const std::string& suffix,
-                      std::chrono::milliseconds timeout) {
+std::string ReadUntil(qf::test::SerialClient& port, const qf::test::BenchProcess& bench,
+                      const std::string& suffix, std::chrono::milliseconds timeout) {
   const qf::test::Deadline deadline(bench.Clock(), timeout);
   std::string text;
   while (!text.ends_with(suffix) && !deadline.Passed()) {
@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"PROGRAM_PIC_VERSION\n\r", kVersion},
                       {"\n\r\n  \t \n", ""},
                       {"PROGRAM_PIC_VERSION\nPROGRAM_PIC_VERSION\r", kVersion + kVersion}}},
-        ProtocolCase{"CaseAndBlanks",
-                     {{" \tprogram_Pic_version \t\n", kVersion}, {"\tsetdevice  PIC16F628A \n", kSet628a}}},
+        ProtocolCase{
+            "CaseAndBlanks",
+            {{" \tprogram_Pic_version \t\n", kVersion}, {"\tsetdevice  PIC16F628A \n", kSet628a}}},
         // A line past 64 characters is an error, never a shorter command; blanks at its ends
         // do not count.
         ProtocolCase{"LongLines",
@@ -119,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"DEVICE NOW\n", kError},
                       {"PWROFF\n", kOk}}},
         // Empty socket (or no 13 V): nothing drives the data line.
-        ProtocolCase{"EmptySocket", {{"DEVICE\n", kError}, {"DEVICE\n", kError}, {"PWROFF\n", kOk}}},
+        ProtocolCase{"EmptySocket",
+                     {{"DEVICE\n", kError}, {"DEVICE\n", kError}, {"PWROFF\n", kOk}}},
         // Erased cells read back what an empty socket gives, so writes of all ones verify.
         ProtocolCase{"ReadAndWriteErasedWords",
                      {{"SETDEVICE pic16f628a\n", kSet628a},
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"READ 2100-2101\n", "OK\r\n00FF 00FF\r\n.\r\n"},
                       {"WRITE 0 3FFF 3FFF 3FFF 3FFF 3FFF\n", kOk},
                       {"WRITE FORCE 2100 FF FF\n", kOk},
-                      {"READBIN 0000-0027\n", "OK\r\n"s + Erased628aPacket(32) + Erased628aPacket(8) + "\0"s}}},
+                      {"READBIN 0000-0027\n",
+                       "OK\r\n"s + Erased628aPacket(32) + Erased628aPacket(8) + "\0"s}}},
         ProtocolCase{"WritebinPackets",
                      {{"SETDEVICE pic16f628a\n", kSet628a},
                       {"WRITEBIN 0000\n", kOk},
@@ -166,7 +169,8 @@ TEST(Pic16f, HelpEndsWithDotLine) {
   port.Send("help\n");
   const std::string text = ReadUntil(port, bench, "\r\n.\r\n", 5s);
   ASSERT_TRUE(text.ends_with("\r\n.\r\n")) << text;
-  for (const char* command : {"DEVICE", "SETDEVICE", "DEVICES", "READBIN", "WRITEBIN", "ERASE", "PWROFF"}) {
+  for (const char* command :
+       {"DEVICE", "SETDEVICE", "DEVICES", "READBIN", "WRITEBIN", "ERASE", "PWROFF"}) {
     EXPECT_NE(text.find(command), std::string::npos) << command;
   }
   port.Send("PROGRAM_PIC_VERSION\n");

@@ -30,8 +30,10 @@ TEST(BurnPlan, SplitsIntoRunsClippedToEachMemory) {
   DeviceInfo device = Pic12f675();
   device.Reserved.reset();
   const BurnPlan plan = PlanBurn(image, device, false);
-  EXPECT_EQ(Shape(plan.Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x000, 5}, {0x3F0, 16}}));
-  EXPECT_EQ(Shape(plan.Config), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2000, 4}, {0x2007, 1}}));
+  EXPECT_EQ(Shape(plan.Program),
+            (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x000, 5}, {0x3F0, 16}}));
+  EXPECT_EQ(Shape(plan.Config),
+            (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2000, 4}, {0x2007, 1}}));
   EXPECT_EQ(Shape(plan.Data), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x2100, 3}}));
   EXPECT_EQ(plan.WordsOutside, 16u + 2u);
   EXPECT_EQ(plan.Program[1].Words.front(), 0x1000);
@@ -40,8 +42,10 @@ TEST(BurnPlan, SplitsIntoRunsClippedToEachMemory) {
 
 TEST(BurnPlan, CalibrationWordsOnlyWhenForced) {
   const WordImage image = Consecutive(0x3F8, 8);  // the last eight program words, OSCCAL among them
-  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), false).Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 7}}));
-  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), true).Program), (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 8}}));
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), false).Program),
+            (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 7}}));
+  EXPECT_EQ(Shape(PlanBurn(image, Pic12f675(), true).Program),
+            (std::vector<std::pair<std::uint32_t, std::size_t>>{{0x3F8, 8}}));
   // Words only inside the reserved range: nothing to write at all.
   EXPECT_TRUE(PlanBurn(Consecutive(0x3FF, 1), Pic12f675(), false).Program.empty());
 }

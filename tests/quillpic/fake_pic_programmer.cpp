@@ -68,8 +68,8 @@ struct Range {
 
 struct Device {
   std::string Name;
-  std::uint16_t Id;       // 0 for a chip without one
-  bool Named;             // DEVICE names it
+  std::uint16_t Id;  // 0 for a chip without one
+  bool Named;        // DEVICE names it
   Range Program;
   Range Config;
   Range Data;
@@ -78,7 +78,14 @@ struct Device {
 };
 
 const std::vector<Device> kDevices = {
-    {"pic12f675", 0x0FC3, true, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x217F}, Range{0x3FF, 0x3FF}, 0x3000},
+    {"pic12f675",
+     0x0FC3,
+     true,
+     {0, 0x3FF},
+     {0x2000, 0x2007},
+     {0x2100, 0x217F},
+     Range{0x3FF, 0x3FF},
+     0x3000},
     {"pic16f84", 0x0000, false, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
     {"pic16f84a", 0x0562, true, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
     {"pic16f628a", 0x1066, true, {0, 0x7FF}, {0x2000, 0x2007}, {0x2100, 0x217F}, std::nullopt, 0},
@@ -146,7 +153,9 @@ class Chip {
       word &= 0xFF;
     } else {
       word &= 0x3FFF;
-      if (address == 0x2007 && !force) word = static_cast<std::uint16_t>((word & ~device_.ConfigSave) | (Read(0x2007) & device_.ConfigSave));
+      if (address == 0x2007 && !force)
+        word = static_cast<std::uint16_t>((word & ~device_.ConfigSave) |
+                                          (Read(0x2007) & device_.ConfigSave));
     }
     words_[address] = word;
   }
@@ -157,7 +166,9 @@ class Chip {
     if (device_.Reserved) calibration = Read(device_.Reserved->First);
     words_.clear();
     if (preserve && calibration) words_[device_.Reserved->First] = *calibration;
-    if (preserve && device_.ConfigSave != 0) words_[0x2007] = static_cast<std::uint16_t>(0x3FFF & ~device_.ConfigSave) | (config & device_.ConfigSave);
+    if (preserve && device_.ConfigSave != 0)
+      words_[0x2007] =
+          static_cast<std::uint16_t>(0x3FFF & ~device_.ConfigSave) | (config & device_.ConfigSave);
   }
 
  private:
@@ -200,7 +211,9 @@ class Programmer {
       } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
         return;
       } else {
-        struct pollfd pfd{fd_, POLLOUT, 0};
+        struct pollfd pfd {
+          fd_, POLLOUT, 0
+        };
         ::poll(&pfd, 1, 10);
       }
     }
@@ -244,7 +257,8 @@ class Programmer {
     Log("PKT " + std::to_string(packet_.size()));
     const std::size_t usable = std::min<std::size_t>(packet_.size(), 64) & ~std::size_t{1};
     std::vector<std::uint16_t> words;
-    for (std::size_t i = 0; i < usable; i += 2) words.push_back(static_cast<std::uint16_t>(packet_[i] | packet_[i + 1] << 8));
+    for (std::size_t i = 0; i < usable; i += 2)
+      words.push_back(static_cast<std::uint16_t>(packet_[i] | packet_[i + 1] << 8));
     const bool ok = WriteWords(writeAddress_, words, writeForce_);
     writeAddress_ += static_cast<std::uint32_t>(words.size());
     mode_ = ok ? Mode::kPacketLength : Mode::kText;
@@ -302,7 +316,9 @@ class Programmer {
   bool WriteWords(std::uint32_t address, const std::vector<std::uint16_t>& words, bool force) {
     const auto area = AreaOf(address);
     if (!area) return false;
-    if (options_.WordUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(options_.WordUs * static_cast<long>(words.size())));
+    if (options_.WordUs > 0)
+      std::this_thread::sleep_for(
+          std::chrono::microseconds(options_.WordUs * static_cast<long>(words.size())));
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::uint32_t at = address + static_cast<std::uint32_t>(i);
       if (!area->Contains(at)) return false;  // words up to the end are written
@@ -318,7 +334,8 @@ class Programmer {
     Line("ConfigRange: " + Hex4(d.Config.First) + "-" + Hex4(d.Config.Last));
     if (d.ConfigSave != 0) Line("ConfigSave: " + Hex4(d.ConfigSave));
     Line("DataRange: " + Hex4(d.Data.First) + "-" + Hex4(d.Data.Last));
-    if (d.Reserved) Line("ReservedRange: " + Hex4(d.Reserved->First) + "-" + Hex4(d.Reserved->Last));
+    if (d.Reserved)
+      Line("ReservedRange: " + Hex4(d.Reserved->First) + "-" + Hex4(d.Reserved->Last));
     if (withId) Line("ConfigWord: " + Hex4(chip_.Read(0x2007)));
     Line(".");
   }
@@ -332,7 +349,9 @@ class Programmer {
       }
       Line(options_.VersionReply);
     } else if (command == "HELP") {
-      Line("PROGRAM_PIC_VERSION, DEVICE, SETDEVICE, DEVICES, READ, READBIN, WRITE, WRITEBIN, ERASE, PWROFF");
+      Line(
+          "PROGRAM_PIC_VERSION, DEVICE, SETDEVICE, DEVICES, READ, READBIN, WRITE, WRITEBIN, ERASE, "
+          "PWROFF");
       Line(".");
     } else if (command == "DEVICE") {
       if (options_.Empty) return Line("ERROR");
@@ -342,7 +361,8 @@ class Programmer {
       DeviceFields(d, true);
     } else if (command == "SETDEVICE" && f.size() == 2) {
       std::string name = f[1];
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
       const Device* d = FindDevice(name);
       if (!d) return Line("ERROR");
       selected_ = d;
@@ -396,7 +416,8 @@ class Programmer {
     } else if (command == "ERASE" && (f.size() == 1 || (f.size() == 2 && f[1] == "NOPRESERVE"))) {
       if (options_.Empty) return Line("ERROR");
       for (int waited = 0; waited < options_.EraseMs; waited += 500) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(500, options_.EraseMs - waited)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min(500, options_.EraseMs - waited)));
         Line("PENDING");
       }
       chip_.Erase(f.size() == 1);
@@ -441,9 +462,12 @@ int main(int argc, char** argv) {
   terminal.Announce();
 
   Programmer programmer(options, master, log);
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.TimeLimitS));
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(options.TimeLimitS));
   while (!stopRequested && Clock::now() < end) {
-    struct pollfd pfd{master, POLLIN, 0};
+    struct pollfd pfd {
+      master, POLLIN, 0
+    };
     if (::poll(&pfd, 1, 100) <= 0) continue;
     std::uint8_t buffer[256];
     const ssize_t got = ::read(master, buffer, sizeof buffer);

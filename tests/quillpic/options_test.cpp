@@ -30,26 +30,38 @@ struct ParseCase {
 };
 
 std::string Describe(const Options& o) {
-  return std::string(o.Erase ? "E" : "-") + (o.Burn ? "B" : "-") + (o.ForceCalibration ? "F" : "-") +
-         (o.SkipOnes ? "S" : "-") + (o.ListDevices ? "L" : "-") + " " + std::to_string(o.Speed) + " [" + o.Device +
-         "] [" + o.Port + "] [" + o.Input + "] [" + o.Output + "]";
+  return std::string(o.Erase ? "E" : "-") + (o.Burn ? "B" : "-") +
+         (o.ForceCalibration ? "F" : "-") + (o.SkipOnes ? "S" : "-") + (o.ListDevices ? "L" : "-") +
+         " " + std::to_string(o.Speed) + " [" + o.Device + "] [" + o.Port + "] [" + o.Input +
+         "] [" + o.Output + "]";
 }
 
 TEST(Options, AcceptedLines) {
   const ParseCase cases[] = {
       // The front end's write and read lines, with a device and with auto-detect.
-      {"--erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex", {},
+      {"--erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex",
+       {},
        "EB--- 19200 [pic16f628a] [/dev/ttyACM0] [/home/u/led.hex] []"},
-      {"--erase --burn --speed 19200  -p /dev/ttyACM0 -i led.hex", {}, "EB--- 19200 [] [/dev/ttyACM0] [led.hex] []"},
-      {"--speed 19200 -d pic16f84 -p /dev/ttyUSB0 -o out.hex", {}, "----- 19200 [pic16f84] [/dev/ttyUSB0] [] [out.hex]"},
+      {"--erase --burn --speed 19200  -p /dev/ttyACM0 -i led.hex",
+       {},
+       "EB--- 19200 [] [/dev/ttyACM0] [led.hex] []"},
+      {"--speed 19200 -d pic16f84 -p /dev/ttyUSB0 -o out.hex",
+       {},
+       "----- 19200 [pic16f84] [/dev/ttyUSB0] [] [out.hex]"},
       // Long forms, --name=value, the remaining flags, defaults.
-      {"--device=pic12f675 --port /dev/ttyS1 --input=a.hex --burn --force-calibration", {},
+      {"--device=pic12f675 --port /dev/ttyS1 --input=a.hex --burn --force-calibration",
+       {},
        "-BF-- 19200 [pic12f675] [/dev/ttyS1] [a.hex] []"},
-      {"--output b.hex --skip-ones --speed=115200", {}, "---S- 115200 [] [/dev/ttyACM0] [] [b.hex]"},
+      {"--output b.hex --skip-ones --speed=115200",
+       {},
+       "---S- 115200 [] [/dev/ttyACM0] [] [b.hex]"},
       {"--list-devices -d auto", {}, "----L 19200 [auto] [/dev/ttyACM0] [] []"},
       // PIC_DEVICE and PIC_PORT stand in only for options not given.
-      {"-o x.hex", {"pic16f84", "/dev/ttyUSB3"}, "----- 19200 [pic16f84] [/dev/ttyUSB3] [] [x.hex]"},
-      {"-o x.hex -d pic16f88 -p /dev/ttyACM1", {"pic16f84", "/dev/ttyUSB3"},
+      {"-o x.hex",
+       {"pic16f84", "/dev/ttyUSB3"},
+       "----- 19200 [pic16f84] [/dev/ttyUSB3] [] [x.hex]"},
+      {"-o x.hex -d pic16f88 -p /dev/ttyACM1",
+       {"pic16f84", "/dev/ttyUSB3"},
        "----- 19200 [pic16f88] [/dev/ttyACM1] [] [x.hex]"},
       // An erase alone, and no action at all (detect and tell the device).
       {"--erase", {}, "E---- 19200 [] [/dev/ttyACM0] [] []"},
@@ -57,7 +69,8 @@ TEST(Options, AcceptedLines) {
   };
   for (const ParseCase& c : cases) {
     const auto parsed = ParseArguments(Words(c.Line), c.Env);
-    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.Line << ": " << std::get<UsageError>(parsed).Message;
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+        << c.Line << ": " << std::get<UsageError>(parsed).Message;
     EXPECT_EQ(Describe(std::get<Options>(parsed)), c.Expected) << c.Line;
   }
 }
@@ -70,12 +83,17 @@ TEST(Options, UsageErrors) {
       {{"-p"}, "option -p needs a value"},
       {{"--output"}, "option --output needs a value"},
       {{"--speed", "4800"}, "--speed 4800 is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
-      {{"--speed", "19200x"}, "--speed 19200x is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
+      {{"--speed", "19200x"},
+       "--speed 19200x is not one of 9600, 19200, 38400, 57600, 115200, 230400"},
       {{"--burn", "--erase"}, "--burn needs an input file (-i FILE)"},
       {{"--verify", "-o", "out.hex"}, "--verify needs an input file (-i FILE)"},
       // The calibration words would be erased and never written back.
-      {{"--erase", "--force-calibration", "-i", "cal.hex"}, "--erase --force-calibration needs --burn, which writes the calibration words back from the input file"},
-      {{"--erase", "--force-calibration", "-o", "out.hex"}, "--erase --force-calibration needs --burn, which writes the calibration words back from the input file"},
+      {{"--erase", "--force-calibration", "-i", "cal.hex"},
+       "--erase --force-calibration needs --burn, which writes the calibration words back from the "
+       "input file"},
+      {{"--erase", "--force-calibration", "-o", "out.hex"},
+       "--erase --force-calibration needs --burn, which writes the calibration words back from the "
+       "input file"},
       {{"-p", "", "-o", "x"}, "-p needs a port"},
       {{"--bad\x1b[2J"}, "unknown option --bad\\x1B[2J"},
   };

@@ -30,7 +30,11 @@ TEST(PicHex, ReadsWordsLowByteFirst) {
       ":04000005000000F007\n"
       ":00000001FF\n"
       "anything after the end is not read\n";
-  EXPECT_EQ(Parsed(text), (WordImage{{0x0000, 0x1683}, {0x0001, 0x1283}, {0x2007, 0x3FF0}, {0x2100, 0x00AB}, {0x8000, 0x1034}}));
+  EXPECT_EQ(Parsed(text), (WordImage{{0x0000, 0x1683},
+                                     {0x0001, 0x1283},
+                                     {0x2007, 0x3FF0},
+                                     {0x2100, 0x00AB},
+                                     {0x8000, 0x1034}}));
 }
 
 TEST(PicHex, ExtendedLinearAddressesAndLaterWordsWin) {
@@ -50,15 +54,18 @@ TEST(PicHex, ErrorsNameTheLine) {
       {"\n:00000001FF extra\n", {2, "the record holds a character that is not a hex digit"}},
       {"0400000083168312CC\n", {1, "a record must start with ':'"}},
       {":0400000083168312\n", {1, "the byte count does not match the record's length"}},
-      {":03000000831683E1\n:00000001FF\n", {1, "a data record must hold whole 16-bit words at an even address"}},
-      {":02000100831664\n:00000001FF\n", {1, "a data record must hold whole 16-bit words at an even address"}},
+      {":03000000831683E1\n:00000001FF\n",
+       {1, "a data record must hold whole 16-bit words at an even address"}},
+      {":02000100831664\n:00000001FF\n",
+       {1, "a data record must hold whole 16-bit words at an even address"}},
       {":0100000401FA\n", {1, "an extended address record must hold 2 bytes"}},
       {":00000006FA\n", {1, "unknown record type 6"}},
       {":0400000083168312CE\n", {0, "no end-of-file record (the file is cut short)"}},
       {"", {0, "no end-of-file record (the file is cut short)"}},
       {":0\n", {1, "the record is too short or has an odd number of digits"}},
       // Addresses never wrap: a record that runs past the top of the 4 GiB space.
-      {":02000004FFFFFC\n:04FFFE0001020304F5\n:00000001FF\n", {2, "the record runs past the end of the address space"}},
+      {":02000004FFFFFC\n:04FFFE0001020304F5\n:00000001FF\n",
+       {2, "the record runs past the end of the address space"}},
   };
   for (const auto& [text, expected] : cases) {
     const auto parsed = ParsePicHex(text);
@@ -86,7 +93,8 @@ TEST(PicHex, WritesSixteenByteRecordsOnAlignedBoundaries) {
 
 TEST(PicHex, ExtendedAddressOnlyAbove64KiB) {
   const WordImage words{{0x0000, 0x0102}, {0x8000, 0x0304}};
-  EXPECT_EQ(FormatPicHex(words), ":020000000201FB\n:020000040001F9\n:020000000403F7\n:00000001FF\n");
+  EXPECT_EQ(FormatPicHex(words),
+            ":020000000201FB\n:020000040001F9\n:020000000403F7\n:00000001FF\n");
   EXPECT_EQ(Parsed(FormatPicHex(words)), words);
 }
 
@@ -95,13 +103,15 @@ TEST(PicHex, SavedLayoutDropsTheIdWordAndWithSkipOnesTheErasedWords) {
   device.Program = AddressRange{0, 3};
   device.Config = AddressRange{0x2000, 0x2007};
   device.Data = AddressRange{0x2100, 0x2101};
-  const WordImage read{{0, 0x3FFF},      {1, 0x2801},      {2, 0x00FF},      {3, 0x3FFF},      {0x2000, 0x3FFF},
-                       {0x2005, 0x3FFF}, {0x2006, 0x1066}, {0x2007, 0x3F10}, {0x2100, 0x00FF}, {0x2101, 0x0012}};
+  const WordImage read{{0, 0x3FFF},      {1, 0x2801},      {2, 0x00FF},      {3, 0x3FFF},
+                       {0x2000, 0x3FFF}, {0x2005, 0x3FFF}, {0x2006, 0x1066}, {0x2007, 0x3F10},
+                       {0x2100, 0x00FF}, {0x2101, 0x0012}};
   WordImage all = read;
   all.erase(0x2006);
   EXPECT_EQ(LayoutForSaving(device, read, false), all);
   // A program word 0x00FF is not "ones"; a data byte 0x00FF is.
-  EXPECT_EQ(LayoutForSaving(device, read, true), (WordImage{{1, 0x2801}, {2, 0x00FF}, {0x2007, 0x3F10}, {0x2101, 0x0012}}));
+  EXPECT_EQ(LayoutForSaving(device, read, true),
+            (WordImage{{1, 0x2801}, {2, 0x00FF}, {0x2007, 0x3F10}, {0x2101, 0x0012}}));
 
   // A config range too short to hold an ID word keeps all it has.
   device.Config = AddressRange{0x2000, 0x2006};

@@ -18,7 +18,8 @@ using namespace std::string_literals;
 class ScriptedLink final : public qf::ByteLink {
  public:
   explicit ScriptedLink(std::vector<std::string> answers, std::string answerAfterScript = "OK\r\n")
-      : answers_(answers.begin(), answers.end()), answerAfterScript_(std::move(answerAfterScript)) {}
+      : answers_(answers.begin(), answers.end()),
+        answerAfterScript_(std::move(answerAfterScript)) {}
 
   bool Send(std::span<const std::uint8_t> bytes) override {
     sent_.emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -87,7 +88,8 @@ std::vector<std::string> Shown(const std::vector<std::string>& sent) {
     if (chunk.empty() || std::isalpha(static_cast<unsigned char>(chunk[0]))) {
       shown.push_back(chunk);
     } else {
-      shown.push_back(std::to_string(static_cast<unsigned char>(chunk[0])) + " packet of " + std::to_string(chunk.size() - 1));
+      shown.push_back(std::to_string(static_cast<unsigned char>(chunk[0])) + " packet of " +
+                      std::to_string(chunk.size() - 1));
     }
   }
   return shown;
@@ -105,9 +107,16 @@ TEST(ProgrammerClient, FiveWordsGoAsWriteEverythingElseAsPackets) {
       {0x2007, 1, false, {"WRITEBIN 2007\n", "2 packet of 2", "0 packet of 0"}},
       {0x0000, 4, true, {"WRITEBIN FORCE 0000\n", "8 packet of 8", "0 packet of 0"}},
       {0x0000, 32, false, {"WRITEBIN 0000\n", "64 packet of 64", "0 packet of 0"}},
-      {0x0100, 70, false, {"WRITEBIN 0100\n", "64 packet of 64", "64 packet of 64", "12 packet of 12", "0 packet of 0"}},
+      {0x0100,
+       70,
+       false,
+       {"WRITEBIN 0100\n", "64 packet of 64", "64 packet of 64", "12 packet of 12",
+        "0 packet of 0"}},
       // A ten-byte packet is fine once it is not the first.
-      {0x0100, 37, false, {"WRITEBIN 0100\n", "64 packet of 64", "10 packet of 10", "0 packet of 0"}},
+      {0x0100,
+       37,
+       false,
+       {"WRITEBIN 0100\n", "64 packet of 64", "10 packet of 10", "0 packet of 0"}},
   };
   for (const auto& c : cases) {
     ScriptedLink link({});
@@ -135,8 +144,8 @@ TEST(ProgrammerClient, NextPacketGoesBeforeTheAnswerToTheLast) {
   ProgrammerClient client(link, 19200);
   ASSERT_TRUE(client.WriteWords(0x0000, Words(100), false));
   ASSERT_EQ(Shown(link.Sent()),
-            (std::vector<std::string>{"WRITEBIN 0000\n", "64 packet of 64", "64 packet of 64", "64 packet of 64",
-                                      "8 packet of 8", "0 packet of 0"}));
+            (std::vector<std::string>{"WRITEBIN 0000\n", "64 packet of 64", "64 packet of 64",
+                                      "64 packet of 64", "8 packet of 8", "0 packet of 0"}));
   // "OK\r\n" is 4 bytes: the header's answer, then one packet's answer per packet sent.
   EXPECT_EQ(link.TakenAtSend(), (std::vector<std::size_t>{0, 4, 4, 8, 12, 16}));
 }
@@ -164,7 +173,8 @@ TEST(ProgrammerClient, RepliesSkipPendingAndDropCarriageReturnsAndNuls) {
       {"NOTSUPPORTED\r\n", false, true, "ERASE: the programmer answered \"NOTSUPPORTED\""},
       {"", false, false, "ERASE: the programmer did not answer"},
       {"PENDING\r\nO", false, false, "ERASE: the programmer's answer stopped halfway"},
-      {std::string(2000, 'x'), false, false, "ERASE: the programmer's answer is not a line of text"},
+      {std::string(2000, 'x'), false, false,
+       "ERASE: the programmer's answer is not a line of text"},
   };
   for (const auto& c : cases) {
     ScriptedLink link({c.Answer});
@@ -187,7 +197,8 @@ TEST(ProgrammerClient, EndlessPendingIsCutOff) {
 TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
   // Packets of 4 and 4 bytes for three words: the fourth word is dropped, and the closing
   // zero-length packet stays on the line for the next reply's NUL-dropping.
-  ScriptedLink link({"\0PENDING\r\nOK\r\n\x04\x01\x02\x03\x04\x04\x05\x06\x07\x08\x00"s, "PWROFF-answer\r\n"});
+  ScriptedLink link(
+      {"\0PENDING\r\nOK\r\n\x04\x01\x02\x03\x04\x04\x05\x06\x07\x08\x00"s, "PWROFF-answer\r\n"});
   ProgrammerClient client(link, 19200);
   const auto words = client.ReadWords(0x2100, 0x2102);
   ASSERT_TRUE(words) << client.Problem();
@@ -198,9 +209,12 @@ TEST(ProgrammerClient, ReadsPacketsUpToTheWordsAskedFor) {
     std::string Answer;
     const char* Problem;
   } failures[] = {
-      {"OK\r\n\x02\x01\x02\x00"s, "READBIN 0000-0002: the programmer ended the transfer after 1 of 3 words"},
-      {"OK\r\n\x04\x01\x02"s, "READBIN 0000-0002: the programmer stopped sending in the middle of a packet"},
-      {"OK\r\n\x04\x01\x02\x03\x04"s, "READBIN 0000-0002: the programmer stopped sending after 2 of 3 words"},
+      {"OK\r\n\x02\x01\x02\x00"s,
+       "READBIN 0000-0002: the programmer ended the transfer after 1 of 3 words"},
+      {"OK\r\n\x04\x01\x02"s,
+       "READBIN 0000-0002: the programmer stopped sending in the middle of a packet"},
+      {"OK\r\n\x04\x01\x02\x03\x04"s,
+       "READBIN 0000-0002: the programmer stopped sending after 2 of 3 words"},
       {"ERROR\r\n", "READBIN 0000-0002: the programmer answered \"ERROR\""},
   };
   for (const auto& f : failures) {
@@ -243,9 +257,20 @@ TEST(ProgrammerClient, ReportsProgressByTheContract) {
     std::vector<Step> Expected;
   } writes[] = {
       {"WRITE", {}, 5, true, {{Stage::kStarted, 0}, {Stage::kUnits, 5}, {Stage::kFinished, 5}}},
-      {"WRITEBIN", {}, 70, true,
-       {{Stage::kStarted, 0}, {Stage::kUnits, 32}, {Stage::kUnits, 64}, {Stage::kUnits, 70}, {Stage::kFinished, 70}}},
-      {"refused", {"OK\r\n", "OK\r\n", "ERROR\r\n"}, 100, false, {{Stage::kStarted, 0}, {Stage::kUnits, 32}}},
+      {"WRITEBIN",
+       {},
+       70,
+       true,
+       {{Stage::kStarted, 0},
+        {Stage::kUnits, 32},
+        {Stage::kUnits, 64},
+        {Stage::kUnits, 70},
+        {Stage::kFinished, 70}}},
+      {"refused",
+       {"OK\r\n", "OK\r\n", "ERROR\r\n"},
+       100,
+       false,
+       {{Stage::kStarted, 0}, {Stage::kUnits, 32}}},
       {"header refused", {"ERROR\r\n"}, 100, false, {}},
   };
   for (const auto& w : writes) {
@@ -264,8 +289,10 @@ TEST(ProgrammerClient, ReportsProgressByTheContract) {
   ProgrammerClient client(link, 19200);
   Recorder read;
   ASSERT_TRUE(client.ReadWords(0x2100, 0x2102, read.Report()));
-  EXPECT_EQ(read.Steps, (std::vector<Step>{{Stage::kStarted, 0}, {Stage::kUnits, 2}, {Stage::kUnits, 3},
-                                           {Stage::kFinished, 3}}));
+  EXPECT_EQ(
+      read.Steps,
+      (std::vector<Step>{
+          {Stage::kStarted, 0}, {Stage::kUnits, 2}, {Stage::kUnits, 3}, {Stage::kFinished, 3}}));
   EXPECT_EQ(read.Total, 3u);
 
   ScriptedLink cut({"OK\r\n\x02\x01\x02\x00"s});
@@ -286,7 +313,10 @@ TEST(ProgrammerClient, HandshakeRetriesGivesUpOnOtherVersionsAndDropsLateAnswers
       {{"NOTSUPPORTED\r\n", "ProgramPIC 1.0\r\n"}, true, 2},
       {{"ProgramPIC 2.0\r\n"}, false, 1},
       {{"", "", "", "", ""}, false, 5},
-      {{"garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "ProgramPIC 1.0\r\n"}, false, 5},
+      {{"garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n", "garbage\r\n",
+        "ProgramPIC 1.0\r\n"},
+       false,
+       5},
   };
   for (const auto& c : cases) {
     ScriptedLink link(c.Answers, "");

@@ -26,14 +26,15 @@ const std::string kQuillpic = std::string(QUILLPIC_DIR) + "/quillpic";
 const std::string kArdpicprog = std::string(QUILLPIC_DIR) + "/ardpicprog";
 
 bool Exists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 // The stand-in, with a log of the commands it was sent.
 class FakeProgrammer {
  public:
-  FakeProgrammer(const qf::TempFolder& folder, std::vector<std::string> options) : log_(folder.File("fake.log")) {
+  FakeProgrammer(const qf::TempFolder& folder, std::vector<std::string> options)
+      : log_(folder.File("fake.log")) {
     options.insert(options.begin(), FAKE_PIC_PROGRAMMER);
     options.insert(options.end(), {"--log", log_});
     process_ = std::make_unique<ChildProcess>(options);
@@ -92,7 +93,10 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
     PicWords Image;
     std::vector<std::string> FakeOptions;
   } cases[] = {
-      {"pic16f628a", "", FullImage(2048, 128, kConfig), {"--erase-ms", "1200"}},  // PENDING while erasing
+      {"pic16f628a",
+       "",
+       FullImage(2048, 128, kConfig),
+       {"--erase-ms", "1200"}},  // PENDING while erasing
       {"pic16f877a", "", FullImage(8192, 256, kConfig), {}},
   };
   for (const auto& c : cases) {
@@ -105,9 +109,11 @@ TEST(QuillpicE2e, WriteThenReadBackEqual) {
     const PicWords& image = c.Image;
     WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
-    const PicToolRun write = RunTool(kArdpicprog, PicWriteLine(c.DOption, fake.Port(), folder.File("in.hex")));
+    const PicToolRun write =
+        RunTool(kArdpicprog, PicWriteLine(c.DOption, fake.Port(), folder.File("in.hex")));
     ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
-    const PicToolRun read = RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
+    const PicToolRun read =
+        RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
     ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
 
     EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), AsRead(image));
@@ -124,20 +130,41 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
     const char* Out;
     const char* Err;
   } cases[] = {
-      {{"--device", "pic16f628a"}, "", 0, "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n", ""},
-      {{"--device", "pic12f675"}, "auto", 0, "Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n", ""},
-      {{"--device", "pic16f84"}, "pic16f84", 0, "Device pic16f84, program memory: 1024 words, data memory: 64 bytes.\n", ""},
+      {{"--device", "pic16f628a"},
+       "",
+       0,
+       "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n",
+       ""},
+      {{"--device", "pic12f675"},
+       "auto",
+       0,
+       "Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n",
+       ""},
+      {{"--device", "pic16f84"},
+       "pic16f84",
+       0,
+       "Device pic16f84, program memory: 1024 words, data memory: 64 bytes.\n",
+       ""},
       // The other refusals (no identifier, another chip, an empty socket) run against the
       // bench (tests/pic16f/host_tool_test.cpp, Refused).
-      {{"--device", "pic16f84"}, "pic16f887a", 76, "", "Device pic16f887a is not supported by the programmer.\n"},
+      {{"--device", "pic16f84"},
+       "pic16f887a",
+       76,
+       "",
+       "Device pic16f887a is not supported by the programmer.\n"},
       // A part that has a device ID would have answered with it: this is another chip.
-      {{"--device", "pic16f84"}, "pic16f628a", 76, "", "Expecting pic16f628a but found a chip without a device ID (a pic16f84?).\n"},
+      {{"--device", "pic16f84"},
+       "pic16f628a",
+       76,
+       "",
+       "Expecting pic16f628a but found a chip without a device ID (a pic16f84?).\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.FakeOptions.back() + " -d " + c.DOption);
     qf::TempFolder folder("quillpic-test");
     FakeProgrammer fake(folder, c.FakeOptions);
-    const PicToolRun result = RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
+    const PicToolRun result =
+        RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
     EXPECT_EQ(result.Status, c.Status) << result.Out << result.Err;
     EXPECT_TRUE(result.Out.starts_with(c.Out)) << result.Out;
     EXPECT_TRUE(result.Err.starts_with(c.Err)) << result.Err;
@@ -150,9 +177,10 @@ TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
     FakeProgrammer fake(folder, {"--device", chip});
     const PicToolRun result = RunTool(kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
     EXPECT_EQ(result.Status, 76);
-    EXPECT_NE(result.Err.find("Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
-                              "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
-                              "* = autodetected\n"),
+    EXPECT_NE(result.Err.find(
+                  "Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
+                  "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
+                  "* = autodetected\n"),
               std::string::npos)
         << result.Err;
   }
@@ -170,14 +198,22 @@ TEST(QuillpicE2e, InputFileProblemsStopBeforeThePort) {
     int Status;
     std::string Err;
   } cases[] = {
-      {folder.File("checksum.hex"), 65, "quillpic: " + folder.File("checksum.hex") + " line 2: checksum mismatch\n"},
-      {folder.File("cut.hex"), 65, "quillpic: " + folder.File("cut.hex") + ": no end-of-file record (the file is cut short)\n"},
-      {folder.File("odd.hex"), 65, "quillpic: " + folder.File("odd.hex") + " line 1: a data record must hold whole 16-bit words at an even address\n"},
-      {folder.File("missing.hex"), 66, "quillpic: cannot read " + folder.File("missing.hex") + ": No such file or directory\n"},
+      {folder.File("checksum.hex"), 65,
+       "quillpic: " + folder.File("checksum.hex") + " line 2: checksum mismatch\n"},
+      {folder.File("cut.hex"), 65,
+       "quillpic: " + folder.File("cut.hex") + ": no end-of-file record (the file is cut short)\n"},
+      {folder.File("odd.hex"), 65,
+       "quillpic: " + folder.File("odd.hex") +
+           " line 1: a data record must hold whole 16-bit words at an even address\n"},
+      {folder.File("missing.hex"), 66,
+       "quillpic: cannot read " + folder.File("missing.hex") + ": No such file or directory\n"},
       {folder.Path(), 66, "quillpic: cannot read " + folder.Path() + ": Is a directory\n"},
-      {folder.File("fifo.hex"), 66, "quillpic: cannot read " + folder.File("fifo.hex") + ": not a regular file\n"},
-      {folder.File("large.hex"), 66, "quillpic: cannot read " + folder.File("large.hex") + ": larger than 1048576 bytes\n"},
-      {folder.File("\x1b[2Jx.hex"), 66, "quillpic: cannot read " + folder.File("\\x1B[2Jx.hex") + ": No such file or directory\n"},
+      {folder.File("fifo.hex"), 66,
+       "quillpic: cannot read " + folder.File("fifo.hex") + ": not a regular file\n"},
+      {folder.File("large.hex"), 66,
+       "quillpic: cannot read " + folder.File("large.hex") + ": larger than 1048576 bytes\n"},
+      {folder.File("\x1b[2Jx.hex"), 66,
+       "quillpic: cannot read " + folder.File("\\x1B[2Jx.hex") + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", "/nonexistent-port", c.File));
@@ -197,7 +233,8 @@ TEST(QuillpicE2e, PortProblemsGiveTheReason) {
     std::string Port;
     std::string Reason;
   } cases[] = {
-      {"/nonexistent-port", "No such file or directory (is the Arduino plugged in, and is this its port?)"},
+      {"/nonexistent-port",
+       "No such file or directory (is the Arduino plugged in, and is this its port?)"},
       {"/dev/null", "it is not a serial port (not a terminal device)"},
       {folder.File("plain"), "it is not a serial port (not a terminal device)"},
       {fake.Port(), "the port is busy: another program is using it"},
@@ -216,8 +253,14 @@ TEST(QuillpicE2e, FindingTheProgrammer) {
     const char* Err;
   } cases[] = {
       {{"--ignore-queries", "2"}, 0, ""},  // an Arduino still in its boot loader
-      {{"--version-reply", "ProgramPIC 2.0"}, 74, "quillpic: did not find a compatible PIC programmer on PORT: the programmer speaks another protocol version (\"ProgramPIC 2.0\")\n"},
-      {{"--ignore-queries", "99"}, 74, "quillpic: did not find a compatible PIC programmer on PORT: no programmer answered the version query\n"},
+      {{"--version-reply", "ProgramPIC 2.0"},
+       74,
+       "quillpic: did not find a compatible PIC programmer on PORT: the programmer speaks another "
+       "protocol version (\"ProgramPIC 2.0\")\n"},
+      {{"--ignore-queries", "99"},
+       74,
+       "quillpic: did not find a compatible PIC programmer on PORT: no programmer answered the "
+       "version query\n"},
   };
   for (const auto& c : cases) {
     qf::TempFolder folder("quillpic-test");
@@ -247,7 +290,8 @@ TEST(QuillpicE2e, ListDevicesEvenWithAnEmptySocket) {
 TEST(QuillpicE2e, ErasedChipSavesNothingWithSkipOnesAndNeverTheId) {
   qf::TempFolder folder("quillpic-test");
   FakeProgrammer fake(folder, {});
-  PicToolRun result = RunTool(kQuillpic, {"--erase", "--skip-ones", "-p", fake.Port(), "-o", folder.File("ones.hex")});
+  PicToolRun result = RunTool(
+      kQuillpic, {"--erase", "--skip-ones", "-p", fake.Port(), "-o", folder.File("ones.hex")});
   ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_EQ(ReadFile(folder.File("ones.hex")), ":00000001FF\n");
   result = RunTool(kQuillpic, {"-p", fake.Port(), "-o", folder.File("all.hex")});
@@ -273,12 +317,14 @@ TEST(QuillpicE2e, CalibrationWordsOf12F675) {
   WriteFile(folder.File("nocal.hex"), PicWordsToHex(noCalibration));
 
   // Forcing with a file that brings no calibration would lose it: refused before erasing.
-  PicToolRun result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("nocal.hex")});
+  PicToolRun result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p",
+                                          fake.Port(), "-i", folder.File("nocal.hex")});
   EXPECT_EQ(result.Status, 74);
   EXPECT_EQ(result.Err, "Input does not have calibration data. Will not erase device.\n");
   EXPECT_FALSE(fake.Received("CMD ERASE NOPRESERVE"));
 
-  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i", folder.File("other.hex")});
+  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i",
+                               folder.File("other.hex")});
   ASSERT_EQ(result.Status, 0) << result.Err;
   EXPECT_TRUE(fake.Received("CMD ERASE NOPRESERVE"));
   EXPECT_TRUE(fake.Received("CMD WRITEBIN FORCE 2007"));
@@ -293,8 +339,14 @@ TEST(QuillpicE2e, UsageHelpAndVersion) {
   } cases[] = {
       {{"--help"}, 0, "Usage: quillpic [options]\n", ""},
       {{"--version"}, 0, "quillpic ", ""},
-      {{"--speed", "1234", "-p", "/nonexistent-port"}, 64, "", "quillpic: --speed 1234 is not one of"},
-      {{"--burn", "-p", "/nonexistent-port"}, 64, "", "quillpic: --burn needs an input file (-i FILE)\n"},
+      {{"--speed", "1234", "-p", "/nonexistent-port"},
+       64,
+       "",
+       "quillpic: --speed 1234 is not one of"},
+      {{"--burn", "-p", "/nonexistent-port"},
+       64,
+       "",
+       "quillpic: --burn needs an input file (-i FILE)\n"},
       {{"-o"}, 64, "", "quillpic: option -o needs a value\n"},
   };
   for (const auto& c : cases) {
@@ -321,12 +373,14 @@ TEST(QuillpicE2e, DataThatDoesNotFitIsRefusedBeforeTheErase) {
     PicWords image = FullImage(2048, 128, kConfig);
     image[c.Address] = c.Word;
     WriteFile(folder.File("in.hex"), PicWordsToHex(image));
-    const PicToolRun result = RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
+    const PicToolRun result =
+        RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
     EXPECT_EQ(result.Status, 65) << result.Err;
     EXPECT_EQ(result.Err, "quillpic: " + folder.File("in.hex") + ": " + c.Err + "\n");
     EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
     EXPECT_FALSE(fake.Received("CMD ERASE"));
-    for (const std::string& line : fake.Commands()) EXPECT_FALSE(line.starts_with("CMD WRITE")) << line;
+    for (const std::string& line : fake.Commands())
+      EXPECT_FALSE(line.starts_with("CMD WRITE")) << line;
   }
 }
 
@@ -337,7 +391,8 @@ TEST(QuillpicE2e, InterruptedWriteEndsItsTransferBeforePoweringOff) {
     qf::TempFolder folder("quillpic-test");
     FakeProgrammer fake(folder, {"--device", "pic16f628a", "--baud", "9600"});
     WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(2048, 128, kConfig)));
-    ChildProcess run({kArdpicprog, "--erase", "--burn", "-p", fake.Port(), "-i", folder.File("in.hex")});
+    ChildProcess run(
+        {kArdpicprog, "--erase", "--burn", "-p", fake.Port(), "-i", folder.File("in.hex")});
     ASSERT_TRUE(run.WaitForLine("Burning program memory", 30s)) << run.Output();
     std::this_thread::sleep_for(300ms);
     run.Signal(signal);

@@ -18,8 +18,8 @@ DeviceInfo Pic16f628a() {
 
 // A file with a word in each memory, the reserved words, the ID and a word past the EEPROM.
 WordImage File() {
-  return {{0x0010, 0x2805}, {0x03FF, 0x3455}, {0x2000, 0x0001}, {0x2004, 0x1234}, {0x2006, 0x0FC3},
-          {0x2007, 0x3FB4}, {0x2100, 0x0042}, {0x2180, 0x0042}};
+  return {{0x0010, 0x2805}, {0x03FF, 0x3455}, {0x2000, 0x0001}, {0x2004, 0x1234},
+          {0x2006, 0x0FC3}, {0x2007, 0x3FB4}, {0x2100, 0x0042}, {0x2180, 0x0042}};
 }
 
 TEST(VerifyPlan, ComparesWhatABurnWritesUnderTheBitsTheChipKeeps) {
@@ -31,15 +31,24 @@ TEST(VerifyPlan, ComparesWhatABurnWritesUnderTheBitsTheChipKeeps) {
   };
   const Case cases[] = {
       // OSCCAL and the bandgap bits are the chip's own; bits 11:9 do not exist there.
-      {"calibrated part", Pic12f675(), false,
-       {{0x0010, {0x2805, 0x3FFF}}, {0x2000, {0x0001, 0x3FFF}}, {0x2007, {0x01B4, 0x01FF}}, {0x2100, {0x42, 0xFF}}}},
-      {"calibrated part, forced", Pic12f675(), true,
+      {"calibrated part",
+       Pic12f675(),
+       false,
+       {{0x0010, {0x2805, 0x3FFF}},
+        {0x2000, {0x0001, 0x3FFF}},
+        {0x2007, {0x01B4, 0x01FF}},
+        {0x2100, {0x42, 0xFF}}}},
+      {"calibrated part, forced",
+       Pic12f675(),
+       true,
        {{0x0010, {0x2805, 0x3FFF}},
         {0x03FF, {0x3455, 0x3FFF}},
         {0x2000, {0x0001, 0x3FFF}},
         {0x2007, {0x31B4, 0x31FF}},
         {0x2100, {0x42, 0xFF}}}},
-      {"part without calibration", Pic16f628a(), false,
+      {"part without calibration",
+       Pic16f628a(),
+       false,
        {{0x0010, {0x2805, 0x3FFF}},
         {0x03FF, {0x3455, 0x3FFF}},
         {0x2000, {0x0001, 0x3FFF}},
@@ -58,7 +67,8 @@ TEST(VerifyPlan, ComparesWhatABurnWritesUnderTheBitsTheChipKeeps) {
 }
 
 TEST(VerifyPlan, ReadsOneSpanPerMemoryThatHasWords) {
-  const VerifyPlan plan = PlanVerify({{0x0005, 1}, {0x0100, 2}, {0x2101, 3}, {0x2140, 4}}, Pic16f628a(), false);
+  const VerifyPlan plan =
+      PlanVerify({{0x0005, 1}, {0x0100, 2}, {0x2101, 3}, {0x2140, 4}}, Pic16f628a(), false);
   const std::vector<AddressRange> expected = {{0x0005, 0x0100}, {0x2101, 0x2140}};
   EXPECT_EQ(VerifyReads(plan, Pic16f628a()), expected);
 }
@@ -73,8 +83,9 @@ TEST(VerifyPlan, NamesTheFirstDifferenceAndCountsThemAll) {
     std::uint16_t Chip;
     const char* Memory;
   };
-  for (const Case& c : {Case{0x0010, 0x2804, "program memory"}, Case{0x2000, 0x0000, "user IDs"},
-                        Case{0x2007, 0x11B0, "configuration"}, Case{0x2100, 0x0043, "data memory"}}) {
+  for (const Case& c :
+       {Case{0x0010, 0x2804, "program memory"}, Case{0x2000, 0x0000, "user IDs"},
+        Case{0x2007, 0x11B0, "configuration"}, Case{0x2100, 0x0043, "data memory"}}) {
     WordImage changed = chip;
     changed[c.Address] = c.Chip;
     const auto difference = FirstDifference(plan, changed);

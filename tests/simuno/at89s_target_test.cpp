@@ -28,7 +28,9 @@ class At89sWire : public qf::test::SpiWire {
   }
 
   // A four-byte instruction; the fourth byte's answer.
-  std::uint8_t Instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) { return Send(a, b, c, d)[3]; }
+  std::uint8_t Instruction(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) {
+    return Send(a, b, c, d)[3];
+  }
 
   void EnterProgramming() {
     SetReset(true);
@@ -77,25 +79,34 @@ TEST_P(Answers, FourthByteCarriesTheAnswer) {
   EXPECT_TRUE(target.Refusals().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    At89s, Answers,
-    testing::Values(
-        // Programming enable: only the S51/S52 echo 69 hex.
-        AnswerCase{"at89s51", {0xAC, 0x53, 0x00}, 0x69}, AnswerCase{"at89s52", {0xAC, 0x53, 0x00}, 0x69},
-        AnswerCase{"at89s8253", {0xAC, 0x53, 0x00}, 0x00}, AnswerCase{"at89s2051", {0xAC, 0x53, 0x00}, 0x00},
-        // Signatures, each chip with its own addressing.
-        AnswerCase{"at89s51", {0x28, 0x00, 0x00}, 0x1E}, AnswerCase{"at89s51", {0x28, 0x01, 0x00}, 0x51},
-        AnswerCase{"at89s52", {0x28, 0x01, 0x00}, 0x52}, AnswerCase{"at89s52", {0x28, 0x02, 0x00}, 0x06},
-        AnswerCase{"at89s8253", {0x28, 0x00, 0x30}, 0x1E}, AnswerCase{"at89s8253", {0x28, 0x00, 0x31}, 0x73},
-        AnswerCase{"at89s8253", {0x28, 0x01, 0x00}, 0xFF}, AnswerCase{"at89s2051", {0x28, 0x00, 0x01}, 0x23},
-        AnswerCase{"at89s4051", {0x28, 0x00, 0x01}, 0x43}, AnswerCase{"at89s4051", {0x28, 0x00, 0x02}, 0xFF},
-        // Byte reads mask the address to the chip's address bits.
-        AnswerCase{"at89s52", {0x20, 0x01, 0x23}, 0x5A}, AnswerCase{"at89s51", {0x20, 0xF1, 0x23}, 0x5A},
-        AnswerCase{"at89s2051", {0x20, 0x01, 0x23}, 0x5A}, AnswerCase{"at89s2051", {0x20, 0x09, 0x23}, 0x5A},
-        AnswerCase{"at89s8253", {0x20, 0x31, 0x23}, 0xFF},  // beyond 12 KiB
-        // Lock bits as read back from a fresh chip: nothing programmed.
-        AnswerCase{"at89s52", {0x24, 0x00, 0x00}, 0x00}, AnswerCase{"at89s8253", {0x24, 0x00, 0x00}, 0x07},
-        AnswerCase{"at89s2051", {0x24, 0x00, 0x00}, 0x03}));
+INSTANTIATE_TEST_SUITE_P(At89s, Answers,
+                         testing::Values(
+                             // Programming enable: only the S51/S52 echo 69 hex.
+                             AnswerCase{"at89s51", {0xAC, 0x53, 0x00}, 0x69},
+                             AnswerCase{"at89s52", {0xAC, 0x53, 0x00}, 0x69},
+                             AnswerCase{"at89s8253", {0xAC, 0x53, 0x00}, 0x00},
+                             AnswerCase{"at89s2051", {0xAC, 0x53, 0x00}, 0x00},
+                             // Signatures, each chip with its own addressing.
+                             AnswerCase{"at89s51", {0x28, 0x00, 0x00}, 0x1E},
+                             AnswerCase{"at89s51", {0x28, 0x01, 0x00}, 0x51},
+                             AnswerCase{"at89s52", {0x28, 0x01, 0x00}, 0x52},
+                             AnswerCase{"at89s52", {0x28, 0x02, 0x00}, 0x06},
+                             AnswerCase{"at89s8253", {0x28, 0x00, 0x30}, 0x1E},
+                             AnswerCase{"at89s8253", {0x28, 0x00, 0x31}, 0x73},
+                             AnswerCase{"at89s8253", {0x28, 0x01, 0x00}, 0xFF},
+                             AnswerCase{"at89s2051", {0x28, 0x00, 0x01}, 0x23},
+                             AnswerCase{"at89s4051", {0x28, 0x00, 0x01}, 0x43},
+                             AnswerCase{"at89s4051", {0x28, 0x00, 0x02}, 0xFF},
+                             // Byte reads mask the address to the chip's address bits.
+                             AnswerCase{"at89s52", {0x20, 0x01, 0x23}, 0x5A},
+                             AnswerCase{"at89s51", {0x20, 0xF1, 0x23}, 0x5A},
+                             AnswerCase{"at89s2051", {0x20, 0x01, 0x23}, 0x5A},
+                             AnswerCase{"at89s2051", {0x20, 0x09, 0x23}, 0x5A},
+                             AnswerCase{"at89s8253", {0x20, 0x31, 0x23}, 0xFF},  // beyond 12 KiB
+                             // Lock bits as read back from a fresh chip: nothing programmed.
+                             AnswerCase{"at89s52", {0x24, 0x00, 0x00}, 0x00},
+                             AnswerCase{"at89s8253", {0x24, 0x00, 0x00}, 0x07},
+                             AnswerCase{"at89s2051", {0x24, 0x00, 0x00}, 0x03}));
 
 // ---- Timing: a second instruction sent a given time after the first one ended.
 enum class Op { Erase, ByteWrite, PageWrite };
@@ -133,7 +144,8 @@ TEST_P(Timing, BusyChipRefusesChanges) {
   RunOp(wire, c.First, 0x7F);
   wire.WaitUs(c.GapUs);
   RunOp(wire, c.Second, 0x3C);
-  EXPECT_EQ(target.Refusals().empty(), c.SecondAccepted) << (target.Refusals().empty() ? "" : target.Refusals()[0]);
+  EXPECT_EQ(target.Refusals().empty(), c.SecondAccepted)
+      << (target.Refusals().empty() ? "" : target.Refusals()[0]);
   // Both operations write address 0: the first 7F (an erase leaves FF), the second 3C.
   const std::uint8_t expected = c.SecondAccepted ? 0x3C : (c.First == Op::Erase ? 0xFF : 0x7F);
   EXPECT_EQ(target.Flash()[0], expected);
@@ -224,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(At89s, Garbled,
                          testing::Values(GarbleCase{"S8253InMode0", "at89s8253", 0, 64},
                                          GarbleCase{"S52InMode1", "at89s52", 1, 64},
                                          GarbleCase{"SckPhaseBelow8Tclcl", "at89s52", 0, 8}),
-                         [](const testing::TestParamInfo<GarbleCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<GarbleCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(At89sTarget, SckTooSoonAfterResetIsGarbled) {
   At89sTarget target = MakeTarget("at89s52");
@@ -241,7 +255,8 @@ TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
     At89sWire wire(target);
     wire.EnterProgramming();
     const std::uint16_t page = target.Chip().PageSize;
-    wire.WritePage(static_cast<std::uint16_t>(page + 3), 0x10);  // low bits of the address are ignored
+    wire.WritePage(static_cast<std::uint16_t>(page + 3),
+                   0x10);  // low bits of the address are ignored
     wire.WaitUs(4600);
     wire.PageHeader(0x30, page);
     for (unsigned i = 0; i < page; ++i) {
@@ -250,7 +265,9 @@ TEST(At89sTarget, PageWriteAndReadUseTheChipsHeader) {
     EXPECT_EQ(target.Flash()[page - 1], 0xFF);
     EXPECT_EQ(target.Flash()[2u * page], 0xFF);
     // After the stream the chip takes four-byte instructions again.
-    EXPECT_EQ(wire.Instruction(0x20, static_cast<std::uint8_t>(page >> 8), static_cast<std::uint8_t>(page)), 0x10);
+    EXPECT_EQ(wire.Instruction(0x20, static_cast<std::uint8_t>(page >> 8),
+                               static_cast<std::uint8_t>(page)),
+              0x10);
     EXPECT_TRUE(target.Refusals().empty());
   }
 }

@@ -19,8 +19,8 @@ using qf::test::BenchProcess;
 
 struct ClockCase {
   const char* Name;
-  const char* Fuses;  // --fuses of the bench; "" for a factory-fresh chip
-  const char* Option;  // avrdude's -B
+  const char* Fuses;    // --fuses of the bench; "" for a factory-fresh chip
+  const char* Option;   // avrdude's -B
   const char* LowFuse;  // what avrdude prints for lfuse; "" where it must fail
   bool LostPhases;      // the model logs SCK phases its clock could not see
 };
@@ -35,8 +35,8 @@ TEST_P(AvrdudeClock, ReadsTheFusesOnlyAtAClockTheChipCanFollow) {
   if (*c.Fuses) extra = {"--fuses", c.Fuses};
   BenchProcess bench(STK500V2_FIRMWARE, "m328p", 60, extra);
   ASSERT_FALSE(bench.Port().empty());
-  qf::test::ChildProcess avrdude({AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B", c.Option, "-P",
-                                  bench.Port(), "-U", "lfuse:r:-:h"});
+  qf::test::ChildProcess avrdude({AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B",
+                                  c.Option, "-P", bench.Port(), "-U", "lfuse:r:-:h"});
   const auto status = avrdude.WaitExit(40s);
   const std::string output = avrdude.Output();
   if (*c.LowFuse) {
@@ -71,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ClockCase{"ExternalClockWithoutD3_B250", "l=E0", "250", "", false}),
     [](const testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.Name); });
 
-std::string RunAvrdude(const BenchProcess& bench, const std::vector<std::string>& tail, std::optional<int>* status,
-                       const std::string& clock = "10") {
-  std::vector<std::string> words{AVRDUDE, "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-B", clock, "-P", bench.Port()};
+std::string RunAvrdude(const BenchProcess& bench, const std::vector<std::string>& tail,
+                       std::optional<int>* status, const std::string& clock = "10") {
+  std::vector<std::string> words{AVRDUDE, "-c", "stk500v2", "-b", "115200",    "-p",
+                                 "m328p", "-B", clock,      "-P", bench.Port()};
   words.insert(words.end(), tail.begin(), tail.end());
   qf::test::ChildProcess avrdude(words);
   *status = avrdude.WaitExit(40s);

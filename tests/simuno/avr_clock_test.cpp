@@ -37,7 +37,8 @@ bool ReadsRight(const ClockCase& c, std::uint64_t halfPeriod, std::string* refus
   wire.SetXtal1Period(c.Xtal1Period);
   wire.SetHalfPeriod(halfPeriod);
   bool right = wire.Enter();
-  for (std::uint8_t i = 0; i < 3; ++i) right = wire.Read(0x30, 0x00, i) == target.Part().Signature[i] && right;
+  for (std::uint8_t i = 0; i < 3; ++i)
+    right = wire.Read(0x30, 0x00, i) == target.Part().Signature[i] && right;
   right = wire.Read(0x50, 0x00, 0x00) == c.LowFuse && right;
   EXPECT_DOUBLE_EQ(target.ClockHz(wire.Cycle()), c.CpuHz);
   for (const std::string& line : target.Refusals()) *refusals += line + "\n";
@@ -56,7 +57,9 @@ TEST_P(SckLimit, TheFastestClockWithinTheRuleReadsRightAndTheNextFasterReadsWron
   // The lost phases are logged, once for the whole too-fast session.
   EXPECT_EQ(refusals.rfind("cycle ", 0), 0u) << refusals;
   EXPECT_EQ(refusals.find('\n'), refusals.size() - 1) << refusals;
-  EXPECT_NE(refusals.find("SCK high phase of " + std::to_string(c.TooFast) + " cycles"), std::string::npos) << refusals;
+  EXPECT_NE(refusals.find("SCK high phase of " + std::to_string(c.TooFast) + " cycles"),
+            std::string::npos)
+      << refusals;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,12 +108,13 @@ TEST_P(NoClock, TheChipDoesNotAnswer) {
   EXPECT_FALSE(target.ProgrammingEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuses, NoClock,
-                         testing::Values(NoClockCase{"ExternalClockWithoutXtal1", 0xE0, 16e6},
-                                         NoClockCase{"CrystalSettingWithoutCrystal", 0xFF, 0},
-                                         NoClockCase{"WatchCrystalSettingWith16MHzCrystal", 0xE4, 16e6},
-                                         NoClockCase{"ReservedSetting", 0xE1, 16e6}),
-                         [](const testing::TestParamInfo<NoClockCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Fuses, NoClock,
+    testing::Values(NoClockCase{"ExternalClockWithoutXtal1", 0xE0, 16e6},
+                    NoClockCase{"CrystalSettingWithoutCrystal", 0xFF, 0},
+                    NoClockCase{"WatchCrystalSettingWith16MHzCrystal", 0xE4, 16e6},
+                    NoClockCase{"ReservedSetting", 0xE1, 16e6}),
+    [](const testing::TestParamInfo<NoClockCase>& info) { return std::string(info.param.Name); });
 
 TEST(AvrClock, AnExternalClockThatStopsTakesTheChipsAnswerWithIt) {
   simuno::AvrBoard board;
@@ -167,7 +171,8 @@ TEST(AvrClock, AShortPhaseLosesItsBitAndShiftsWhatFollows) {
   // and every answer reaches the Uno one bit late: 30, 60 and 1E shifted right.
   EXPECT_EQ(slipped, (std::array<std::uint8_t, 4>{0x18, 0x30, 0x0F, 0x01}));
   ASSERT_FALSE(target.Refusals().empty());
-  EXPECT_NE(target.Refusals()[0].find("SCK high phase of 20 cycles"), std::string::npos) << target.Refusals()[0];
+  EXPECT_NE(target.Refusals()[0].find("SCK high phase of 20 cycles"), std::string::npos)
+      << target.Refusals()[0];
 
   wire.Leave();
   ASSERT_TRUE(wire.Enter());

@@ -134,13 +134,15 @@ TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   wire.WriteFlashPage(at, 0x10);
   EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 1);
   const std::uint32_t word = at / 2;  // the extended address is still loaded
-  EXPECT_EQ(wire.Read(0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)), 0xFF);  // busy
-  wire.Send(0xAC, 0xA0, 0x00, 0x00);    // refused while busy
+  EXPECT_EQ(wire.Read(0x20, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)),
+            0xFF);                    // busy
+  wire.Send(0xAC, 0xA0, 0x00, 0x00);  // refused while busy
   ASSERT_EQ(target.Refusals().size(), 1u);
   EXPECT_NE(target.Refusals()[0].find("busy"), std::string::npos);
   wire.WaitMs(4.5);
   EXPECT_EQ(wire.Send(0xF0, 0, 0, 0)[3] & 1, 0);
-  for (std::uint32_t i = 0; i < page; ++i) ASSERT_EQ(wire.ReadFlash(at + i), static_cast<std::uint8_t>(0x10 + i)) << i;
+  for (std::uint32_t i = 0; i < page; ++i)
+    ASSERT_EQ(wire.ReadFlash(at + i), static_cast<std::uint8_t>(0x10 + i)) << i;
   EXPECT_EQ(target.Flash()[at - 1], 0xFF);
   EXPECT_EQ(target.Flash()[at + page], 0xFF);
   EXPECT_EQ(target.LowFuse(), 0x62);
@@ -226,7 +228,8 @@ TEST(AvrTarget, DumpsMemoriesFusesAndTheShortestSckPhase) {
   AvrWire wire(target);
   ASSERT_TRUE(wire.Enter());
   target.Eeprom()[1] = 0x42;
-  const auto dir = std::filesystem::temp_directory_path() / ("avr_target_dump_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("avr_target_dump_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(target.DumpMemories(dir.string()));
   EXPECT_EQ(std::filesystem::file_size(dir / "flash.bin"), 8192u);

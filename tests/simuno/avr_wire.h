@@ -21,7 +21,8 @@ class AvrWire : public SpiWire {
   }
 
   // Each instruction first brings the XTAL1 clock (if any) up to date, a little ahead.
-  std::array<std::uint8_t, 4> Send(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0) {
+  std::array<std::uint8_t, 4> Send(std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                   std::uint8_t d = 0) {
     FeedXtal1();
     return SpiWire::Send(a, b, c, d);
   }
@@ -37,7 +38,8 @@ class AvrWire : public SpiWire {
   // One byte bit-banged (mode 0) with its own high phase per bit and a common low phase, in
   // Uno cycles; the answer as the Uno samples MISO after each rising edge (FF where the chip
   // does not drive it).
-  std::uint8_t ClockByte(std::uint8_t value, const std::array<std::uint64_t, 8>& high, std::uint64_t low) {
+  std::uint8_t ClockByte(std::uint8_t value, const std::array<std::uint64_t, 8>& high,
+                         std::uint64_t low) {
     FeedXtal1();
     std::uint8_t in = 0;
     for (int i = 0; i < 8; ++i) {
@@ -58,7 +60,8 @@ class AvrWire : public SpiWire {
   bool Enter() {
     SetReset(false);
     WaitMs(20);
-    return Send(simuno::avr_isp::kWriteGroup, simuno::avr_isp::kProgrammingEnable, 0x00, 0x00)[2] == simuno::avr_isp::kProgrammingEnable;
+    return Send(simuno::avr_isp::kWriteGroup, simuno::avr_isp::kProgrammingEnable, 0x00, 0x00)[2] ==
+           simuno::avr_isp::kProgrammingEnable;
   }
 
   void Leave() { SetReset(true); }
@@ -67,25 +70,30 @@ class AvrWire : public SpiWire {
     const std::uint32_t word = byteAddress / 2;
     LoadExtendedAddress(word);
     for (std::uint32_t i = 0; i < target_.Part().FlashPageBytes; ++i)
-      Send(i & 1 ? simuno::avr_isp::kLoadPageHigh : simuno::avr_isp::kLoadPageLow, 0x00, static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
-    Send(simuno::avr_isp::kWritePage, static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word), 0x00);
+      Send(i & 1 ? simuno::avr_isp::kLoadPageHigh : simuno::avr_isp::kLoadPageLow, 0x00,
+           static_cast<std::uint8_t>(i / 2), static_cast<std::uint8_t>(fill + i));
+    Send(simuno::avr_isp::kWritePage, static_cast<std::uint8_t>(word >> 8),
+         static_cast<std::uint8_t>(word), 0x00);
   }
 
   std::uint8_t ReadFlash(std::uint32_t byteAddress) {
     const std::uint32_t word = byteAddress / 2;
     LoadExtendedAddress(word);
-    return Read(byteAddress & 1 ? simuno::avr_isp::kReadFlashHigh : simuno::avr_isp::kReadFlashLow, static_cast<std::uint8_t>(word >> 8),
-                static_cast<std::uint8_t>(word));
+    return Read(byteAddress & 1 ? simuno::avr_isp::kReadFlashHigh : simuno::avr_isp::kReadFlashLow,
+                static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word));
   }
 
  private:
   void LoadExtendedAddress(std::uint32_t word) {
-    if (target_.Part().FlashBytes > 0x20000) Send(simuno::avr_isp::kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16), 0x00);
+    if (target_.Part().FlashBytes > 0x20000)
+      Send(simuno::avr_isp::kLoadExtendedAddress, 0x00, static_cast<std::uint8_t>(word >> 16),
+           0x00);
   }
 
   void FeedXtal1() {
     constexpr std::uint64_t kAhead = 1 << 16;
-    for (; xtal1Period_ != 0 && nextXtal1_ < Cycle() + kAhead; nextXtal1_ += xtal1Period_) target_.Xtal1Rise(nextXtal1_);
+    for (; xtal1Period_ != 0 && nextXtal1_ < Cycle() + kAhead; nextXtal1_ += xtal1Period_)
+      target_.Xtal1Rise(nextXtal1_);
   }
 
   simuno::AvrTarget& target_;

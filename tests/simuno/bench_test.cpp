@@ -9,10 +9,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +77,8 @@ TEST_P(FirmwareFile, RunsWithTheModelOnHardwareSpiAndDumpsOnSigterm) {
   }
   EXPECT_EQ(bench.Stop(), kStopped);
   EXPECT_EQ(bench.DumpedFlash().size(), 8192u);
-  EXPECT_NE(bench.Process().Output().find("speed ratio"), std::string::npos) << bench.Process().Output();
+  EXPECT_NE(bench.Process().Output().find("speed ratio"), std::string::npos)
+      << bench.Process().Output();
   EXPECT_EQ(bench.LastPins().size(), 8u) << bench.Process().Output();
 }
 
@@ -99,7 +100,9 @@ class Jumper : public testing::TestWithParam<JumperCase> {};
 
 TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
   const JumperCase& c = GetParam();
-  BenchProcess bench(kElf, "at89s52", 60, c.AutoReset ? std::vector<std::string>{"--auto-reset"} : std::vector<std::string>{});
+  BenchProcess bench(
+      kElf, "at89s52", 60,
+      c.AutoReset ? std::vector<std::string>{"--auto-reset"} : std::vector<std::string>{});
   ASSERT_FALSE(bench.Port().empty());
   {
     SerialClient port(bench.Port(), bench.Clock());
@@ -123,7 +126,9 @@ TEST_P(Jumper, OnlyAutoResetRestartsTheUnoWhenTheFreePortIsOpened) {
 INSTANTIATE_TEST_SUITE_P(Bench, Jumper,
                          testing::Values(JumperCase{"Jp3Fitted", false, "AABB", 0xBB},
                                          JumperCase{"Jp3Removed", true, "AA", 0xFF}),
-                         [](const testing::TestParamInfo<JumperCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<JumperCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(Bench, OpensWhileTheFirstProgramHoldsThePortRestartNothing) {
   BenchProcess bench(kElf, "at89s52", 60, {"--auto-reset"});
@@ -159,8 +164,14 @@ TEST(Bench, ReportsTheTargetLinesOnRequestAndAtTheEnd) {
   SerialClient port(bench.Port(), bench.Clock());
   port.Send("b");
   EXPECT_NE(port.Receive(4, 2s), "FFFF");  // nothing on the shield: MISO floats, without pull-up
-  EXPECT_EQ(bench.RequestPins(), (PinStates{{"D10", "low"}, {"D11", "low"}, {"D12", "input"}, {"D13", "low"},
-                                            {"D2", "input"}, {"D4", "input"}, {"D7", "input"}, {"A1", "input"}}));
+  EXPECT_EQ(bench.RequestPins(), (PinStates{{"D10", "low"},
+                                            {"D11", "low"},
+                                            {"D12", "input"},
+                                            {"D13", "low"},
+                                            {"D2", "input"},
+                                            {"D4", "input"},
+                                            {"D7", "input"},
+                                            {"A1", "input"}}));
   port.Send("z");
   ASSERT_EQ(port.Receive(1, 2s), "z");
   const PinStates released{{"D10", "input"}, {"D11", "input"}, {"D12", "pullup"}, {"D13", "input"},
@@ -195,8 +206,8 @@ TEST_P(HardwareSpi, TakesEightSckPeriodsAndReadsThePulledUpMiso) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, HardwareSpi,
-                         testing::Values(DividerCase{'0', 32}, DividerCase{'1', 128}, DividerCase{'2', 512},
-                                         DividerCase{'3', 1024}),
+                         testing::Values(DividerCase{'0', 32}, DividerCase{'1', 128},
+                                         DividerCase{'2', 512}, DividerCase{'3', 1024}),
                          [](const testing::TestParamInfo<DividerCase>& info) {
                            return std::string("Divider") + std::to_string(info.param.Cycles / 8);
                          });
@@ -219,14 +230,17 @@ TEST_P(SlaveSelect, LowOnAnInputTurnsTheMasterSlave) {
   port.Send("f");
   EXPECT_EQ(port.Receive(4, 2s), c.Registers);
   EXPECT_EQ(bench.Stop(), kStopped);
-  EXPECT_EQ(bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos, c.Reported)
+  EXPECT_EQ(bench.Process().Output().find("simuno: SPI mode fault") != std::string::npos,
+            c.Reported)
       << bench.Process().Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Bench, SlaveSelect,
                          testing::Values(SlaveSelectCase{"at89s52", "4380", true},
                                          SlaveSelectCase{"m328p", "5300", false}),
-                         [](const testing::TestParamInfo<SlaveSelectCase>& info) { return std::string(info.param.Target); });
+                         [](const testing::TestParamInfo<SlaveSelectCase>& info) {
+                           return std::string(info.param.Target);
+                         });
 
 // The serial line, timed by the probe itself in Timer1 counts of 4 us: ten characters back
 // to back take ten frames of the sender's format at the sender's speed. The Uno sends at
@@ -264,12 +278,16 @@ TEST_P(LineTiming, CharactersTakeTheSendersFrame) {
   EXPECT_EQ(bench.Stop(), kStopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bench, LineTiming,
-                         testing::Values(LineTimingCase{"UnoSends8N1", 't', '1', true, 10 * 1360 / 64.0},
-                                         LineTimingCase{"UnoSends8N2", 't', '2', true, 10 * 1496 / 64.0},
-                                         LineTimingCase{"HostSends8N1", 'm', '1', false, 9 * 1e6 / 115200 * 10 / 64 * 16},
-                                         LineTimingCase{"HostSends8N2", 'm', '2', true, 9 * 1e6 / 115200 * 11 / 64 * 16}),
-                         [](const testing::TestParamInfo<LineTimingCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bench, LineTiming,
+    testing::Values(
+        LineTimingCase{"UnoSends8N1", 't', '1', true, 10 * 1360 / 64.0},
+        LineTimingCase{"UnoSends8N2", 't', '2', true, 10 * 1496 / 64.0},
+        LineTimingCase{"HostSends8N1", 'm', '1', false, 9 * 1e6 / 115200 * 10 / 64 * 16},
+        LineTimingCase{"HostSends8N2", 'm', '2', true, 9 * 1e6 / 115200 * 11 / 64 * 16}),
+    [](const testing::TestParamInfo<LineTimingCase>& info) {
+      return std::string(info.param.Name);
+    });
 
 // A host that opened the port at another speed than the firmware's hears garbage and is not
 // understood, as on the board; at the firmware's speed the same firmware answers at once.
@@ -327,16 +345,17 @@ TEST(Bench, RefusesBadCommandLines) {
     int Status;
   };
   const std::vector<Case> cases = {
-      {{"--target", "at89s52"}, kBadCommandLine},                      // no firmware
-      {{"--fw", kElf, "--target", "pic16f887a"}, kBadCommandLine},     // unknown model (names no chip)
-      {{"--fw", kElf, "--speed", "fast"}, kBadCommandLine},            // not a number
-      {{"--fw", kElf, "--max-seconds", "0"}, kBadCommandLine},         // no time at all
-      {{"--fw", kElf, "--auto-reset", "--dump"}, kBadCommandLine},     // value missing
-      {{"--fw", kElf, "--target", "m328p", "--fuses", "l=E2,h=1D9"}, kBadCommandLine},  // not a byte
-      {{"--fw", kElf, "--target", "m328p", "--fuses", "x=E2"}, kBadCommandLine},        // no such fuse
-      {{"--fw", kElf, "--target", "at89s52", "--fuses", "l=E2"}, kBadCommandLine},      // not an AVR
-      {{"--fw", kElf, "--target", "m328p", "--crystal", "fast"}, kBadCommandLine},      // not MHz
-      {{"--fw", "/nonexistent.elf", "--target", "none"}, kCannotStart}};  // cannot load
+      {{"--target", "at89s52"}, kBadCommandLine},                   // no firmware
+      {{"--fw", kElf, "--target", "pic16f887a"}, kBadCommandLine},  // unknown model (names no chip)
+      {{"--fw", kElf, "--speed", "fast"}, kBadCommandLine},         // not a number
+      {{"--fw", kElf, "--max-seconds", "0"}, kBadCommandLine},      // no time at all
+      {{"--fw", kElf, "--auto-reset", "--dump"}, kBadCommandLine},  // value missing
+      {{"--fw", kElf, "--target", "m328p", "--fuses", "l=E2,h=1D9"},
+       kBadCommandLine},                                                            // not a byte
+      {{"--fw", kElf, "--target", "m328p", "--fuses", "x=E2"}, kBadCommandLine},    // no such fuse
+      {{"--fw", kElf, "--target", "at89s52", "--fuses", "l=E2"}, kBadCommandLine},  // not an AVR
+      {{"--fw", kElf, "--target", "m328p", "--crystal", "fast"}, kBadCommandLine},  // not MHz
+      {{"--fw", "/nonexistent.elf", "--target", "none"}, kCannotStart}};            // cannot load
   for (const Case& c : cases) {
     std::vector<std::string> argv{SIMUNO_BENCH};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());

@@ -27,7 +27,8 @@ const std::string kFirmwareHex = MCS51_FIRMWARE ".hex";
 
 std::map<std::uint32_t, std::uint8_t> ReadHexFile(const std::string& path) {
   std::ifstream file(path);
-  return qf::test::FromIntelHex({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+  return qf::test::FromIntelHex(
+      {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
 }
 
 void WaitSimulated(const qf::test::SimClock* clock, std::chrono::milliseconds time) {
@@ -52,10 +53,11 @@ TEST(BootLoader, AvrdudeWritesTheFirmwareWhichThenRunsAndSurvivesInTheDumpedFlas
   BenchProcess bench("", "at89s52", 60, {"--boot-loader"});
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
 
-  qf::test::ChildProcess avrdude({AVRDUDE, "-c", "arduino", "-p", "m328p", "-b", "115200", "-P", bench.Port(),
-                                  "-U", "flash:w:" + kFirmwareHex + ":i"});
+  qf::test::ChildProcess avrdude({AVRDUDE, "-c", "arduino", "-p", "m328p", "-b", "115200", "-P",
+                                  bench.Port(), "-U", "flash:w:" + kFirmwareHex + ":i"});
   ASSERT_EQ(avrdude.WaitExit(60s), 0) << avrdude.Output();
-  EXPECT_NE(avrdude.Output().find(std::to_string(image.size()) + " bytes of flash verified"), std::string::npos)
+  EXPECT_NE(avrdude.Output().find(std::to_string(image.size()) + " bytes of flash verified"),
+            std::string::npos)
       << avrdude.Output();
   EXPECT_EQ(IdentifyAfterBootLoader(bench), "52");
   ASSERT_EQ(bench.Stop(), 0);

@@ -14,8 +14,9 @@ namespace {
 
 TEST(IntelHexFile, SparseBytesBreakAtBoundariesAndGapsAndReadBackEqual) {
   std::map<std::uint32_t, std::uint8_t> bytes;
-  for (std::uint32_t a = 0x0C; a < 0x14; ++a) bytes[a] = static_cast<std::uint8_t>(a);  // crosses 0x10
-  bytes[0x20] = 0xFF;  // erased, after a gap
+  for (std::uint32_t a = 0x0C; a < 0x14; ++a)
+    bytes[a] = static_cast<std::uint8_t>(a);  // crosses 0x10
+  bytes[0x20] = 0xFF;                         // erased, after a gap
   bytes[0x21] = 0xFF;
   bytes[0x4000] = 0x12;
   bytes[0x10000] = 0x99;  // beyond 64 KiB: left out

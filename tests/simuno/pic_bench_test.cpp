@@ -40,11 +40,13 @@ TEST_P(PicShieldOnBench, ProbeReadsTheDeviceId) {
   if (*c.Refusal) {
     EXPECT_NE(refusals.find(c.Refusal), std::string::npos) << refusals;
     // The bench prints them as they happen, too.
-    EXPECT_NE(bench.Process().Output().find(std::string("simuno: ") + c.Target + ": cycle "), std::string::npos);
+    EXPECT_NE(bench.Process().Output().find(std::string("simuno: ") + c.Target + ": cycle "),
+              std::string::npos);
   } else {
     EXPECT_EQ(refusals, "");
   }
-  EXPECT_NE(bench.DumpedText("state.txt").find(c.State), std::string::npos) << bench.DumpedText("state.txt");
+  EXPECT_NE(bench.DumpedText("state.txt").find(c.State), std::string::npos)
+      << bench.DumpedText("state.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,11 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"vpp_first", "pic16f628a", {}, "p", "1066", "", "program-mode-entries 1\n"},
         Case{"vdd_first", "pic16f84a", {}, "d", "0562", "", "program-mode-entries 1\n"},
-        Case{"order_the_part_refuses", "pic16f628a", {}, "d", "3FFF", "only with VPP first",
+        Case{"order_the_part_refuses",
+             "pic16f628a",
+             {},
+             "d",
+             "3FFF",
+             "only with VPP first",
              "program-mode-entries 0\n"},
-        Case{"empty_socket", "pic16f628a", {"--socket", "empty"}, "p", "3FFF", "", "socket empty\n"},
-        Case{"no_vpp_supply", "pic16f628a", {"--vpp", "off"}, "p", "3FFF",
-             "ICSPCLK toggled outside program mode (VDD on, MCLR not at VPP)", "mclr low\n"}),
+        Case{
+            "empty_socket", "pic16f628a", {"--socket", "empty"}, "p", "3FFF", "", "socket empty\n"},
+        Case{"no_vpp_supply",
+             "pic16f628a",
+             {"--vpp", "off"},
+             "p",
+             "3FFF",
+             "ICSPCLK toggled outside program mode (VDD on, MCLR not at VPP)",
+             "mclr low\n"}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 }  // namespace

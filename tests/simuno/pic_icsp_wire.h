@@ -15,15 +15,17 @@ class IcspWire {
  public:
   explicit IcspWire(simuno::PicTarget& pic) : pic_(pic) {}
 
-  std::uint64_t HalfCycles = 8;   // each clock phase: 0.5 us
-  std::uint64_t GapCycles = 32;   // after a command or data phase: 2 us
+  std::uint64_t HalfCycles = 8;  // each clock phase: 0.5 us
+  std::uint64_t GapCycles = 32;  // after a command or data phase: 2 us
 
   std::uint64_t Now() const { return now_; }
   void Wait(std::uint64_t cycles) {
     now_ += cycles;
     pic_.AdvanceTo(now_);
   }
-  void WaitUs(double micros) { Wait(static_cast<std::uint64_t>(micros * (simuno::kUnoClockHz / 1e6))); }
+  void WaitUs(double micros) {
+    Wait(static_cast<std::uint64_t>(micros * (simuno::kUnoClockHz / 1e6)));
+  }
 
   void Vdd(bool on) { pic_.SetVdd(on, now_); }
   void Vpp(bool on) { pic_.SetMclrAtVpp(on, now_); }

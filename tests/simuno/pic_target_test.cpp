@@ -16,10 +16,10 @@
 
 namespace {
 
+using qf::test::ReadFile;
 using simuno::DataDrive;
 using simuno::FindPicChip;
 using simuno::PicTarget;
-using qf::test::ReadFile;
 using simuno_test::IcspWire;
 using Step = std::function<void(IcspWire&)>;
 
@@ -31,7 +31,9 @@ std::string Log(const PicTarget& pic) {
   return text;
 }
 
-bool Logged(const PicTarget& pic, const std::string& part) { return Log(pic).find(part) != std::string::npos; }
+bool Logged(const PicTarget& pic, const std::string& part) {
+  return Log(pic).find(part) != std::string::npos;
+}
 
 Step Internal(std::uint8_t code, double micros) {
   return [=](IcspWire& w) { w.CommandWait(code, micros); };
@@ -69,7 +71,9 @@ Step SetupErase(double micros) {
   };
 }
 
-bool VppFirst(const PicTarget& pic) { return pic.Chip().Family->Entry != simuno::EntryOrder::VddFirst; }
+bool VppFirst(const PicTarget& pic) {
+  return pic.Chip().Family->Entry != simuno::EntryOrder::VddFirst;
+}
 
 TEST(PicTarget, EveryPartAnswersItsDeviceIdAndBlankConfiguration) {
   for (const simuno::PicChip& chip : simuno::PicChips()) {
@@ -107,7 +111,8 @@ TEST_P(FamilyWrite, WritesProgramDataAndConfigurationAndReadsThemBack) {
   PicTarget pic(*FindPicChip(c.Chip));
   IcspWire w(pic);
   const bool vppFirst = VppFirst(pic);
-  const std::vector<std::uint16_t> words = {0x2801, 0x0000, 0x1234, 0x3FFE, 0x0ABC, 0x1555, 0x2AAA, 0x0F0F};
+  const std::vector<std::uint16_t> words = {0x2801, 0x0000, 0x1234, 0x3FFE,
+                                            0x0ABC, 0x1555, 0x2AAA, 0x0F0F};
   const std::vector<std::uint8_t> bytes = {0x00, 0xA5, 0x5A, 0xFE};
   const unsigned latches = pic.Chip().Latches;
 
@@ -165,21 +170,25 @@ INSTANTIATE_TEST_SUITE_P(
         FamilyCase{"pic16f84", SetupErase(20000), Internal(0x08, 20000), Internal(0x08, 20000),
                    Internal(0x08, 20000), 0x3FFB},
         FamilyCase{"pic16f84a",
-                   Steps({[](IcspWire& w) { w.LoadProgram(0x3FFF); }, Internal(0x09, 0), Internal(0x18, 10000),
-                          [](IcspWire& w) { w.LoadData(0xFF); }, Internal(0x0B, 0), Internal(0x18, 10000)}),
+                   Steps({[](IcspWire& w) { w.LoadProgram(0x3FFF); }, Internal(0x09, 0),
+                          Internal(0x18, 10000), [](IcspWire& w) { w.LoadData(0xFF); },
+                          Internal(0x0B, 0), Internal(0x18, 10000)}),
                    Internal(0x18, 4000), Internal(0x18, 4000), Internal(0x18, 4000), 0x3FFB},
-        FamilyCase{"pic16f628", Steps({Internal(0x09, 0), Internal(0x08, 5000), Internal(0x0B, 0), Internal(0x08, 5000)}),
+        FamilyCase{"pic16f628",
+                   Steps({Internal(0x09, 0), Internal(0x08, 5000), Internal(0x0B, 0),
+                          Internal(0x08, 5000)}),
                    Internal(0x08, 13000), Internal(0x08, 13000), Internal(0x18, 8000), 0x3FFB},
         FamilyCase{"pic16f628a", Steps({LoadConfig(), Internal(0x09, 6000), Internal(0x0B, 6000)}),
                    Internal(0x08, 4000), Internal(0x08, 6000), Internal(0x08, 4000), 0x3FFB},
-        FamilyCase{"pic16f88", Steps({LoadConfig(), Internal(0x1F, 8000)}), External(0x18, 0x17, 1000),
-                   External(0x18, 0x17, 1000), External(0x18, 0x17, 1000), 0x3FFB},
+        FamilyCase{"pic16f88", Steps({LoadConfig(), Internal(0x1F, 8000)}),
+                   External(0x18, 0x17, 1000), External(0x18, 0x17, 1000),
+                   External(0x18, 0x17, 1000), 0x3FFB},
         FamilyCase{"pic16f690", Steps({LoadConfig(), Internal(0x09, 6000), Internal(0x0B, 6000)}),
                    Internal(0x08, 3000), Internal(0x08, 6000), Internal(0x08, 3000), 0x3FFB},
-        FamilyCase{"pic16f877", SetupErase(8000), Internal(0x08, 8000), Internal(0x08, 8000), Internal(0x08, 8000),
-                   0x3FFB},
-        FamilyCase{"pic16f877a", Steps({LoadConfig(), Internal(0x1F, 8000)}), External(0x18, 0x17, 1000),
-                   Internal(0x08, 8000), Internal(0x08, 8000), 0x3FFB},
+        FamilyCase{"pic16f877", SetupErase(8000), Internal(0x08, 8000), Internal(0x08, 8000),
+                   Internal(0x08, 8000), 0x3FFB},
+        FamilyCase{"pic16f877a", Steps({LoadConfig(), Internal(0x1F, 8000)}),
+                   External(0x18, 0x17, 1000), Internal(0x08, 8000), Internal(0x08, 8000), 0x3FFB},
         FamilyCase{"pic16f887", Steps({LoadConfig(), Internal(0x09, 6000), Internal(0x0B, 6000)}),
                    Internal(0x08, 3000), Internal(0x08, 6000), Internal(0x08, 3000), 0x3FFB}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return std::string(info.param.Chip); });
@@ -191,26 +200,32 @@ TEST(PicTarget, EachFamilyRefusesTheCommandsItLacks) {
     bool Known;
   };
   const Case cases[] = {
-      {"pic12f675", 0x18, true},  {"pic12f675", 0x0A, true},  {"pic12f675", 0x1F, false}, {"pic12f675", 0x01, false},
-      {"pic16f84", 0x09, false},  {"pic16f84", 0x18, false},  {"pic16f84", 0x01, true},   {"pic16f84a", 0x09, true},
-      {"pic16f84a", 0x18, true},  {"pic16f628", 0x07, true},  {"pic16f628", 0x0A, false}, {"pic16f628a", 0x18, false},
-      {"pic16f628a", 0x01, false}, {"pic16f628a", 0x0B, true}, {"pic16f88", 0x17, true},  {"pic16f88", 0x0A, false},
-      {"pic16f88", 0x1F, true},   {"pic16f690", 0x11, true},  {"pic16f690", 0x17, false}, {"pic16f690", 0x1F, false},
-      {"pic16f877", 0x09, false}, {"pic16f877", 0x0B, false}, {"pic16f877", 0x07, true},  {"pic16f877a", 0x1F, true},
-      {"pic16f877a", 0x0A, false}, {"pic16f887", 0x11, true}, {"pic16f887", 0x1F, false}, {"pic16f887", 0x3A, false},
+      {"pic12f675", 0x18, true},   {"pic12f675", 0x0A, true},  {"pic12f675", 0x1F, false},
+      {"pic12f675", 0x01, false},  {"pic16f84", 0x09, false},  {"pic16f84", 0x18, false},
+      {"pic16f84", 0x01, true},    {"pic16f84a", 0x09, true},  {"pic16f84a", 0x18, true},
+      {"pic16f628", 0x07, true},   {"pic16f628", 0x0A, false}, {"pic16f628a", 0x18, false},
+      {"pic16f628a", 0x01, false}, {"pic16f628a", 0x0B, true}, {"pic16f88", 0x17, true},
+      {"pic16f88", 0x0A, false},   {"pic16f88", 0x1F, true},   {"pic16f690", 0x11, true},
+      {"pic16f690", 0x17, false},  {"pic16f690", 0x1F, false}, {"pic16f877", 0x09, false},
+      {"pic16f877", 0x0B, false},  {"pic16f877", 0x07, true},  {"pic16f877a", 0x1F, true},
+      {"pic16f877a", 0x0A, false}, {"pic16f887", 0x11, true},  {"pic16f887", 0x1F, false},
+      {"pic16f887", 0x3A, false},
   };
   for (const Case& c : cases) {
     PicTarget pic(*FindPicChip(c.Chip));
     IcspWire w(pic);
     w.PowerUp(VppFirst(pic));
     w.CommandWait(c.Code, 20000);
-    EXPECT_EQ(Logged(pic, "no such command"), !c.Known) << c.Chip << " command " << int(c.Code) << '\n' << Log(pic);
+    EXPECT_EQ(Logged(pic, "no such command"), !c.Known)
+        << c.Chip << " command " << int(c.Code) << '\n'
+        << Log(pic);
     w.PowerDown();
     // The frame count stays in step: the next session reads the ID as usual.
     w.PowerUp(VppFirst(pic));
     w.LoadConfig(0x3FFF);
     w.Increment(6);
-    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().DeviceId ? pic.Chip().DeviceId : 0x3FE0) << c.Chip;
+    EXPECT_EQ(w.ReadProgram() & 0x3FE0, pic.Chip().DeviceId ? pic.Chip().DeviceId : 0x3FE0)
+        << c.Chip;
   }
 }
 
@@ -316,7 +331,8 @@ TEST(PicTarget, RefusesCommandsThatBreakTheTimingRules) {
        },
        "read turnaround missing"},
       {"Begin Programming without a Load", "pic16f877",
-       [](IcspWire& w, PicTarget&) { w.CommandWait(0x08, 8000); }, "no Load command since the last Begin Programming"},
+       [](IcspWire& w, PicTarget&) { w.CommandWait(0x08, 8000); },
+       "no Load command since the last Begin Programming"},
       {"write cut short by switching off", "pic16f628a",
        [](IcspWire& w, PicTarget&) {
          w.LoadProgram(0x1234);
@@ -382,12 +398,14 @@ TEST(PicTarget, EntersProgramModeOnlyInTheOrderItsFamilyAllows) {
     pic.SetConfigSpaceWord(0x2007, c.Config);
     IcspWire w(pic);
     w.PowerUp(c.VppFirst, c.BetweenUs);
-    EXPECT_EQ(pic.InProgramMode(), c.Refusal == nullptr) << c.Chip << ' ' << c.VppFirst << ' ' << c.BetweenUs;
+    EXPECT_EQ(pic.InProgramMode(), c.Refusal == nullptr)
+        << c.Chip << ' ' << c.VppFirst << ' ' << c.BetweenUs;
     EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr) << c.Chip;
     if (c.Refusal) {
       EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
       w.Increment();  // and it does not listen
-      EXPECT_TRUE(Logged(pic, "ICSPCLK toggled outside program mode (program mode was refused)")) << Log(pic);
+      EXPECT_TRUE(Logged(pic, "ICSPCLK toggled outside program mode (program mode was refused)"))
+          << Log(pic);
     }
   }
 }
@@ -430,7 +448,8 @@ TEST(PicTarget, LogsPowerDownOrdersTheFamilyWarnsAgainst) {
     c.VppOffFirst ? w.Vpp(false) : w.Vdd(false);
     w.WaitUs(c.GapUs);
     c.VppOffFirst ? w.Vdd(false) : w.Vpp(false);
-    EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr) << c.Chip << ' ' << c.VppOffFirst << ' ' << c.GapUs;
+    EXPECT_EQ(Log(pic).empty(), c.Refusal == nullptr)
+        << c.Chip << ' ' << c.VppOffFirst << ' ' << c.GapUs;
     if (c.Refusal) {
       EXPECT_TRUE(Logged(pic, c.Refusal)) << Log(pic);
     }
@@ -489,7 +508,8 @@ TEST(PicTarget, BulkEraseTakesACalibrationWordOnlyWithThePcOnIt) {
         w.Increment(chip.CalibrationAddress - 0x2000);
       }
       w.CommandWait(0x09, 6000);
-      EXPECT_EQ(pic.ConfigSpaceWord(chip.CalibrationAddress), onIt ? 0x3FFF : chip.CalibrationValue) << name;
+      EXPECT_EQ(pic.ConfigSpaceWord(chip.CalibrationAddress), onIt ? 0x3FFF : chip.CalibrationValue)
+          << name;
       EXPECT_EQ(pic.ConfigSpaceWord(0x2000), 0x3FFF) << name;
       EXPECT_EQ(Log(pic), "");
     }
@@ -507,13 +527,17 @@ TEST(PicTarget, CodeProtectionReadsZeroAndGoesOnlyWithItsFamilysErase) {
   const Case cases[] = {
       {"pic16f628a", 0x1FFF, Steps({LoadConfig(), Internal(0x09, 6000)}), true, nullptr},
       {"pic12f675", 0x3F7F, Steps({LoadConfig(), Internal(0x09, 8000)}), true, nullptr},
-      {"pic16f690", 0x3FBF, Steps({Internal(0x09, 6000), LoadConfig(), Internal(0x09, 6000)}), true, nullptr},
-      {"pic16f628", 0x03FF, Steps({Internal(0x09, 0), Internal(0x08, 5000)}), false, "the chip is code protected"},
+      {"pic16f690", 0x3FBF, Steps({Internal(0x09, 6000), LoadConfig(), Internal(0x09, 6000)}), true,
+       nullptr},
+      {"pic16f628", 0x03FF, Steps({Internal(0x09, 0), Internal(0x08, 5000)}), false,
+       "the chip is code protected"},
       {"pic16f628", 0x03FF, SetupErase(13000), true, nullptr},
-      {"pic16f84a", 0x000F, Steps({Internal(0x09, 0), Internal(0x18, 10000)}), false, "the 01 07 08 sequence"},
+      {"pic16f84a", 0x000F, Steps({Internal(0x09, 0), Internal(0x18, 10000)}), false,
+       "the 01 07 08 sequence"},
       {"pic16f84", 0x000F, SetupErase(20000), true, nullptr},
       {"pic16f877", 0x0FCF, SetupErase(8000), true, nullptr},
-      {"pic16f877a", 0x1FFF, Steps({Internal(0x09, 0), Internal(0x08, 8000)}), false, "needs Chip Erase"},
+      {"pic16f877a", 0x1FFF, Steps({Internal(0x09, 0), Internal(0x08, 8000)}), false,
+       "needs Chip Erase"},
       {"pic16f877a", 0x1FFF, Steps({LoadConfig(), Internal(0x1F, 8000)}), true, nullptr},
       {"pic16f88", 0x1FFF, Steps({LoadConfig(), Internal(0x1F, 8000)}), true, nullptr},
   };
@@ -551,13 +575,14 @@ TEST(PicTarget, WritesClearBitsOrEraseFirstAsTheCommandDoes) {
   };
   // Word 0 holds 1111 and word 1 holds 00FF before the write.
   const Case cases[] = {
-      {"pic16f628a", Internal(0x08, 4000), 0x1111, 0x000F},       // program only
-      {"pic16f628", Internal(0x08, 13000), 0x1111, 0x0F0F},       // erase, then program
-      {"pic16f628", Internal(0x18, 8000), 0x1111, 0x000F},        // program only
-      {"pic16f877a", Internal(0x08, 8000), 0x3FFF, 0x0F0F},       // the whole 8-word block erased
-      {"pic16f877a", External(0x18, 0x17, 1000), 0x1111, 0x000F},  // the other latches stay all ones
+      {"pic16f628a", Internal(0x08, 4000), 0x1111, 0x000F},  // program only
+      {"pic16f628", Internal(0x08, 13000), 0x1111, 0x0F0F},  // erase, then program
+      {"pic16f628", Internal(0x18, 8000), 0x1111, 0x000F},   // program only
+      {"pic16f877a", Internal(0x08, 8000), 0x3FFF, 0x0F0F},  // the whole 8-word block erased
+      {"pic16f877a", External(0x18, 0x17, 1000), 0x1111,
+       0x000F},  // the other latches stay all ones
       {"pic16f690", Internal(0x08, 3000), 0x1111, 0x000F},
-      {"pic16f88", External(0x08, 0x17, 1000), 0x3FFF, 0x3FFF},   // erases the 32-word row
+      {"pic16f88", External(0x08, 0x17, 1000), 0x3FFF, 0x3FFF},  // erases the 32-word row
   };
   for (const Case& c : cases) {
     PicTarget pic(*FindPicChip(c.Chip));

@@ -48,7 +48,8 @@ Heard Pass(const std::string& text, const FrameFormat& sender, const FrameFormat
   SerialWire wire;
   for (const char c : text) wire.Send(static_cast<std::uint8_t>(c), 0, sender);
   Heard heard;
-  while (const auto c = wire.Receive(wire.FreeAt() + 100 * receiver.BitCycles, receiver)) heard.Chars.push_back(*c);
+  while (const auto c = wire.Receive(wire.FreeAt() + 100 * receiver.BitCycles, receiver))
+    heard.Chars.push_back(*c);
   return heard;
 }
 
@@ -67,7 +68,8 @@ TEST(SerialWire, FramesFollowEachOtherAtTheSendersFrameLength) {
     FrameFormat sender = kUno8N1;
     sender.StopBits = c.StopBits;
     SerialWire wire;
-    for (const char byte : std::string("ab")) wire.Send(static_cast<std::uint8_t>(byte), 1000, sender);
+    for (const char byte : std::string("ab"))
+      wire.Send(static_cast<std::uint8_t>(byte), 1000, sender);
     EXPECT_DOUBLE_EQ(wire.FreeAt(), 1000 + 2 * c.FrameBits * 136);
     // Each is had in the middle of its (first) stop bit, and not before.
     const double first = 1000 + 9.5 * 136;
@@ -96,11 +98,12 @@ TEST(SerialWire, MatchingEndsPassEveryByte) {
   };
   FrameFormat uno8N2 = kUno8N1;
   uno8N2.StopBits = 2;
-  for (const Case& c : {Case{"exact", kUno8N1, kUno8N1}, Case{"host 115200 to the Uno", Frame(115200), kUno8N1},
-                        Case{"the Uno to host 115200", kUno8N1, Frame(115200)},
-                        Case{"8N2 to 8N1", uno8N2, Frame(115200)}, Case{"8N1 to 8N2", Frame(115200), uno8N2},
-                        Case{"19200 UBRR 51", Frame(16e6 / 832), Frame(19200)},
-                        Case{"even parity", Frame(9600, 1, true), Frame(9600, 1, true)}}) {
+  for (const Case& c :
+       {Case{"exact", kUno8N1, kUno8N1}, Case{"host 115200 to the Uno", Frame(115200), kUno8N1},
+        Case{"the Uno to host 115200", kUno8N1, Frame(115200)},
+        Case{"8N2 to 8N1", uno8N2, Frame(115200)}, Case{"8N1 to 8N2", Frame(115200), uno8N2},
+        Case{"19200 UBRR 51", Frame(16e6 / 832), Frame(19200)},
+        Case{"even parity", Frame(9600, 1, true), Frame(9600, 1, true)}}) {
     const Heard heard = Pass(all, c.Sender, c.Receiver);
     EXPECT_EQ(heard.Text(), all) << c.Name;
     EXPECT_FALSE(heard.AnyError()) << c.Name;

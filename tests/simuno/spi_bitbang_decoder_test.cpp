@@ -14,7 +14,8 @@ TEST(SpiBitbangDecoder, ShiftsBothWaysInMode0) {
   std::uint8_t sampled = 0;
   const std::uint8_t sent = 0x3C;
   for (int bit = 7; bit >= 0; --bit) {
-    sampled = static_cast<std::uint8_t>((sampled << 1) | (decoder.Miso() ? 1 : 0));  // master reads while SCK high
+    sampled = static_cast<std::uint8_t>((sampled << 1) |
+                                        (decoder.Miso() ? 1 : 0));  // master reads while SCK high
     auto byte = decoder.Rise(cycle, (sent >> bit) & 1);
     cycle += bit == 4 ? 20 : 50;  // one short high phase
     if (bit == 0) {

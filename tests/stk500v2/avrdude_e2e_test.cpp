@@ -6,19 +6,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <thread>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "frontend/core/avrdude_commands.h"
 #include "frontend/core/config_record.h"
+#include "stk_bench.h"
 #include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
-#include "stk_bench.h"
 
 namespace {
 
@@ -44,8 +44,12 @@ ToolRun RunFrontEnd(const qf::CommandLine& command, std::chrono::seconds limit) 
 
 // Lines the front end never runs: writes avrdude verifies (the front end always gives -V),
 // and EEPROM.
-std::string VerifyingHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -b 115200 -p " + part; }
-std::string NoVerifyHead(const std::string& part) { return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -V -b 115200 -p " + part; }
+std::string VerifyingHead(const std::string& part) {
+  return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -b 115200 -p " + part;
+}
+std::string NoVerifyHead(const std::string& part) {
+  return std::string(AVRDUDE_PROGRAM) + " -c stk500v2 -V -b 115200 -p " + part;
+}
 
 std::vector<std::uint8_t> RandomBytes(std::size_t count, unsigned seed) {
   std::mt19937 generator(seed);
@@ -82,7 +86,7 @@ const char* const kFloating = qf::test::kFloatingTargetLines;
 // A whole memory of the m328p written with verification, then read back (flash as the front
 // end reads it); the other memory must come out untouched.
 struct MemoryCase {
-  const char* Memory;      // avrdude's name, and the model's dump file name before ".bin"
+  const char* Memory;  // avrdude's name, and the model's dump file name before ".bin"
   std::size_t Bytes;
   const char* OtherMemory;
   std::size_t OtherBytes;
@@ -99,22 +103,28 @@ TEST_P(WholeMemory, WritesVerifiesAndReadsBackEqual) {
   const auto image = RandomBytes(c.Bytes, static_cast<unsigned>(c.Bytes));
   const std::string memory = c.Memory;
   TempFile hex("image.hex", ToIntelHex(0, image));
-  const ToolRun write =
-      RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " + memory + ":w:" + hex.Path() + ":i", 120s);
+  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U " +
+                                           memory + ":w:" + hex.Path() + ":i",
+                                       120s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
-  EXPECT_NE(write.Output.find(std::to_string(c.Bytes) + " bytes of " + memory + " verified"), std::string::npos)
+  EXPECT_NE(write.Output.find(std::to_string(c.Bytes) + " bytes of " + memory + " verified"),
+            std::string::npos)
       << Describe(write);
 
   TempFile back("back.hex");
   const ToolRun read =
-      memory == "flash" ? RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
-                        : RunCommandLine(NoVerifyHead("m328p") + " -B 5 -P " + uno.Port() + " -U eeprom:r:" + back.Path() + ":i", 60s);
+      memory == "flash"
+          ? RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), " -B 5", back.Path()), 60s)
+          : RunCommandLine(NoVerifyHead("m328p") + " -B 5 -P " + uno.Port() +
+                               " -U eeprom:r:" + back.Path() + ":i",
+                           60s);
   ASSERT_EQ(read.ExitStatus, 0) << Describe(read);
   EXPECT_EQ(HexBytes(back.Read(), 0, image.size()), image);
 
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedFile(memory + ".bin"), image);
-  EXPECT_EQ(uno.DumpedFile(std::string(c.OtherMemory) + ".bin"), std::vector<std::uint8_t>(c.OtherBytes, 0xFF));
+  EXPECT_EQ(uno.DumpedFile(std::string(c.OtherMemory) + ".bin"),
+            std::vector<std::uint8_t>(c.OtherBytes, 0xFF));
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
 }
@@ -123,14 +133,17 @@ INSTANTIATE_TEST_SUITE_P(M328p, WholeMemory,
                          testing::Values(MemoryCase{"flash", 32768, "eeprom", 1024},
                                          // No erase before an EEPROM write: flash stays as it was.
                                          MemoryCase{"eeprom", 1024, "flash", 32768}),
-                         [](const testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.Memory); });
+                         [](const testing::TestParamInfo<MemoryCase>& info) {
+                           return std::string(info.param.Memory);
+                         });
 
 TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
   const qf::CommandLine read = qf::FuseReadCommand("m328p", uno.Port());
   const ToolRun before = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(before.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(before);
+  EXPECT_EQ(HexLines(before.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"}))
+      << Describe(before);
 
   qf::FuseDialogData values;
   values.FuseMask = 15;
@@ -144,7 +157,8 @@ TEST(Fuses, FrontEndReadGivesFourHexLinesAndAWriteIsKept) {
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
 
   const ToolRun after = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(after.Output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"})) << Describe(after);
+  EXPECT_EQ(HexLines(after.Output), (std::vector<std::string>{"0xe2", "0xd1", "0xfd", "0xfc"}))
+      << Describe(after);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("fuses.txt"), "lfuse E2\nhfuse D1\nefuse FD\nlock FC\n");
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
@@ -170,9 +184,10 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   ASSERT_FALSE(uno.Port().empty());
   std::vector<std::uint8_t> image = RandomBytes(300, 3);
   TempFile hex("small.hex", ToIntelHex(0x1000, image));
-  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B " + c.Option + " -P " + uno.Port() +
-                                           " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
-                                       60s);
+  const ToolRun write =
+      RunCommandLine(VerifyingHead("m328p") + " -B " + c.Option + " -P " + uno.Port() +
+                         " -U flash:w:" + hex.Path() + ":i -U lfuse:r:-:h",
+                     60s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   EXPECT_EQ(HexLines(write.Output), std::vector<std::string>{"0x62"}) << Describe(write);
   ASSERT_TRUE(uno.Stop());
@@ -187,12 +202,15 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
   EXPECT_FALSE(uno.SawModeFault());
 }
 
-INSTANTIATE_TEST_SUITE_P(B, IspClock,
-                         testing::Values(ClockCase{"1", 40, 44},     // the 1 MHz chip's limit: about 190 kHz, bit-banged
-                                         ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
-                                         ClockCase{"10", 139, 160},  // 57.6 kHz
-                                         ClockCase{"20", 178, 200}), // d = 6: 44.96 kHz
-                         [](const testing::TestParamInfo<ClockCase>& info) { return std::string("B") + info.param.Option; });
+INSTANTIATE_TEST_SUITE_P(
+    B, IspClock,
+    testing::Values(ClockCase{"1", 40, 44},     // the 1 MHz chip's limit: about 190 kHz, bit-banged
+                    ClockCase{"5", 70, 84},     // bit-banged, 115.2 kHz
+                    ClockCase{"10", 139, 160},  // 57.6 kHz
+                    ClockCase{"20", 178, 200}),  // d = 6: 44.96 kHz
+    [](const testing::TestParamInfo<ClockCase>& info) {
+      return std::string("B") + info.param.Option;
+    });
 
 // -B names the fastest clock the user allows; the firmware goes no faster than the chip in
 // the socket takes, as its clock fuses say (set first, at a bit clock every chip takes).
@@ -212,11 +230,15 @@ TEST_P(TargetClock, TheFastestClockTheChipTakesAndNoFaster) {
   const TargetClockCase& c = GetParam();
   StkBench uno("m328p");
   ASSERT_FALSE(uno.Port().empty());
-  const ToolRun fuse = RunCommandLine(NoVerifyHead("m328p") + " -B 100 -P " + uno.Port() + " -U lfuse:w:0x" + c.LowFuse + ":m", 60s);
+  const ToolRun fuse = RunCommandLine(
+      NoVerifyHead("m328p") + " -B 100 -P " + uno.Port() + " -U lfuse:w:0x" + c.LowFuse + ":m",
+      60s);
   ASSERT_EQ(fuse.ExitStatus, 0) << Describe(fuse);
   const std::vector<std::uint8_t> image = RandomBytes(300, 9);
   TempFile hex("small.hex", ToIntelHex(0x2000, image));
-  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + c.Option + " -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 120s);
+  const ToolRun write = RunCommandLine(
+      VerifyingHead("m328p") + c.Option + " -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i",
+      120s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   EXPECT_NE(write.Output.find("300 bytes of flash verified"), std::string::npos) << Describe(write);
   ASSERT_TRUE(uno.Stop());
@@ -237,13 +259,16 @@ INSTANTIATE_TEST_SUITE_P(
         // 2 clocks of the RC oscillator 10 % slow, and 10 % more: at least 40 cycles (42 made).
         TargetClockCase{"FactoryFresh1MHz", "62", " -B 1", 40, 44},
         // -B 1 allows 460.8 kHz, which both take with room to spare.
-        TargetClockCase{"Rc8MHz", "E2", " -B 1", 18, 20}, TargetClockCase{"Crystal16MHz", "FF", " -B 1", 18, 20},
+        TargetClockCase{"Rc8MHz", "E2", " -B 1", 18, 20},
+        TargetClockCase{"Crystal16MHz", "FF", " -B 1", 18, 20},
         // 128 kHz 10 % slow: phases over 19.1 us, about 26 kHz.
         TargetClockCase{"Oscillator128kHz", "E3", " -B 1", 307, 330},
         // The fastest -B: 1 MHz hardware SPI for the crystal, still 200 kHz for the 1 MHz chip.
         TargetClockCase{"Crystal16MHzFastestB", "FF", " -B 0.5", 8, 8},
         TargetClockCase{"FactoryFresh1MHzFastestB", "62", " -B 0.5", 40, 44}),
-    [](const testing::TestParamInfo<TargetClockCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TargetClockCase>& info) {
+      return std::string(info.param.Name);
+    });
 
 // A chip set for an external clock answers nobody until D3, wired to its XTAL1, gives it one:
 // avrdude's terminal sets the oscillator (-F, as its ENTER fails without a clock), the
@@ -256,17 +281,23 @@ TEST(ClockOutput, BringsBackAChipSetForAnExternalClock) {
   const ToolRun lost = RunFrontEnd(read, 30s);
   EXPECT_NE(lost.ExitStatus, 0) << Describe(lost);
   const auto terminal = [&](const std::string& commands) {
-    return qf::test::RunCommand({"/bin/sh", "-c", "printf '" + commands + "' | " + NoVerifyHead("m328p") + " -F -t -P " + uno.Port()}, 60s);
+    return qf::test::RunCommand(
+        {"/bin/sh", "-c",
+         "printf '" + commands + "' | " + NoVerifyHead("m328p") + " -F -t -P " + uno.Port()},
+        60s);
   };
   terminal("fosc 1M\\nquit\\n");  // exits 1: its own ENTER found no chip
   const ToolRun found = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(found.Output), (std::vector<std::string>{"0xe0", "0xd9", "0xff", "0xff"})) << Describe(found);
-  const ToolRun restore = RunCommandLine(NoVerifyHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:w:0x62:m", 30s);
+  EXPECT_EQ(HexLines(found.Output), (std::vector<std::string>{"0xe0", "0xd9", "0xff", "0xff"}))
+      << Describe(found);
+  const ToolRun restore =
+      RunCommandLine(NoVerifyHead("m328p") + " -B 1 -P " + uno.Port() + " -U lfuse:w:0x62:m", 30s);
   EXPECT_EQ(restore.ExitStatus, 0) << Describe(restore);
   const ToolRun off = terminal("fosc off\\nquit\\n");
   EXPECT_EQ(off.ExitStatus, 0) << Describe(off);
   const ToolRun factory = RunFrontEnd(read, 30s);
-  EXPECT_EQ(HexLines(factory.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"})) << Describe(factory);
+  EXPECT_EQ(HexLines(factory.Output), (std::vector<std::string>{"0x62", "0xd9", "0xff", "0xff"}))
+      << Describe(factory);
   ASSERT_TRUE(uno.Stop());
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
@@ -278,7 +309,8 @@ TEST(Signature, AvrdudeRefusesAWrongPart) {
   const ToolRun run = RunFrontEnd(qf::FuseReadCommand("m8", uno.Port()), 30s);
   EXPECT_NE(run.ExitStatus, 0) << Describe(run);
   EXPECT_NE(run.Output.find("device signature = 0x1e950f"), std::string::npos) << Describe(run);
-  EXPECT_NE(run.Output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos) << Describe(run);
+  EXPECT_NE(run.Output.find("expected signature for ATmega8 is 1E 93 07"), std::string::npos)
+      << Describe(run);
   EXPECT_TRUE(HexLines(run.Output).empty());
 }
 
@@ -293,7 +325,8 @@ TEST(EmptySocket, EachRunEndsWithAClearErrorAndLeavesTheLinesFloating) {
   for (const std::string_view clockOption : qf::kIspClockOptions) {
     SCOPED_TRACE(clockOption);
     const auto start = clock.Now();
-    const ToolRun run = RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
+    const ToolRun run =
+        RunFrontEnd(qf::AvrFlashReadCommand("m328p", uno.Port(), clockOption, back.Path()), 30s);
     EXPECT_LT(clock.Now() - start, 5s);  // simulated time
     EXPECT_EQ(run.ExitStatus, 1) << Describe(run);
     EXPECT_NE(run.Output.find("initialization failed"), std::string::npos) << Describe(run);
@@ -334,7 +367,8 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   ASSERT_FALSE(uno.Port().empty());
   TempFile big("big.hex", ToIntelHex(0, RandomBytes(32768, 7)));
   {
-    qf::test::ChildProcess killed(ToolWords(qf::AvrFlashWriteCommand("m328p", uno.Port(), " -B 10", big.Path())));
+    qf::test::ChildProcess killed(
+        ToolWords(qf::AvrFlashWriteCommand("m328p", uno.Port(), " -B 10", big.Path())));
     ASSERT_TRUE(killed.WaitForLine("avrdude: writing", 60s)) << killed.Output();
     const qf::test::Deadline pagesUnderWay(uno.Bench().Clock(), 2s);
     while (!pagesUnderWay.Passed()) std::this_thread::sleep_for(pagesUnderWay.NextWait());
@@ -343,15 +377,18 @@ TEST(Sessions, ARunKilledInTheMiddleOfAWriteThenANewRunWorks) {
   }
   const auto image = RandomBytes(1024, 8);
   TempFile hex("image.hex", ToIntelHex(0x400, image));
-  const ToolRun write = RunCommandLine(VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  const ToolRun write = RunCommandLine(
+      VerifyingHead("m328p") + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
-  EXPECT_NE(write.Output.find("1024 bytes of flash verified"), std::string::npos) << Describe(write);
+  EXPECT_NE(write.Output.find("1024 bytes of flash verified"), std::string::npos)
+      << Describe(write);
   EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloating);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), 32768u);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x400, flash.begin() + 0x800), image);
-  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 0x400), std::vector<std::uint8_t>(0x400, 0xFF));  // erased
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 0x400),
+            std::vector<std::uint8_t>(0x400, 0xFF));  // erased
   EXPECT_FALSE(uno.SawModeFault());
 }
 
@@ -376,20 +413,25 @@ TEST_P(OtherPart, WritesAndVerifiesAtBothEndsOfFlash) {
   std::string text = ToIntelHex(0, low);
   text = text.substr(0, text.size() - 12) + ToIntelHex(c.Address, high);  // one end record
   TempFile hex("parts.hex", text);
-  const ToolRun write = RunCommandLine(VerifyingHead(c.Part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
+  const ToolRun write = RunCommandLine(
+      VerifyingHead(c.Part) + " -B 5 -P " + uno.Port() + " -U flash:w:" + hex.Path() + ":i", 60s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   ASSERT_TRUE(uno.Stop());
   const auto flash = uno.DumpedFile("flash.bin");
   ASSERT_EQ(flash.size(), c.FlashBytes);
   EXPECT_EQ(std::vector<std::uint8_t>(flash.begin(), flash.begin() + 200), low);
-  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.Address, flash.begin() + c.Address + 512), high);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + c.Address, flash.begin() + c.Address + 512),
+            high);
   EXPECT_EQ(flash[c.Address - 1], 0xFF);
   EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
   EXPECT_FALSE(uno.SawModeFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, OtherPart,
-                         testing::Values(PartCase{"t85", 8192, 0x1E00}, PartCase{"m2560", 262144, 0x3FE00}),
-                         [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.Part); });
+                         testing::Values(PartCase{"t85", 8192, 0x1E00},
+                                         PartCase{"m2560", 262144, 0x3FE00}),
+                         [](const testing::TestParamInfo<PartCase>& info) {
+                           return std::string(info.param.Part);
+                         });
 
 }  // namespace

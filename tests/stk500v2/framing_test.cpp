@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/serial_client.h"
 #include "shared_bench_suite.h"
 #include "stk_frames.h"
+#include "tests/support/serial_client.h"
 
 namespace qf::test {
 namespace {
@@ -41,7 +41,8 @@ TEST_P(Framing, AnswersAsTheProtocolSaysThenTakesTheNextGoodRequest) {
     // No answer, and the line stays quiet long enough for the firmware to give up the request.
     EXPECT_EQ(port.Receive(1, 300ms), "");
   } else {
-    EXPECT_EQ(port.Receive(c.Answer.size(), 2s), AsText(c.Answer));  // extra bytes spoil the next answer
+    EXPECT_EQ(port.Receive(c.Answer.size(), 2s),
+              AsText(c.Answer));  // extra bytes spoil the next answer
   }
   port.Send(AsText(Frame(0x07, {0x03, 0x98})));  // GET_PARAMETER SCK_DURATION
   EXPECT_EQ(port.Receive(9, 2s), AsText(Frame(0x07, {0x03, 0x00, 0x03})));
@@ -58,24 +59,31 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"BadChecksum", Frame(0x05, {0x03, 0x98}, 0x40), Frame(0x05, {0xB0, 0xC1})},
         FramingCase{"WrongToken", {0x1B, 0x05, 0x00, 0x02, 0x0F, 0x03, 0x98, 0x8C}, {}},
         FramingCase{"ZeroSize", {0x1B, 0x05, 0x00, 0x00, 0x0E, 0x10}, {}},
-        FramingCase{"LongerThanAnyRequest", Concat({0x1B, 0x05, 0x01, 0x14, 0x0E}, Bytes(40, 0x13)), {}},
+        FramingCase{
+            "LongerThanAnyRequest", Concat({0x1B, 0x05, 0x01, 0x14, 0x0E}, Bytes(40, 0x13)), {}},
         FramingCase{"CutOffInTheBody", {0x1B, 0x05, 0x00, 0x0A, 0x0E, 0x13, 0x00}, {}},
         FramingCase{"CutOffInTheHeader", {0x1B, 0x05, 0x00}, {}},
         // A stray start byte right before a request must not swallow it.
-        FramingCase{"StrayStartByte", Concat({0x1B}, Frame(0x06, {0x03, 0x92})), Frame(0x06, {0x03, 0x00, 0x0A})},
+        FramingCase{"StrayStartByte", Concat({0x1B}, Frame(0x06, {0x03, 0x92})),
+                    Frame(0x06, {0x03, 0x00, 0x0A})},
         FramingCase{"UnknownCommand", Frame(0x05, {0x7F}), Frame(0x05, {0x7F, 0xC9})},
         FramingCase{"UnknownParameter", Frame(0x05, {0x03, 0x42}), Frame(0x05, {0x03, 0xC0})},
-        FramingCase{"ReadOnlyParameter", Frame(0x05, {0x02, 0x90, 0x07}), Frame(0x05, {0x02, 0xC0})},
-        FramingCase{"ParametersMissing", Frame(0x05, {0x06, 0x00, 0x00}), Frame(0x05, {0x06, 0xC0})},
+        FramingCase{"ReadOnlyParameter", Frame(0x05, {0x02, 0x90, 0x07}),
+                    Frame(0x05, {0x02, 0xC0})},
+        FramingCase{"ParametersMissing", Frame(0x05, {0x06, 0x00, 0x00}),
+                    Frame(0x05, {0x06, 0xC0})},
         // READ_SIGNATURE before ENTER_PROGMODE, with the hardware SPI clock chosen: refused,
         // nothing on the lines yet, and no hang waiting for an SPI unit that is off.
         FramingCase{"TargetCommandBeforeEnter",
-                    Concat(Concat(Frame(0x05, {0x02, 0x98, 0x01}), Frame(0x06, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00})),
+                    Concat(Concat(Frame(0x05, {0x02, 0x98, 0x01}),
+                                  Frame(0x06, {0x1B, 0x04, 0x30, 0x00, 0x00, 0x00})),
                            Frame(0x07, {0x02, 0x98, 0x03})),
                     Concat(Concat(Frame(0x05, {0x02, 0x00}), Frame(0x06, {0x1B, 0xC0})),
                            Frame(0x07, {0x02, 0x00}))},
         // PROGRAM_FLASH announcing 32 bytes and carrying 16.
-        FramingCase{"BlockSizeMismatch", Frame(0x05, Concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF}, kPage16)),
+        FramingCase{"BlockSizeMismatch",
+                    Frame(0x05, Concat({0x13, 0x00, 0x20, 0xC1, 0x06, 0x40, 0x4C, 0x20, 0xFF, 0xFF},
+                                       kPage16)),
                     Frame(0x05, {0x13, 0xC0})}),
     [](const testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.Name); });
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "frontend/core/avrdude_commands.h"
+#include "stk_bench.h"
+#include "stk_frames.h"
 #include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
 #include "tests/support/serial_client.h"
-#include "stk_bench.h"
-#include "stk_frames.h"
 
 namespace qf::test {
 namespace {
@@ -42,7 +42,9 @@ std::vector<std::string> AvrdudeWords(const qf::CommandLine& command) {
   return words;
 }
 
-ToolRun RunAvrdude(const qf::CommandLine& command) { return RunCommand(AvrdudeWords(command), 120s); }
+ToolRun RunAvrdude(const qf::CommandLine& command) {
+  return RunCommand(AvrdudeWords(command), 120s);
+}
 
 // The whole flash as avrdude read it into a HEX file (it leaves out trailing FF).
 std::vector<std::uint8_t> FlashFromHex(const std::string& text) {
@@ -60,14 +62,17 @@ void WaitSimulated(StkBench& uno, std::chrono::milliseconds span) {
 // A clean session that must work at once: no retry, no time-out, exit status 0.
 void ExpectClean(const ToolRun& run, const std::string& what) {
   EXPECT_EQ(run.ExitStatus, 0) << what << "\navrdude said:\n" << run.Output;
-  EXPECT_EQ(run.Output.find("timeout"), std::string::npos) << what << "\navrdude said:\n" << run.Output;
-  EXPECT_EQ(run.Output.find("rror"), std::string::npos) << what << "\navrdude said:\n" << run.Output;
+  EXPECT_EQ(run.Output.find("timeout"), std::string::npos) << what << "\navrdude said:\n"
+                                                           << run.Output;
+  EXPECT_EQ(run.Output.find("rror"), std::string::npos) << what << "\navrdude said:\n"
+                                                        << run.Output;
 }
 
 // What every case ends with: the chip read by a clean session, the dump, and the lines.
 void ExpectChipAndLines(StkBench& uno, const std::vector<std::uint8_t>& meant) {
   TempFile back("back.hex");
-  const ToolRun read = RunAvrdude(qf::AvrFlashReadCommand("m328p", uno.Port(), kClock, back.Path()));
+  const ToolRun read =
+      RunAvrdude(qf::AvrFlashReadCommand("m328p", uno.Port(), kClock, back.Path()));
   ExpectClean(read, "clean read");
   EXPECT_EQ(FlashFromHex(back.Read()), meant);
   EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloatingTargetLines);
@@ -80,7 +85,8 @@ void ExpectChipAndLines(StkBench& uno, const std::vector<std::uint8_t>& meant) {
 std::vector<std::uint8_t> WriteStartImage(StkBench& uno) {
   const auto image = RandomBytes(1024, 11);
   TempFile hex("start.hex", ToIntelHex(0, image));
-  ExpectClean(RunAvrdude(qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, hex.Path())), "start write");
+  ExpectClean(RunAvrdude(qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, hex.Path())),
+              "start write");
   std::vector<std::uint8_t> flash(kFlashBytes, 0xFF);
   std::copy(image.begin(), image.end(), flash.begin());
   return flash;
@@ -94,7 +100,8 @@ struct KillCase {
   const char* Name;
   bool DuringWrite;  // else during a whole-flash read
   int Signal;
-  std::chrono::milliseconds Pause;  // between the kill and the next avrdude; kSilence in simulated time
+  std::chrono::milliseconds
+      Pause;  // between the kill and the next avrdude; kSilence in simulated time
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.Name; }
@@ -109,10 +116,12 @@ TEST_P(KilledAvrdude, TheNextRunWorksAtOnceAndWritesOnlyWhatItMeant) {
   TempFile big("big.hex", ToIntelHex(0, RandomBytes(kFlashBytes, 12)));
   TempFile dump("dump.hex");
   {
-    const qf::CommandLine command = c.DuringWrite ? qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, big.Path())
-                                                  : qf::AvrFlashReadCommand("m328p", uno.Port(), kClock, dump.Path());
+    const qf::CommandLine command =
+        c.DuringWrite ? qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, big.Path())
+                      : qf::AvrFlashReadCommand("m328p", uno.Port(), kClock, dump.Path());
     ChildProcess killed(AvrdudeWords(command));
-    ASSERT_TRUE(killed.WaitForLine(c.DuringWrite ? "avrdude: writing" : "avrdude: reading", 60s)) << killed.Output();
+    ASSERT_TRUE(killed.WaitForLine(c.DuringWrite ? "avrdude: writing" : "avrdude: reading", 60s))
+        << killed.Output();
     WaitSimulated(uno, 1500ms);  // pages under way
     killed.Signal(c.Signal);
     ASSERT_TRUE(killed.WaitExit(10s));
@@ -127,7 +136,8 @@ TEST_P(KilledAvrdude, TheNextRunWorksAtOnceAndWritesOnlyWhatItMeant) {
     // The killed run erased the chip; the clean one writes an image of its own.
     const auto image = RandomBytes(2048, 13);
     TempFile hex("next.hex", ToIntelHex(0x800, image));
-    ExpectClean(RunAvrdude(qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, hex.Path())), "next write");
+    ExpectClean(RunAvrdude(qf::AvrFlashWriteCommand("m328p", uno.Port(), kClock, hex.Path())),
+                "next write");
     meant.assign(kFlashBytes, 0xFF);
     std::copy(image.begin(), image.end(), meant.begin() + 0x800);
   }
@@ -136,13 +146,19 @@ TEST_P(KilledAvrdude, TheNextRunWorksAtOnceAndWritesOnlyWhatItMeant) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kills, KilledAvrdude,
-    testing::Values(KillCase{"WriteSigkillAtOnce", true, SIGKILL, 0ms}, KillCase{"WriteSigkillLater", true, SIGKILL, 200ms},
-                    KillCase{"WriteSigtermAtOnce", true, SIGTERM, 0ms}, KillCase{"WriteSigtermLater", true, SIGTERM, 200ms},
-                    KillCase{"WriteSigintAtOnce", true, SIGINT, 0ms}, KillCase{"WriteSigintLater", true, SIGINT, 200ms},
+    testing::Values(KillCase{"WriteSigkillAtOnce", true, SIGKILL, 0ms},
+                    KillCase{"WriteSigkillLater", true, SIGKILL, 200ms},
+                    KillCase{"WriteSigtermAtOnce", true, SIGTERM, 0ms},
+                    KillCase{"WriteSigtermLater", true, SIGTERM, 200ms},
+                    KillCase{"WriteSigintAtOnce", true, SIGINT, 0ms},
+                    KillCase{"WriteSigintLater", true, SIGINT, 200ms},
                     KillCase{"WriteSigkillNobodyComes", true, SIGKILL, kSilence},
-                    KillCase{"ReadSigkillAtOnce", false, SIGKILL, 0ms}, KillCase{"ReadSigkillLater", false, SIGKILL, 200ms},
-                    KillCase{"ReadSigtermAtOnce", false, SIGTERM, 0ms}, KillCase{"ReadSigtermLater", false, SIGTERM, 200ms},
-                    KillCase{"ReadSigintAtOnce", false, SIGINT, 0ms}, KillCase{"ReadSigintLater", false, SIGINT, 200ms},
+                    KillCase{"ReadSigkillAtOnce", false, SIGKILL, 0ms},
+                    KillCase{"ReadSigkillLater", false, SIGKILL, 200ms},
+                    KillCase{"ReadSigtermAtOnce", false, SIGTERM, 0ms},
+                    KillCase{"ReadSigtermLater", false, SIGTERM, 200ms},
+                    KillCase{"ReadSigintAtOnce", false, SIGINT, 0ms},
+                    KillCase{"ReadSigintLater", false, SIGINT, 200ms},
                     KillCase{"ReadSigkillNobodyComes", false, SIGKILL, kSilence}),
     [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.Name); });
 
@@ -150,13 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 const Bytes kSignOn{0x01};
 const Bytes kResetPolarity{0x02, 0x9E, 0x01};
-const Bytes kEnter{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00, 0x53, 0x03, 0xAC, 0x53, 0x00, 0x00};  // avrdude's m328p values
+const Bytes kEnter{0x10, 0xC8, 0x64, 0x19, 0x20, 0x00,
+                   0x53, 0x03, 0xAC, 0x53, 0x00, 0x00};  // avrdude's m328p values
 const Bytes kReadSignature0{0x1B, 0x04, 0x30, 0x00, 0x00, 0x00};
 const Bytes kLeave{0x11, 0x01, 0x01};
 
 Bytes ProgramFlash(const Bytes& data, std::uint8_t mode = 0xC1, std::uint8_t delay = 0x06) {
-  return Concat({0x13, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size()), mode, delay,
-                 0x40, 0x4C, 0x20, 0xFF, 0xFF},
+  return Concat({0x13, static_cast<std::uint8_t>(data.size() >> 8),
+                 static_cast<std::uint8_t>(data.size()), mode, delay, 0x40, 0x4C, 0x20, 0xFF, 0xFF},
                 data);
 }
 
@@ -178,7 +195,8 @@ class RawHost {
   Bytes ReadAnswer(std::chrono::milliseconds timeout) {
     const std::string head = port_.Receive(5, timeout);
     if (head.size() < 5) return {};
-    const std::size_t size = static_cast<std::uint8_t>(head[2]) << 8 | static_cast<std::uint8_t>(head[3]);
+    const std::size_t size =
+        static_cast<std::uint8_t>(head[2]) << 8 | static_cast<std::uint8_t>(head[3]);
     const std::string rest = port_.Receive(size + 1, 2s);
     if (rest.size() < size + 1) return {};
     return Bytes(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(size));
@@ -246,7 +264,8 @@ void ShorterPageAfter(RawHost& host, std::vector<std::uint8_t>& meant, bool cutO
 // host's first frame fills the rest of the dead one (bad checksum) or is read into it until
 // the line goes quiet (cut off). Either way the new frame is answered, not taken for the
 // dead one's, and the dead page is never programmed.
-void NewHostRightAfterAHalfPage(RawHost& host, std::vector<std::uint8_t>& meant, std::size_t missing) {
+void NewHostRightAfterAHalfPage(RawHost& host, std::vector<std::uint8_t>& meant,
+                                std::size_t missing) {
   StartSession(host);
   ASSERT_EQ(host.Ask(LoadAddress(0x800)), (Bytes{0x06, 0x00}));  // byte 0x1000, erased
   const Bytes dead = Frame(host.NextSequence(), ProgramFlash(Bytes(128, 0x00)));
@@ -265,46 +284,58 @@ void NewHostRightAfterAHalfPage(RawHost& host, std::vector<std::uint8_t>& meant,
 INSTANTIATE_TEST_SUITE_P(
     Hosts, RawHostCase,
     testing::Values(
-        RawCase{"StrayTextAndRandomBytesOnAnIdleFirmware",
-                [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
-                  host.Send({'A', 'T', 'E', '0', ' ', 'V', '1', '\r', 'A', 'T', 'Z', '\r', '1', '\n'});
-                  const auto noise = RandomBytes(4000, 21);
-                  for (std::size_t at = 0; at < noise.size(); at += 500) {
-                    host.Send(Bytes(noise.begin() + static_cast<std::ptrdiff_t>(at),
-                                    noise.begin() + static_cast<std::ptrdiff_t>(at + 500)));
-                    WaitSimulated(uno, 50ms);
-                  }
-                  WaitSimulated(uno, 500ms);
-                }},
-        RawCase{"TargetCommandsOutsideProgrammingMode",
-                [](StkBench&, RawHost& host, std::vector<std::uint8_t>&) {
-                  ASSERT_EQ(host.Ask(kSignOn).size(), 11u);
-                  ASSERT_EQ(host.Ask(LoadAddress(0)), (Bytes{0x06, 0x00}));
-                  // Timed mode: the firmware used to wait the delay and answer OK, having written nothing.
-                  EXPECT_EQ(host.Ask(ProgramFlash(Bytes(16, 0x00), 0x91)), (Bytes{0x13, 0xC0}));
-                  EXPECT_EQ(host.Ask({0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}), (Bytes{0x12, 0xC0}));
-                  EXPECT_EQ(host.Ask({0x17, 0xAC, 0xA0, 0x00, 0x00}).at(1), 0xC0);
-                  EXPECT_EQ(host.Ask(kReadSignature0).at(1), 0xC0);
-                  EXPECT_EQ(host.Ask({0x14, 0x00, 0x10, 0x20}).at(1), 0xC0);
-                  EXPECT_EQ(host.Ask({0x1D, 0x04, 0x04, 0x00, 0xAC, 0x80, 0x00, 0x00}).at(1), 0xC0);
-                  // After LEAVE too.
-                  StartSession(host);
-                  EXPECT_EQ(host.Ask(kLeave), (Bytes{0x11, 0x00}));
-                  EXPECT_EQ(host.Ask({0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}), (Bytes{0x12, 0xC0}));
-                }},
+        RawCase{
+            "StrayTextAndRandomBytesOnAnIdleFirmware",
+            [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
+              host.Send({'A', 'T', 'E', '0', ' ', 'V', '1', '\r', 'A', 'T', 'Z', '\r', '1', '\n'});
+              const auto noise = RandomBytes(4000, 21);
+              for (std::size_t at = 0; at < noise.size(); at += 500) {
+                host.Send(Bytes(noise.begin() + static_cast<std::ptrdiff_t>(at),
+                                noise.begin() + static_cast<std::ptrdiff_t>(at + 500)));
+                WaitSimulated(uno, 50ms);
+              }
+              WaitSimulated(uno, 500ms);
+            }},
+        RawCase{
+            "TargetCommandsOutsideProgrammingMode",
+            [](StkBench&, RawHost& host, std::vector<std::uint8_t>&) {
+              ASSERT_EQ(host.Ask(kSignOn).size(), 11u);
+              ASSERT_EQ(host.Ask(LoadAddress(0)), (Bytes{0x06, 0x00}));
+              // Timed mode: the firmware used to wait the delay and answer OK, having written
+              // nothing.
+              EXPECT_EQ(host.Ask(ProgramFlash(Bytes(16, 0x00), 0x91)), (Bytes{0x13, 0xC0}));
+              EXPECT_EQ(host.Ask({0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}), (Bytes{0x12, 0xC0}));
+              EXPECT_EQ(host.Ask({0x17, 0xAC, 0xA0, 0x00, 0x00}).at(1), 0xC0);
+              EXPECT_EQ(host.Ask(kReadSignature0).at(1), 0xC0);
+              EXPECT_EQ(host.Ask({0x14, 0x00, 0x10, 0x20}).at(1), 0xC0);
+              EXPECT_EQ(host.Ask({0x1D, 0x04, 0x04, 0x00, 0xAC, 0x80, 0x00, 0x00}).at(1), 0xC0);
+              // After LEAVE too.
+              StartSession(host);
+              EXPECT_EQ(host.Ask(kLeave), (Bytes{0x11, 0x00}));
+              EXPECT_EQ(host.Ask({0x12, 0x09, 0x00, 0xAC, 0x80, 0x00, 0x00}), (Bytes{0x12, 0xC0}));
+            }},
         RawCase{"RejectedPageThenAShorterOne",
-                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { ShorterPageAfter(host, meant, false); }},
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) {
+                  ShorterPageAfter(host, meant, false);
+                }},
         RawCase{"CutOffPageThenAShorterOne",
-                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { ShorterPageAfter(host, meant, true); }},
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) {
+                  ShorterPageAfter(host, meant, true);
+                }},
         RawCase{"NewHostsFrameCompletesAKilledHostsHalfPage",
-                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { NewHostRightAfterAHalfPage(host, meant, 3); }},
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) {
+                  NewHostRightAfterAHalfPage(host, meant, 3);
+                }},
         RawCase{"NewHostsFrameInsideAKilledHostsHalfPage",
-                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) { NewHostRightAfterAHalfPage(host, meant, 40); }},
+                [](StkBench&, RawHost& host, std::vector<std::uint8_t>& meant) {
+                  NewHostRightAfterAHalfPage(host, meant, 40);
+                }},
         RawCase{"EnterWithEveryDelayAtItsLargest",
                 [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
                   ASSERT_EQ(host.Ask(kSignOn).size(), 11u);
                   // The echo is looked for in the wrong byte, so every attempt fails.
-                  const Bytes slowEnter{0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x53, 0x02, 0xAC, 0x53, 0x00, 0x00};
+                  const Bytes slowEnter{0x10, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                        0x53, 0x02, 0xAC, 0x53, 0x00, 0x00};
                   const auto start = uno.Bench().Clock()->Now();
                   EXPECT_EQ(host.Ask(slowEnter, 5s), (Bytes{0x10, 0xC0}));
                   EXPECT_LT(uno.Bench().Clock()->Now() - start, 3s);  // simulated time
@@ -320,8 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
                   ASSERT_EQ(host.Ask(LoadAddress(0x800)), (Bytes{0x06, 0x00}));
                   // FF bytes: nothing changes whatever is written.
                   const auto start = uno.Bench().Clock()->Now();
-                  EXPECT_EQ(host.Ask(ProgramFlash(Bytes(256, 0xFF), 0x02, 0xFF), 6s), (Bytes{0x13, 0x80}));
-                  EXPECT_LT(uno.Bench().Clock()->Now() - start, 5s);  // avrdude waits 5 s for an answer
+                  EXPECT_EQ(host.Ask(ProgramFlash(Bytes(256, 0xFF), 0x02, 0xFF), 6s),
+                            (Bytes{0x13, 0x80}));
+                  EXPECT_LT(uno.Bench().Clock()->Now() - start,
+                            5s);  // avrdude waits 5 s for an answer
                   host.Send(Frame(host.NextSequence(), ProgramFlash(Bytes(256, 0xFF), 0x02, 0xFF)));
                   WaitSimulated(uno, 300ms);
                   EXPECT_EQ(host.Ask(kLeave, 1s), (Bytes{0x11, 0x00}));
@@ -334,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                   // frame counts as cut off, so a test process woken late cannot cut it.
                   Bytes body{0x1D, 64, 1, 63};
                   for (std::uint8_t i = 0; i < 16; ++i) {
-                    body.insert(body.end(), {0x30, 0x00, static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0), 0x00});
+                    body.insert(body.end(),
+                                {0x30, 0x00, static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 0), 0x00});
                   }
                   for (std::uint8_t byte : Frame(host.NextSequence(), body)) {
                     host.Send({byte});
@@ -346,14 +380,16 @@ INSTANTIATE_TEST_SUITE_P(
         RawCase{"HostSilentInProgrammingMode",
                 [](StkBench& uno, RawHost& host, std::vector<std::uint8_t>&) {
                   StartSession(host);
-                  EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), "D10=low D11=low D12=pullup D13=low");
+                  EXPECT_EQ(TargetLines(uno.Bench().RequestPins()),
+                            "D10=low D11=low D12=pullup D13=low");
                   // A host gone away, or avrdude's terminal mode pausing: after a few seconds
                   // every line is let go.
                   WaitSimulated(uno, 5s);
                   EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), kFloatingTargetLines);
                   // The same session goes on as if nothing had happened.
                   EXPECT_EQ(host.Ask(kReadSignature0), (Bytes{0x1B, 0x00, 0x1E, 0x00}));
-                  EXPECT_EQ(TargetLines(uno.Bench().RequestPins()), "D10=low D11=low D12=pullup D13=low");
+                  EXPECT_EQ(TargetLines(uno.Bench().RequestPins()),
+                            "D10=low D11=low D12=pullup D13=low");
                   EXPECT_EQ(host.Ask(kLeave), (Bytes{0x11, 0x00}));
                 }}),
     [](const testing::TestParamInfo<RawCase>& info) { return std::string(info.param.Name); });

@@ -8,7 +8,8 @@
 
 namespace qf::test {
 
-StkBench::StkBench(const std::string& part, double maxSeconds, const std::vector<std::string>& extraArgs)
+StkBench::StkBench(const std::string& part, double maxSeconds,
+                   const std::vector<std::string>& extraArgs)
     : bench_(STK500V2_FIRMWARE ".elf", part, maxSeconds, extraArgs) {}
 
 bool StkBench::Stop() { return bench_.Stop() == 0; }
@@ -33,7 +34,8 @@ ToolRun RunCommandLine(const std::string& commandLine, std::chrono::seconds limi
   return RunCommand(words, limit);
 }
 
-TempFile::TempFile(const std::string& name, const std::string& contents) : path_(folder_.File(name)) {
+TempFile::TempFile(const std::string& name, const std::string& contents)
+    : path_(folder_.File(name)) {
   if (!contents.empty()) std::ofstream(path_, std::ios::binary) << contents;
 }
 

@@ -14,7 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes Frame(std::uint8_t sequence, const Bytes& body, std::uint8_t checksumError = 0) {
   Bytes bytes;
   bytes.reserve(body.size() + 6);
-  bytes = {0x1B, sequence, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size()), 0x0E};
+  bytes = {0x1B, sequence, static_cast<std::uint8_t>(body.size() >> 8),
+           static_cast<std::uint8_t>(body.size()), 0x0E};
   bytes.insert(bytes.end(), body.begin(), body.end());
   std::uint8_t sum = 0;
   for (std::uint8_t byte : bytes) sum ^= byte;

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
+#include "stk_frames.h"
 #include "tests/support/bench_process.h"
 #include "tests/support/serial_client.h"
-#include "stk_frames.h"
 
 namespace {
 

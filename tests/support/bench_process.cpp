@@ -16,11 +16,12 @@ const std::string kPinsPrefix = "simuno: pins ";
 
 }  // namespace
 
-BenchProcess::BenchProcess(const std::string& firmware, const std::string& target, double maxSeconds,
-                           const std::vector<std::string>& extraArgs) {
+BenchProcess::BenchProcess(const std::string& firmware, const std::string& target,
+                           double maxSeconds, const std::vector<std::string>& extraArgs) {
   const std::string clockFile = clockDir_.File("clock");
-  std::vector<std::string> argv{SIMUNO_BENCH, "--target", target, "--max-seconds", std::to_string(maxSeconds),
-                                "--dump", dumpDir_.Path(), "--clock-file", clockFile};
+  std::vector<std::string> argv{
+      SIMUNO_BENCH, "--target",      target,         "--max-seconds", std::to_string(maxSeconds),
+      "--dump",     dumpDir_.Path(), "--clock-file", clockFile};
   if (!firmware.empty()) {
     argv.insert(argv.begin() + 1, {"--fw", firmware});
   }
@@ -43,7 +44,8 @@ std::optional<int> BenchProcess::Stop(std::chrono::milliseconds timeout) {
 std::vector<std::string> BenchProcess::PinLines() const {
   std::vector<std::string> lines;
   const std::string& output = process_->Output();
-  for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     if (output.compare(start, kPinsPrefix.size(), kPinsPrefix) == 0) {
       lines.push_back(output.substr(start, end - start));
     }
@@ -74,7 +76,8 @@ PinStates BenchProcess::LastPins() const {
 
 PinStates ParsePins(const std::string& line) {
   PinStates pins;
-  std::istringstream words(line.rfind(kPinsPrefix, 0) == 0 ? line.substr(kPinsPrefix.size()) : line);
+  std::istringstream words(line.rfind(kPinsPrefix, 0) == 0 ? line.substr(kPinsPrefix.size())
+                                                           : line);
   for (std::string word; words >> word;) {
     const std::size_t equals = word.find('=');
     if (equals != std::string::npos && word.compare(0, equals, "sim") != 0) {
@@ -100,7 +103,8 @@ std::string TargetLines(const PinStates& pins) {
   std::string text;
   for (const char* line : {"D10", "D11", "D12", "D13"}) {
     const auto found = pins.find(line);
-    text += std::string(text.empty() ? "" : " ") + line + "=" + (found == pins.end() ? "?" : found->second);
+    text += std::string(text.empty() ? "" : " ") + line + "=" +
+            (found == pins.end() ? "?" : found->second);
   }
   return text;
 }

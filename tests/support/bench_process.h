@@ -41,7 +41,9 @@ class BenchProcess {
   // The last pin report the bench printed, e.g. the one at its end after Stop().
   PinStates LastPins() const;
   // The bench said the SPI unit turned slave (SS rule) in the output taken in so far.
-  bool SawModeFault() { return process_->Output().find("simuno: SPI mode fault") != std::string::npos; }
+  bool SawModeFault() {
+    return process_->Output().find("simuno: SPI mode fault") != std::string::npos;
+  }
 
   // Files of the dump, read after Stop().
   std::vector<std::uint8_t> DumpedFlash() const;

@@ -135,7 +135,8 @@ void ChildProcess::Collect(std::chrono::milliseconds timeout) {
   }
 }
 
-std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix,
+                                                     std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     std::size_t start = 0;
@@ -144,7 +145,8 @@ std::optional<std::string> ChildProcess::WaitForLine(const std::string& prefix, 
         return output_.substr(start, end - start);
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || WaitExit(std::chrono::milliseconds(0))) {
       return std::nullopt;
     }

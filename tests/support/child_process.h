@@ -15,10 +15,10 @@
 namespace qf::test {
 
 struct ChildOptions {
-  bool SeparateError{};      // stderr captured apart, in ErrorOutput()
-  bool OutputOnTerminal{};   // stdout on a pseudo-terminal, so that isatty(1) holds
-  bool CloseOutput{};        // started with descriptor 1 closed
-  bool CloseError{};         // started with descriptor 2 closed
+  bool SeparateError{};                    // stderr captured apart, in ErrorOutput()
+  bool OutputOnTerminal{};                 // stdout on a pseudo-terminal, so that isatty(1) holds
+  bool CloseOutput{};                      // started with descriptor 1 closed
+  bool CloseError{};                       // started with descriptor 2 closed
   std::vector<std::string> Environment{};  // NAME=value entries added to the environment
 };
 
@@ -30,7 +30,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   // The first output line starting with prefix, waiting for it at most timeout.
-  std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout);
+  std::optional<std::string> WaitForLine(const std::string& prefix,
+                                         std::chrono::milliseconds timeout);
   // The exit status (128 + signal when killed by one), or nullopt if still running at timeout.
   std::optional<int> WaitExit(std::chrono::milliseconds timeout);
   void Signal(int number);

@@ -8,8 +8,10 @@ namespace {
 
 // The record's bytes (count, address, type, data), their two's complement sum appended, as
 // upper-case hex after the colon.
-std::string RecordLine(std::uint8_t type, std::uint16_t address, const std::uint8_t* data, std::size_t count) {
-  std::vector<std::uint8_t> raw = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(address >> 8),
+std::string RecordLine(std::uint8_t type, std::uint16_t address, const std::uint8_t* data,
+                       std::size_t count) {
+  std::vector<std::uint8_t> raw = {static_cast<std::uint8_t>(count),
+                                   static_cast<std::uint8_t>(address >> 8),
                                    static_cast<std::uint8_t>(address), type};
   raw.insert(raw.end(), data, data + count);
   std::uint8_t sum = 0;
@@ -33,11 +35,13 @@ std::string ToIntelHex(std::uint32_t address, const std::vector<std::uint8_t>& d
     const std::uint32_t here = address + static_cast<std::uint32_t>(at);
     if ((here >> 16) != upper) {
       upper = here >> 16;
-      const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(upper >> 8), static_cast<std::uint8_t>(upper)};
+      const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(upper >> 8),
+                                     static_cast<std::uint8_t>(upper)};
       text += RecordLine(0x04, 0, bytes, 2);
     }
     // 16 bytes, fewer at the end and where a record would cross a 64 KiB boundary.
-    const std::size_t count = std::min<std::size_t>({16, data.size() - at, 0x10000 - (here & 0xFFFF)});
+    const std::size_t count =
+        std::min<std::size_t>({16, data.size() - at, 0x10000 - (here & 0xFFFF)});
     text += RecordLine(0x00, static_cast<std::uint16_t>(here), &data[at], count);
     at += count;
   }
@@ -54,7 +58,8 @@ std::map<std::uint32_t, std::uint8_t> FromIntelHex(const std::string& text) {
     if (line.empty()) continue;
     if (line[0] != ':' || line.size() < 11 || line.size() % 2 == 0) return {};
     std::vector<std::uint8_t> raw;
-    for (std::size_t i = 1; i < line.size(); i += 2) raw.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 1; i < line.size(); i += 2)
+      raw.push_back(static_cast<std::uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
     std::uint8_t sum = 0;
     for (std::uint8_t b : raw) sum = static_cast<std::uint8_t>(sum + b);
     if (sum != 0 || raw.size() != raw[0] + 5u) return {};

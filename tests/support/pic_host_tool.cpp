@@ -25,7 +25,8 @@ PicWords PicWordsFromHex(const std::string& hex) {
   PicWords words;
   for (const auto& [address, byte] : FromIntelHex(hex)) {
     auto& word = words[address / 2];
-    word = static_cast<std::uint16_t>(address % 2 ? (word & 0x00FF) | byte << 8 : (word & 0xFF00) | byte);
+    word = static_cast<std::uint16_t>(address % 2 ? (word & 0x00FF) | byte << 8
+                                                  : (word & 0xFF00) | byte);
   }
   return words;
 }
@@ -33,10 +34,13 @@ PicWords PicWordsFromHex(const std::string& hex) {
 PicWords FullImage(std::uint32_t programWords, std::uint32_t dataBytes,
                    const std::vector<std::pair<std::uint32_t, std::uint16_t>>& config) {
   PicWords words;
-  for (std::uint32_t a = 0; a < programWords; ++a) words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
-  for (std::uint32_t a = 0x2000; a < 0x2004; ++a) words[a] = static_cast<std::uint16_t>(0x10 + a * 3 % 0x3000);
+  for (std::uint32_t a = 0; a < programWords; ++a)
+    words[a] = static_cast<std::uint16_t>((a * 0x9E5 + 0x123) & 0x3FFF);
+  for (std::uint32_t a = 0x2000; a < 0x2004; ++a)
+    words[a] = static_cast<std::uint16_t>(0x10 + a * 3 % 0x3000);
   for (const auto& [address, word] : config) words[address] = word;
-  for (std::uint32_t n = 0; n < dataBytes; ++n) words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
+  for (std::uint32_t n = 0; n < dataBytes; ++n)
+    words[0x2100 + n] = static_cast<std::uint16_t>((n * 37 + 5) & 0xFF);
   return words;
 }
 
@@ -45,22 +49,24 @@ PicWords AsRead(PicWords image) {
   return image;
 }
 
-std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port, const std::string& file) {
+std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port,
+                                      const std::string& file) {
   std::vector<std::string> args = {"--erase", "--burn", "--speed", "19200"};
   if (!device.empty()) args.insert(args.end(), {"-d", device});
   args.insert(args.end(), {"-p", port, "-i", file});
   return args;
 }
 
-std::vector<std::string> PicReadLine(const std::string& device, const std::string& port, const std::string& file) {
+std::vector<std::string> PicReadLine(const std::string& device, const std::string& port,
+                                     const std::string& file) {
   std::vector<std::string> args = {"--speed", "19200"};
   if (!device.empty()) args.insert(args.end(), {"-d", device});
   args.insert(args.end(), {"-p", port, "-o", file});
   return args;
 }
 
-PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>& args, std::chrono::seconds limit,
-                      const std::vector<std::string>& environment) {
+PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>& args,
+                      std::chrono::seconds limit, const std::vector<std::string>& environment) {
   std::vector<std::string> argv = {"/usr/bin/env", "-u", "PIC_DEVICE", "-u", "PIC_PORT"};
   argv.insert(argv.end(), environment.begin(), environment.end());
   argv.push_back(program);

@@ -29,8 +29,10 @@ PicWords AsRead(PicWords image);
 
 // The front end's write and read command lines, split into words as its runner does; an empty
 // device leaves out -d.
-std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port, const std::string& file);
-std::vector<std::string> PicReadLine(const std::string& device, const std::string& port, const std::string& file);
+std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port,
+                                      const std::string& file);
+std::vector<std::string> PicReadLine(const std::string& device, const std::string& port,
+                                     const std::string& file);
 
 struct PicToolRun {
   int Status = -1;  // exit status, or -1 when it had to be killed at the limit
@@ -40,7 +42,7 @@ struct PicToolRun {
 
 // Runs program with args, PIC_DEVICE and PIC_PORT unset and environment (NAME=value) added;
 // stdout and stderr kept apart.
-PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>& args, std::chrono::seconds limit,
-                      const std::vector<std::string>& environment = {});
+PicToolRun RunPicTool(const std::string& program, const std::vector<std::string>& args,
+                      std::chrono::seconds limit, const std::vector<std::string>& environment = {});
 
 }  // namespace qf::test

@@ -11,18 +11,25 @@ namespace {
 
 speed_t Speed(unsigned baud) {
   switch (baud) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 230400: return B230400;
-    default: return B115200;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 230400:
+      return B230400;
+    default:
+      return B115200;
   }
 }
 
 }  // namespace
 
-SerialClient::SerialClient(const std::string& path, const SimClock* clock, SerialLine line) : clock_(clock) {
+SerialClient::SerialClient(const std::string& path, const SimClock* clock, SerialLine line)
+    : clock_(clock) {
   fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd_) {
     return;

@@ -22,7 +22,8 @@ inline constexpr SerialLine kPicFirmwareLine{19200, false};
 class SerialClient {
  public:
   // Check IsOpen(). With a bench's clock, Receive's time-outs count simulated time.
-  explicit SerialClient(const std::string& path, const SimClock* clock = nullptr, SerialLine line = {});
+  explicit SerialClient(const std::string& path, const SimClock* clock = nullptr,
+                        SerialLine line = {});
   SerialClient(const SerialClient&) = delete;
   SerialClient& operator=(const SerialClient&) = delete;
 

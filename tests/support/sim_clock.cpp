@@ -37,8 +37,10 @@ std::chrono::microseconds SimClock::Now() const {
   if (!cycle_) {
     return {};
   }
-  const std::uint64_t cycle = std::atomic_ref<std::uint64_t>(*const_cast<std::uint64_t*>(cycle_)).load(std::memory_order_relaxed);
-  return std::chrono::microseconds(static_cast<std::int64_t>(static_cast<double>(cycle) / simuno::kUnoClockHz * 1e6));
+  const std::uint64_t cycle = std::atomic_ref<std::uint64_t>(*const_cast<std::uint64_t*>(cycle_))
+                                  .load(std::memory_order_relaxed);
+  return std::chrono::microseconds(
+      static_cast<std::int64_t>(static_cast<double>(cycle) / simuno::kUnoClockHz * 1e6));
 }
 
 Deadline::Deadline(const SimClock* clock, std::chrono::milliseconds timeout)
@@ -51,10 +53,13 @@ Deadline::Deadline(const SimClock* clock, std::chrono::milliseconds timeout)
   }
 }
 
-bool Deadline::Passed() const { return Wall::now() >= wallEnd_ || (clock_ && clock_->Now() >= simEnd_); }
+bool Deadline::Passed() const {
+  return Wall::now() >= wallEnd_ || (clock_ && clock_->Now() >= simEnd_);
+}
 
 std::chrono::milliseconds Deadline::NextWait() const {
-  const auto wallLeft = std::chrono::duration_cast<std::chrono::milliseconds>(wallEnd_ - Wall::now());
+  const auto wallLeft =
+      std::chrono::duration_cast<std::chrono::milliseconds>(wallEnd_ - Wall::now());
   const auto left = std::max(wallLeft, std::chrono::milliseconds(0));
   return clock_ ? std::min(left, kLookEvery) : left;
 }

@@ -18,10 +18,13 @@ std::uint8_t SpiWire::Transfer(std::uint8_t value) {
   return answer;
 }
 
-std::array<std::uint8_t, 4> SpiWire::Send(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+std::array<std::uint8_t, 4> SpiWire::Send(std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                          std::uint8_t d) {
   return {Transfer(a), Transfer(b), Transfer(c), Transfer(d)};
 }
 
-void SpiWire::WaitUs(double micros) { cycle_ += static_cast<std::uint64_t>(micros * kUnoCyclesPerUs); }
+void SpiWire::WaitUs(double micros) {
+  cycle_ += static_cast<std::uint64_t>(micros * kUnoCyclesPerUs);
+}
 
 }  // namespace qf::test

@@ -17,7 +17,8 @@ class SpiWire {
   // One byte each way; the answer is what the target shifted out meanwhile.
   std::uint8_t Transfer(std::uint8_t value);
   // A four-byte instruction and the four answers.
-  std::array<std::uint8_t, 4> Send(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d = 0);
+  std::array<std::uint8_t, 4> Send(std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                                   std::uint8_t d = 0);
   void WaitUs(double micros);
   void WaitMs(double millis) { WaitUs(millis * 1000); }
   void SetReset(bool high) { target_.ResetLine(high, cycle_); }

@@ -27,7 +27,8 @@ void GiveUp(const std::string& name, const std::string& message) {
   std::exit(2);
 }
 
-StandInTerminal::StandInTerminal(const std::string& name) : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+StandInTerminal::StandInTerminal(const std::string& name)
+    : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
   if (!master_.Valid() || ::grantpt(master_.Get()) != 0 || ::unlockpt(master_.Get()) != 0) {
     Fail(name, "cannot create a pseudo-terminal");
   }
@@ -38,7 +39,7 @@ StandInTerminal::StandInTerminal(const std::string& name) : master_(::posix_open
   // line.
   slave_.Reset(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!slave_.Valid()) Fail(name, "cannot open " + path_);
-  struct termios tio{};
+  struct termios tio {};
   if (::tcgetattr(slave_.Get(), &tio) != 0) Fail(name, "tcgetattr");
   ::cfmakeraw(&tio);
   ::tcsetattr(slave_.Get(), TCSANOW, &tio);
@@ -57,7 +58,7 @@ void StandInTerminal::Close() {
 
 void CatchStopSignals(volatile std::sig_atomic_t* flag) {
   stopFlag = flag;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTERM, &action, nullptr);

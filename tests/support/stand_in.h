@@ -73,7 +73,8 @@ class StandInOptions {
     bool TakesValue;
     std::function<void(const std::string&)> Take;
   };
-  void Add(const std::string& option, bool takesValue, std::function<void(const std::string&)> take) {
+  void Add(const std::string& option, bool takesValue,
+           std::function<void(const std::string&)> take) {
     takers_[option] = Taker{takesValue, std::move(take)};
   }
 

@@ -22,26 +22,32 @@ using qf::test::ChildProcess;
 
 struct FirmwareCase {
   const char* Name;
-  const char* Firmware;    // folder under the firmware build
+  const char* Firmware;  // folder under the firmware build
   const char* Target;
-  std::size_t ProbeIndex;  // its step in ProbeSteps()
-  const char* Identity;    // unoprobe's line
-  const char* Program;     // HEX text the host tool writes
-  const char* DumpFile;    // the model's memory in the dump
+  std::size_t ProbeIndex;             // its step in ProbeSteps()
+  const char* Identity;               // unoprobe's line
+  const char* Program;                // HEX text the host tool writes
+  const char* DumpFile;               // the model's memory in the dump
   std::vector<std::uint8_t> Written;  // how that memory starts after the write
 };
 
 // The host tool's write of `hex`, then its read into `back`, on `port`.
-std::vector<std::string> WriteCommand(const FirmwareCase& c, const std::string& port, const std::string& hex) {
+std::vector<std::string> WriteCommand(const FirmwareCase& c, const std::string& port,
+                                      const std::string& hex) {
   const std::string kind = c.Firmware;
-  if (kind == "stk500v2") return {AVRDUDE, "-q", "-c", "stk500v2", "-P", port, "-p", "m328p", "-U", "flash:w:" + hex + ":i"};
+  if (kind == "stk500v2")
+    return {AVRDUDE, "-q", "-c",    "stk500v2", "-P",
+            port,    "-p", "m328p", "-U",       "flash:w:" + hex + ":i"};
   if (kind == "mcs51") return {HEXMULEN, "wr", port, hex, "nowait"};
   return {QUILLPIC, "--erase", "--burn", "-p", port, "-i", hex};
 }
 
-std::vector<std::string> ReadCommand(const FirmwareCase& c, const std::string& port, const std::string& back) {
+std::vector<std::string> ReadCommand(const FirmwareCase& c, const std::string& port,
+                                     const std::string& back) {
   const std::string kind = c.Firmware;
-  if (kind == "stk500v2") return {AVRDUDE, "-q", "-c", "stk500v2", "-P", port, "-p", "m328p", "-U", "signature:r:" + back + ":h"};
+  if (kind == "stk500v2")
+    return {AVRDUDE, "-q", "-c",    "stk500v2", "-P",
+            port,    "-p", "m328p", "-U",       "signature:r:" + back + ":h"};
   if (kind == "mcs51") return {HEXMULEN, "rd", port, back};
   return {QUILLPIC, "-p", port, "-o", back, "--skip-ones"};
 }
@@ -57,7 +63,8 @@ class FirmwareProbe : public testing::TestWithParam<FirmwareCase> {};
 
 TEST_P(FirmwareProbe, OwnAnsweredOthersPassedOverChipKeptNextSessionWorks) {
   const FirmwareCase& c = GetParam();
-  BenchProcess bench(std::string(FIRMWARE_DIR) + "/" + c.Firmware + "/" + c.Firmware + ".hex", c.Target, 300);
+  BenchProcess bench(std::string(FIRMWARE_DIR) + "/" + c.Firmware + "/" + c.Firmware + ".hex",
+                     c.Target, 300);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   const std::string hex = bench.DumpDir() + "/../probe-" + c.Firmware + ".hex";
   {
@@ -77,7 +84,8 @@ TEST_P(FirmwareProbe, OwnAnsweredOthersPassedOverChipKeptNextSessionWorks) {
   for (int round = 0; round < 2; ++round) {
     for (std::size_t index = 0; index < steps.size(); ++index) {
       if (index == c.ProbeIndex) continue;
-      const qf::test::SerialLine line{static_cast<unsigned>(steps[index].Line.Baud), steps[index].Line.TwoStopBits};
+      const qf::test::SerialLine line{static_cast<unsigned>(steps[index].Line.Baud),
+                                      steps[index].Line.TwoStopBits};
       qf::test::SerialClient client(bench.Port(), bench.Clock(), line);
       ASSERT_TRUE(client.IsOpen());
       client.Send(steps[index].Request);
@@ -94,22 +102,41 @@ TEST_P(FirmwareProbe, OwnAnsweredOthersPassedOverChipKeptNextSessionWorks) {
   ASSERT_EQ(bench.Stop(), 0);
   const std::string memory = bench.DumpedText(c.DumpFile);
   ASSERT_GE(memory.size(), c.Written.size());
-  EXPECT_EQ(std::vector<std::uint8_t>(memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(c.Written.size())),
+  EXPECT_EQ(std::vector<std::uint8_t>(
+                memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(c.Written.size())),
             c.Written)
       << "the chip changed";
   std::remove(hex.c_str());
   std::remove(back.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Firmwares, FirmwareProbe,
-    testing::Values(
-        FirmwareCase{"Stk500v2", "stk500v2", "m328p", 0, "stk500v2 1.0", ":02000000FFCF30\n:00000001FF\n",
-                     "flash.bin", {0xFF, 0xCF, 0xFF}},
-        FirmwareCase{"Mcs51", "mcs51", "at89s52", 1, "mcs51 1.0", ":0200000080FE80\n:00000001FF\n", "flash.bin",
-                     {0x80, 0xFE, 0xFF}},
-        FirmwareCase{"Pic16f", "pic16f", "pic16f628a", 2, "pic16f 1.0", ":020000000028D6\n:00000001FF\n",
-                     "program.bin", {0x00, 0x28, 0xFF, 0x3F}}),
-    [](const testing::TestParamInfo<FirmwareCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareProbe,
+                         testing::Values(FirmwareCase{"Stk500v2",
+                                                      "stk500v2",
+                                                      "m328p",
+                                                      0,
+                                                      "stk500v2 1.0",
+                                                      ":02000000FFCF30\n:00000001FF\n",
+                                                      "flash.bin",
+                                                      {0xFF, 0xCF, 0xFF}},
+                                         FirmwareCase{"Mcs51",
+                                                      "mcs51",
+                                                      "at89s52",
+                                                      1,
+                                                      "mcs51 1.0",
+                                                      ":0200000080FE80\n:00000001FF\n",
+                                                      "flash.bin",
+                                                      {0x80, 0xFE, 0xFF}},
+                                         FirmwareCase{"Pic16f",
+                                                      "pic16f",
+                                                      "pic16f628a",
+                                                      2,
+                                                      "pic16f 1.0",
+                                                      ":020000000028D6\n:00000001FF\n",
+                                                      "program.bin",
+                                                      {0x00, 0x28, 0xFF, 0x3F}}),
+                         [](const testing::TestParamInfo<FirmwareCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 }  // namespace

@@ -3,13 +3,13 @@
 // cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "common/temp_folder.h"
@@ -28,31 +28,40 @@ using Words = std::vector<std::string>;
 
 TEST(BackupCommands, WordsOfEachFamily) {
   EXPECT_EQ(AvrIdentityCommand("m328p", "/dev/ttyS0", " -B 1", "/t/my copy", true).Words(),
-            (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-P", "/dev/ttyS0",
-                   "-B", "1", "-F", "-U", "lfuse:r:/t/my copy/lfuse.bin:r", "-U",
-                   "hfuse:r:/t/my copy/hfuse.bin:r", "-U", "efuse:r:/t/my copy/efuse.bin:r", "-U",
-                   "fuse:r:/t/my copy/fuse.bin:r", "-U", "lock:r:/t/my copy/lock.bin:r", "-U",
-                   "signature:r:/t/my copy/signature.bin:r"}));
+            (Words{"avrdude",    "-c",
+                   "stk500v2",   "-b",
+                   "115200",     "-p",
+                   "m328p",      "-P",
+                   "/dev/ttyS0", "-B",
+                   "1",          "-F",
+                   "-U",         "lfuse:r:/t/my copy/lfuse.bin:r",
+                   "-U",         "hfuse:r:/t/my copy/hfuse.bin:r",
+                   "-U",         "efuse:r:/t/my copy/efuse.bin:r",
+                   "-U",         "fuse:r:/t/my copy/fuse.bin:r",
+                   "-U",         "lock:r:/t/my copy/lock.bin:r",
+                   "-U",         "signature:r:/t/my copy/signature.bin:r"}));
   const Words all = AvrReadAllCommand("t85", "/dev/ttyS0", " -B 5", "b").Words();
   EXPECT_EQ(Words(all.begin(), all.begin() + 12),
             (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "t85", "-P", "/dev/ttyS0",
                    "-B", "5", "-v"}));
   EXPECT_EQ(all.size(), 12u + 2 * 9);
   EXPECT_EQ(all.back(), "calibration:r:b/calibration.bin:r");
-  EXPECT_EQ(AvrRestoreCommand("m328p", "/dev/ttyS0", " -B 1",
-                              {{"flash", "b/flash.bin", {}}, {"lfuse", {}, "0xe2"}, {"lock", "b/lock.bin", {}}},
-                              false)
-                .Words(),
-            (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-P", "/dev/ttyS0",
-                   "-B", "1", "-e", "-U", "flash:w:b/flash.bin:r", "-U", "lfuse:w:0xe2:m", "-U",
-                   "lock:w:b/lock.bin:r"}));
+  EXPECT_EQ(
+      AvrRestoreCommand(
+          "m328p", "/dev/ttyS0", " -B 1",
+          {{"flash", "b/flash.bin", {}}, {"lfuse", {}, "0xe2"}, {"lock", "b/lock.bin", {}}}, false)
+          .Words(),
+      (Words{"avrdude", "-c", "stk500v2", "-b", "115200", "-p", "m328p", "-P", "/dev/ttyS0", "-B",
+             "1", "-e", "-U", "flash:w:b/flash.bin:r", "-U", "lfuse:w:0xe2:m", "-U",
+             "lock:w:b/lock.bin:r"}));
   EXPECT_EQ(PicReadAllCommand("", "/dev/ttyS0", "/b/chip.hex").Display(),
             "ardpicprog --speed 19200 -p /dev/ttyS0 -o /b/chip.hex");
   EXPECT_EQ(PicRestoreCommand("pic12f675", "/dev/ttyS0", "/b c/chip.hex", false).Words(),
             (Words{"ardpicprog", "--erase", "--burn", "--speed", "19200", "-d", "pic12f675", "-p",
                    "/dev/ttyS0", "-i", "/b c/chip.hex"}));
   EXPECT_EQ(PicRestoreCommand("pic12f675", "/dev/ttyS0", "c.hex", true).Display(),
-            "ardpicprog --erase --force-calibration --burn --speed 19200 -d pic12f675 -p /dev/ttyS0 -i c.hex");
+            "ardpicprog --erase --force-calibration --burn --speed 19200 -d pic12f675 -p "
+            "/dev/ttyS0 -i c.hex");
   EXPECT_EQ(McsReadCommand("/dev/ttyS0", "/b/flash.hex").Words(),
             (Words{"hexmuleide", "rd", "/dev/ttyS0", "/b/flash.hex"}));
 }
@@ -92,7 +101,8 @@ class FakeAvrdude : public NullPlatform {
       const std::size_t a = spec.find(':');
       const std::string memory = spec.substr(0, a);
       std::string written;  // a fuse or lock byte: the value, or a file of one byte
-      if (spec.compare(a, 3, ":w:") == 0 && spec.size() == a + 9 && spec.compare(a + 3, 2, "0x") == 0) {
+      if (spec.compare(a, 3, ":w:") == 0 && spec.size() == a + 9 &&
+          spec.compare(a + 3, 2, "0x") == 0) {
         written = std::string(1, static_cast<char>(std::stoul(spec.substr(a + 5, 2), nullptr, 16)));
       } else if (spec.compare(a, 3, ":w:") == 0 && memory != "flash" && memory != "eeprom") {
         std::ifstream in(spec.substr(a + 3, spec.rfind(':') - a - 3), std::ios::binary);
@@ -108,7 +118,9 @@ class FakeAvrdude : public NullPlatform {
         out("avrdude: verifying " + memory + " memory against " + spec.substr(a + 3) + "\n");
         if (now != value) {
           char line[80];
-          std::snprintf(line, sizeof line, "        device 0x%02x != input 0x%02x at addr 0x0000 (error)\n", now, value);
+          std::snprintf(line, sizeof line,
+                        "        device 0x%02x != input 0x%02x at addr 0x0000 (error)\n", now,
+                        value);
           out(std::string("avrdude warning: verification mismatch\n") + line);
           RunResult failed;
           failed.ExitStatus = 1;
@@ -165,8 +177,12 @@ class AvrBackupTest : public ::testing::Test {
     host_.state.Current.Record.AvrFlash.FileName = folder_.File("blink.hex");
     host_.avrdude.Chip = {{"flash", std::string("\x0c\x94\x34\x00", 4)},
                           {"eeprom", std::string(1024, '\x05')},
-                          {"lfuse", "\xe2"}, {"hfuse", "\xd9"}, {"efuse", "\xff"},
-                          {"lock", "\xff"}, {"signature", "\x1e\x95\x0f"}, {"calibration", "\x9a"}};
+                          {"lfuse", "\xe2"},
+                          {"hfuse", "\xd9"},
+                          {"efuse", "\xff"},
+                          {"lock", "\xff"},
+                          {"signature", "\x1e\x95\x0f"},
+                          {"calibration", "\x9a"}};
   }
 
   // Backs the chip up into <folder>/copy and returns the folder.
@@ -202,8 +218,8 @@ TEST_F(AvrBackupTest, BackupWritesAManifestOfEveryMemoryThePartHas) {
   std::vector<std::string> memories;
   for (const ManifestFile& f : m.Files) memories.push_back(f.Memory);
   // The fake's m328p has no single "fuse" byte: avrdude wrote no file for it.
-  EXPECT_EQ(memories, (std::vector<std::string>{"flash", "eeprom", "lfuse", "hfuse", "efuse", "lock",
-                                                "signature", "calibration"}));
+  EXPECT_EQ(memories, (std::vector<std::string>{"flash", "eeprom", "lfuse", "hfuse", "efuse",
+                                                "lock", "signature", "calibration"}));
   EXPECT_EQ(*m.File("lfuse"), (ManifestFile{"lfuse", "lfuse.bin", Sha256Hex("\xe2")}));
   // The folder offered sits beside the F5 dialog's file.
   EXPECT_NE(prompts_.Asked[0].find("A new folder"), std::string::npos);
@@ -250,14 +266,16 @@ TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenTheGuardsWriteIsChosenA
     ASSERT_EQ(prompts_.Asked.size(), 1u);  // the folder; the fuses are the guard's question
     ASSERT_EQ(host_.FuseQuestions.size(), 1u);
     EXPECT_NE(host_.FuseQuestions[0].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
-    EXPECT_EQ(host_.FuseQuestions[0].find("hfuse"), std::string::npos);  // equal bytes are not named
+    EXPECT_EQ(host_.FuseQuestions[0].find("hfuse"),
+              std::string::npos);  // equal bytes are not named
     // The guard's warning against the values just read, as F4 words it.
     EXPECT_NE(host_.FuseQuestions[0].find("lfuse E2 (was 62)"), std::string::npos)
         << host_.FuseQuestions[0];
     EXPECT_NE(host_.FuseQuestions[0].find("CKDIV8 unprogrammed"), std::string::npos);
     EXPECT_EQ(host_.TypedWords[0], "");
     const Words& w = LastRun();
-    Words expected{"-e", "-U", "flash:w:" + folder + "/flash.bin:r", "-U", "eeprom:w:" + folder + "/eeprom.bin:r"};
+    Words expected{"-e", "-U", "flash:w:" + folder + "/flash.bin:r", "-U",
+                   "eeprom:w:" + folder + "/eeprom.bin:r"};
     if (writes) expected.insert(expected.end(), {"-U", "lfuse:w:0xe2:m"});
     expected.insert(expected.end(), {"-U", "lock:w:" + folder + "/lock.bin:r"});
     EXPECT_EQ(Words(w.end() - static_cast<long>(expected.size()), w.end()), expected);
@@ -271,10 +289,10 @@ TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenTheGuardsWriteIsChosenA
 TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
   const struct {
     const char* Memory;
-    const char* Saved;  // the backup's byte
-    const char* Chip;   // the chip's byte before the restore
-    const char* Says;   // in the question, or in Messages when refused
-    const char* Typed;  // the word the question wants typed
+    const char* Saved;    // the backup's byte
+    const char* Chip;     // the chip's byte before the restore
+    const char* Says;     // in the question, or in Messages when refused
+    const char* Typed;    // the word the question wants typed
     const char* Written;  // the step in the restore's command, "" for none
   } cases[] = {
       {"lfuse", "\xe0", "\x62", "DANGER: clock: external clock", "", "lfuse:w:0xe0:m"},
@@ -298,7 +316,8 @@ TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
     if (c.Typed == nullptr) {
       EXPECT_TRUE(host_.FuseQuestions.empty());
       EXPECT_NE(log.find(std::string("Not written: ") + c.Says), std::string::npos) << log;
-      EXPECT_NE(log.find("The fuses were refused: the chip keeps its own."), std::string::npos) << log;
+      EXPECT_NE(log.find("The fuses were refused: the chip keeps its own."), std::string::npos)
+          << log;
     } else {
       ASSERT_EQ(host_.FuseQuestions.size(), 1u);
       EXPECT_NE(host_.FuseQuestions[0].find(c.Says), std::string::npos) << host_.FuseQuestions[0];
@@ -309,11 +328,14 @@ TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
     if (*c.Written != 0) {
       const auto at = std::find(w.begin(), w.end(), c.Written);
       ASSERT_NE(at, w.end());
-      if (std::string(c.Memory) == "lock") EXPECT_EQ(at + 1, w.end());  // the lock last
+      if (std::string(c.Memory) == "lock") {
+        EXPECT_EQ(at + 1, w.end());  // the lock last
+      }
     }
-    EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const std::string& word) {
-                return word.find("fuse:w:") != std::string::npos;
-              }),
+    EXPECT_EQ(std::count_if(w.begin(), w.end(),
+                            [](const std::string& word) {
+                              return word.find("fuse:w:") != std::string::npos;
+                            }),
               *c.Written != 0 && std::string(c.Memory) != "lock" ? 1 : 0);
     EXPECT_NE(log.find("Restore done"), std::string::npos) << log;
     host_.avrdude.Chip = chip;
@@ -328,8 +350,10 @@ TEST_F(AvrBackupTest, AFuseTheChipDidNotTakeIsNamedByBitAndTheRestoreFails) {
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Avr);
   const std::string log = host_.Log();
-  EXPECT_NE(log.find("lfuse reads back 62, not E2: CKDIV8 is programmed"), std::string::npos) << log;
-  EXPECT_NE(log.find("Restore FAILED: the chip did not take every fuse bit written."), std::string::npos);
+  EXPECT_NE(log.find("lfuse reads back 62, not E2: CKDIV8 is programmed"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Restore FAILED: the chip did not take every fuse bit written."),
+            std::string::npos);
   EXPECT_EQ(log.find("Restore done"), std::string::npos);
 }
 
@@ -356,14 +380,16 @@ TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
   std::ofstream(folder + "/eeprom.bin", std::ios::binary | std::ios::app) << "x";
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Avr);
-  EXPECT_NE(host_.Log().find("eeprom.bin (eeprom) has changed since the backup"), std::string::npos);
+  EXPECT_NE(host_.Log().find("eeprom.bin (eeprom) has changed since the backup"),
+            std::string::npos);
   prompts_.Answers = {folder};
   CompareChip(context_, BackupFamily::Avr);
   EXPECT_NE(host_.Log().find("Compare not done."), std::string::npos);
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Pic);
   EXPECT_NE(host_.Log().find("Refused: this backup is of the AVR family, not the PIC family."),
-            std::string::npos) << host_.Log();
+            std::string::npos)
+      << host_.Log();
   std::ofstream(folder + "/manifest.txt", std::ios::app) << "more\n";
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Pic);
@@ -379,7 +405,8 @@ TEST_F(AvrBackupTest, AFolderNameWithAColonIsNotHandedToAvrdude) {
   prompts_.Answers = {renamed};
   RestoreChip(context_, BackupFamily::Avr);
   EXPECT_EQ(host_.avrdude.Runs.size(), before);
-  EXPECT_NE(host_.Log().find("cannot take a folder name with \":\""), std::string::npos) << host_.Log();
+  EXPECT_NE(host_.Log().find("cannot take a folder name with \":\""), std::string::npos)
+      << host_.Log();
 }
 
 TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
@@ -392,7 +419,8 @@ TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
   EXPECT_NE(log.find("  flash: equal"), std::string::npos) << log;
   EXPECT_NE(log.find("  eeprom: differs, first at 0x0010"), std::string::npos) << log;
   EXPECT_NE(log.find("  hfuse: differs (chip 0xd8, backup 0xd9)"), std::string::npos) << log;
-  EXPECT_NE(log.find("The chip differs from the backup in: eeprom, hfuse"), std::string::npos) << log;
+  EXPECT_NE(log.find("The chip differs from the backup in: eeprom, hfuse"), std::string::npos)
+      << log;
 }
 
 TEST(JobRecord, ACommandSaysItsDialogPartAndFile) {
@@ -403,7 +431,8 @@ TEST(JobRecord, ACommandSaysItsDialogPartAndFile) {
       {{"avrdude", "-c", "stk500v2", "-p", "m328p", "-U", "flash:w:/a b/blink.hex"},
        {"F5 AVR flash", "m328p", "/a b/blink.hex"}},
       {{"avrdude", "-p", "m8", "-U", "flash:r:x.hex:i"}, {"F5 AVR flash", "m8", "x.hex"}},
-      {{"avrdude", "-p", "m328p", "-U", "lfuse:r:-:h", "-U", "lock:w:0x3F:m"}, {"F4 AVR fuses", "m328p", ""}},
+      {{"avrdude", "-p", "m328p", "-U", "lfuse:r:-:h", "-U", "lock:w:0x3F:m"},
+       {"F4 AVR fuses", "m328p", ""}},
       {{"avrdude", "-c", "arduino", "-p", "m328p", "-U", "flash:w:/tmp/f/fw.hex:i"},
        {"Firmwares", "m328p", "/tmp/f/fw.hex"}},
       {{"avrdude", "--version"}, {"AVR", "", ""}},
@@ -448,16 +477,20 @@ TEST(JobRecord, EachRunAppendsALineAndAnUnwritableLogNeverStopsIt) {
   QuietTool tool;
   std::vector<std::string> faults;
   const std::string log = folder.File("state/quillforge/jobs.log");
-  RecordingPlatform recorded(tool, [&faults](const std::string& f) { faults.push_back(f); }, log);
+  RecordingPlatform recorded(
+      tool, [&faults](const std::string& f) { faults.push_back(f); }, log);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(recorded.Run({"ardpicprog", "-d", "pic16f84", "-i", hex}, OutputMode::Merged, {}).ExitStatus, 3);
+    EXPECT_EQ(recorded.Run({"ardpicprog", "-d", "pic16f84", "-i", hex}, OutputMode::Merged, {})
+                  .ExitStatus,
+              3);
   }
   std::ifstream in(log);
   std::string line;
   int lines = 0;
   while (std::getline(in, line)) {
     ++lines;
-    EXPECT_NE(line.find("\tF6 PIC flash\tpic16f84\t" + hex + "\t" + Sha256Hex(":00000001FF\n") + "\texit 3\t"),
+    EXPECT_NE(line.find("\tF6 PIC flash\tpic16f84\t" + hex + "\t" + Sha256Hex(":00000001FF\n") +
+                        "\texit 3\t"),
               std::string::npos)
         << line;
   }
@@ -466,8 +499,9 @@ TEST(JobRecord, EachRunAppendsALineAndAnUnwritableLogNeverStopsIt) {
 
   // A file where the folder should be.
   std::ofstream(folder.File("blocked")) << "";
-  RecordingPlatform blocked(tool, [&faults](const std::string& f) { faults.push_back(f); },
-                            folder.File("blocked/quillforge/jobs.log"));
+  RecordingPlatform blocked(
+      tool, [&faults](const std::string& f) { faults.push_back(f); },
+      folder.File("blocked/quillforge/jobs.log"));
   EXPECT_EQ(blocked.Run({"hexmuleide", "wr"}, OutputMode::Merged, {}).ExitStatus, 3);
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_NE(faults[0].find("The record of jobs was not written"), std::string::npos);
@@ -484,8 +518,14 @@ TEST(JobRecord, TheLogLivesInTheStateFolder) {
   ::setenv("XDG_STATE_HOME", "relative", 1);  // ignored, as the base directory rules say
   ::setenv("HOME", "/h", 1);
   EXPECT_EQ(JobRecordPath(), "/h/.local/state/quillforge/jobs.log");
-  if (saved) ::setenv("XDG_STATE_HOME", keep.c_str(), 1); else ::unsetenv("XDG_STATE_HOME");
-  if (home) ::setenv("HOME", keepHome.c_str(), 1); else ::unsetenv("HOME");
+  if (saved)
+    ::setenv("XDG_STATE_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+  if (home)
+    ::setenv("HOME", keepHome.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 }  // namespace
@@ -517,7 +557,8 @@ class FakeArdpicprog : public FakeAvrdude {
         if (!force && (at == 0x7FE || at == 0x7FF)) continue;
         Chip[at] = byte;
       }
-      if (!force) SetWord(0x400E, static_cast<std::uint16_t>((WordAt(Chip, 0x400E) & ~0x3000) | bandgap_));
+      if (!force)
+        SetWord(0x400E, static_cast<std::uint16_t>((WordAt(Chip, 0x400E) & ~0x3000) | bandgap_));
     }
     if (Has(words, "-o")) std::ofstream(After(words, "-o")) << SparseIntelHexText(Chip);
     return {};
@@ -527,7 +568,8 @@ class FakeArdpicprog : public FakeAvrdude {
     SetWord(0x7FE, osccal);
     for (std::uint32_t a = 0x4000; a < 0x4008; a += 2) SetWord(a, 0x3FFF);
     SetWord(0x400E, static_cast<std::uint16_t>(0x01FF | bandgap));
-    for (std::uint32_t a = 0x4200; a < 0x4300; a += 2) SetWord(a, static_cast<std::uint16_t>(a & 0xFF));
+    for (std::uint32_t a = 0x4200; a < 0x4300; a += 2)
+      SetWord(a, static_cast<std::uint16_t>(a & 0xFF));
     bandgap_ = bandgap;
   }
   void SetWord(std::uint32_t at, std::uint16_t word) {
@@ -536,7 +578,9 @@ class FakeArdpicprog : public FakeAvrdude {
   }
 
  private:
-  static bool Has(const Words& w, const char* word) { return std::find(w.begin(), w.end(), word) != w.end(); }
+  static bool Has(const Words& w, const char* word) {
+    return std::find(w.begin(), w.end(), word) != w.end();
+  }
   static std::string After(const Words& w, const char* word) {
     const auto it = std::find(w.begin(), w.end(), word);
     return it + 1 < w.end() ? *(it + 1) : std::string();
@@ -591,14 +635,16 @@ TEST_F(PicBackupTest, RestoreOntoAnotherChipKeepsItsCalibrationUnlessSavedIsType
   EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--force-calibration");
   EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3480);
   EXPECT_EQ(WordAt(host_.pic.Chip, 0x400E) & 0x3000, 0x2000);
-  EXPECT_NE(host_.Log().find("Restore done and verified: the chip equals the backup."), std::string::npos);
+  EXPECT_NE(host_.Log().find("Restore done and verified: the chip equals the backup."),
+            std::string::npos);
 }
 
 TEST_F(PicBackupTest, ACodeProtectedChipIsSaidAndItsCopyNotRestored) {
   host_.pic.SetWord(0x400E, 0x217F);  // CP (bit 7) programmed
   prompts_.Answers = {folder_.File("locked")};
   BackupChip(context_, BackupFamily::Pic);
-  EXPECT_NE(host_.Log().find("The chip is READ-PROTECTED (CP on)"), std::string::npos) << host_.Log();
+  EXPECT_NE(host_.Log().find("The chip is READ-PROTECTED (CP on)"), std::string::npos)
+      << host_.Log();
   const std::size_t before = host_.pic.Runs.size();
   prompts_.Answers = {folder_.File("locked")};
   RestoreChip(context_, BackupFamily::Pic);

@@ -51,17 +51,23 @@ TEST(BackupManifest, ADamagedManifestNamesItsFirstBadLine) {
     std::string Text;
     std::string Error;
   } cases[] = {
-      {replaced("quillforge-backup 1", "quillforge-backup 2"), "manifest line 1: not a quillforge backup manifest"},
-      {replaced("signature 1e950f", "signatur 1e950f"), "manifest line 4: unknown line \"signatur\""},
+      {replaced("quillforge-backup 1", "quillforge-backup 2"),
+       "manifest line 1: not a quillforge backup manifest"},
+      {replaced("signature 1e950f", "signatur 1e950f"),
+       "manifest line 4: unknown line \"signatur\""},
       {replaced("part m328p", "part m328p\npart t85"), "manifest line 4: a second \"part\""},
       {replaced("family avr", "family z80"), "manifest line 2: unknown family"},
       {replaced("part m328p", "part m328p x"), "manifest line 3: the part is not one word"},
-      {replaced("flash.bin " + kSum, "flash.bin " + kSum.substr(1)), "manifest line 9: the SHA-256 is not 64"},
-      {replaced("flash.bin " + kSum, "flash.bin " + std::string(64, 'A')), "manifest line 9: the SHA-256 is not 64"},
-      {replaced("flash flash.bin", "flash ../flash.bin"), "manifest line 9: \"../flash.bin\" is not a plain file name"},
+      {replaced("flash.bin " + kSum, "flash.bin " + kSum.substr(1)),
+       "manifest line 9: the SHA-256 is not 64"},
+      {replaced("flash.bin " + kSum, "flash.bin " + std::string(64, 'A')),
+       "manifest line 9: the SHA-256 is not 64"},
+      {replaced("flash flash.bin", "flash ../flash.bin"),
+       "manifest line 9: \"../flash.bin\" is not a plain file name"},
       {replaced("flash flash.bin", "flash /etc/passwd"), "is not a plain file name"},
       {replaced("lock lock.bin", "flash lock.bin"), "manifest line 10: memory \"flash\" twice"},
-      {replaced("protected yes", "protected maybe"), "manifest line 8: \"protected\" takes yes or no"},
+      {replaced("protected yes", "protected maybe"),
+       "manifest line 8: \"protected\" takes yes or no"},
       {replaced("end\n", ""), "manifest line 11: no \"end\" line"},
       {replaced("end\n", "end"), "manifest line 11: the line is not ended"},
       {good + "file eeprom eeprom.bin " + kSum + "\n", "manifest line 12: text after \"end\""},
@@ -78,7 +84,8 @@ TEST(BackupManifest, ADamagedManifestNamesItsFirstBadLine) {
 
 TEST(BackupFolder, IsNamedAfterThePartAndTheDateBesideTheLastFile) {
   const auto none = [](const std::string&) { return false; };
-  EXPECT_EQ(DefaultBackupFolder("/home/u/blink.hex", "m328p", "2027-01-02", none), "/home/u/m328p-2027-01-02");
+  EXPECT_EQ(DefaultBackupFolder("/home/u/blink.hex", "m328p", "2027-01-02", none),
+            "/home/u/m328p-2027-01-02");
   EXPECT_EQ(DefaultBackupFolder("blink.hex", "m328p", "2027-01-02", none), "m328p-2027-01-02");
   EXPECT_EQ(DefaultBackupFolder("", "pic16f628a", "2027-01-02", none), "pic16f628a-2027-01-02");
   EXPECT_EQ(DefaultBackupFolder("/blink.hex", "t85", "2027-01-02", none), "/t85-2027-01-02");
@@ -99,8 +106,8 @@ TEST(BackupFolder, IsNamedAfterThePartAndTheDateBesideTheLastFile) {
 TEST(MemoryImage, IntelHexRecordsGiveTheirBytes) {
   std::string error;
   // A data record, an extended linear address record, a data record above 64 KiB.
-  const auto image = ParseIntelHex(
-      ":0200000012AB41\r\n:020000040001F9\n:01000000FF00\n:00000001FF\n", error);
+  const auto image =
+      ParseIntelHex(":0200000012AB41\r\n:020000040001F9\n:01000000FF00\n:00000001FF\n", error);
   ASSERT_TRUE(image) << error;
   EXPECT_EQ(image->at(0), 0x12);
   EXPECT_EQ(image->at(1), 0xAB);
@@ -149,7 +156,8 @@ TEST(MemoryImage, HexTextOfTheUsedPartReadsBackTheSame) {
 
 TEST(MemoryImage, FirstDifferenceCountsMissingBytesAsErased) {
   const MemoryImage a = RawImage(std::string("\x01\x02\x03", 3));
-  EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x02\x03\xFF\xFF", 5)), 0, 5), std::nullopt);
+  EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x02\x03\xFF\xFF", 5)), 0, 5),
+            std::nullopt);
   EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x02\x03\x00", 4)), 0, 4), 3u);
   EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x09\x07", 3)), 0, 3), 1u);
   EXPECT_EQ(FirstDifference(a, RawImage(std::string("\x01\x09\x07", 3)), 2, 3), 2u);
@@ -175,7 +183,8 @@ TEST(ReadProtection, AvrLockModesAndPicCodeProtection) {
       {"pic16f628a", 0x3E62, false, true},  {"pic16f84", 0x3FFF, false, false},
       {"pic16f84", 0x000F, true, false},    {"pic12f629", 0x31FF, false, false},
       {"pic12f629", 0x317F, true, false},   {"pic16f690", 0x3FFF, false, false},
-      {"pic16f690", 0x3FBF, true, false},   {"pic16f690", 0x3F7F, false, true},   {"pic16f877", 0x3FCF, true, false},
+      {"pic16f690", 0x3FBF, true, false},   {"pic16f690", 0x3F7F, false, true},
+      {"pic16f877", 0x3FCF, true, false},
   };
   for (const auto& c : cases) {
     const auto p = PicProtectionOf(c.Part, c.Config);

@@ -38,9 +38,14 @@ class ScriptedPlatform final : public NullPlatform {
 };
 
 // avrdude with its output on a pipe: a progress bar grows on one line, then the line ends.
-const std::vector<std::string> kAvrdudeRun = {
-    "avrdude: AVR device initialized\nWriting | ", "###", "", "###\xE2\x80\x98", "",
-    " | 100%\r\nnext", " line\n\xE2\x80\x99", "bye"};
+const std::vector<std::string> kAvrdudeRun = {"avrdude: AVR device initialized\nWriting | ",
+                                              "###",
+                                              "",
+                                              "###\xE2\x80\x98",
+                                              "",
+                                              " | 100%\r\nnext",
+                                              " line\n\xE2\x80\x99",
+                                              "bye"};
 
 TEST(CaptureProgress, ShowsEndedLinesAndTheGrowingLineAsTheyCome) {
   struct Seen {
@@ -53,12 +58,12 @@ TEST(CaptureProgress, ShowsEndedLinesAndTheGrowingLineAsTheyCome) {
   log.AddMessage("header");
   int status = -1;
   std::vector<Seen> seen;
-  RunAndCapture(platform, CommandLine{}, log, status, {},
-                [&](std::string_view unfinished) { seen.push_back({LogLines(log), std::string(unfinished)}); });
+  RunAndCapture(platform, CommandLine{}, log, status, {}, [&](std::string_view unfinished) {
+    seen.push_back({LogLines(log), std::string(unfinished)});
+  });
 
   const Lines first = {"header", "avrdude: AVR device initialized"};
-  const Lines second = {"header", "avrdude: AVR device initialized",
-                        "Writing | ######' | 100%"};
+  const Lines second = {"header", "avrdude: AVR device initialized", "Writing | ######' | 100%"};
   const std::vector<Seen> expected = {
       {first, "Writing | "},
       {first, "Writing | ###"},
@@ -67,7 +72,9 @@ TEST(CaptureProgress, ShowsEndedLinesAndTheGrowingLineAsTheyCome) {
       {first, "Writing | ######\xE2\x80\x98"},
       {second, "next"},
       {{second[0], second[1], second[2], "next line"}, "\xE2\x80\x99"},
-      {{second[0], second[1], second[2], "next line"}, "\xE2\x80\x99" "bye"},
+      {{second[0], second[1], second[2], "next line"},
+       "\xE2\x80\x99"
+       "bye"},
   };
   EXPECT_EQ(seen, expected);
 
@@ -90,7 +97,9 @@ TEST(CaptureProgress, QuietToolStillGivesTicks) {
   EXPECT_EQ(r.ExitStatus, 0);
   std::string all;
   for (const std::string& c : chunks) all += c;
-  EXPECT_EQ(all, "a" "b\n");
+  EXPECT_EQ(all,
+            "a"
+            "b\n");
   // The sleep: at least one tick between the piece with "a" and the one with "b".
   const auto a = std::find(chunks.begin(), chunks.end(), "a");
   ASSERT_NE(a, chunks.end());

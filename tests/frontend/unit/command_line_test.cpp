@@ -12,15 +12,21 @@ using Words = std::vector<std::string>;
 
 TEST(CommandLine, FixedPiecesSplitAtBlanksValuesNever) {
   CommandLine c;
-  c.Fixed("avrdude -c stk500v2 -V -b 115200 ").Fixed(" -p ").Value("m328p").Fixed(" -P ")
-      .Value("/dev/ttyUSB0").Fixed(" -B 10").Fixed(" -U flash:r:").Value("/tmp/my file.hex")
+  c.Fixed("avrdude -c stk500v2 -V -b 115200 ")
+      .Fixed(" -p ")
+      .Value("m328p")
+      .Fixed(" -P ")
+      .Value("/dev/ttyUSB0")
+      .Fixed(" -B 10")
+      .Fixed(" -U flash:r:")
+      .Value("/tmp/my file.hex")
       .Fixed(":i");
   EXPECT_EQ(c.Display(),
             "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U "
             "flash:r:/tmp/my file.hex:i");
-  EXPECT_EQ(c.Words(), (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p",
-                              "-P", "/dev/ttyUSB0", "-B", "10", "-U",
-                              "flash:r:/tmp/my file.hex:i"}));
+  EXPECT_EQ(c.Words(),
+            (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-P",
+                   "/dev/ttyUSB0", "-B", "10", "-U", "flash:r:/tmp/my file.hex:i"}));
 }
 
 TEST(CommandLine, ValueCannotAddOptions) {

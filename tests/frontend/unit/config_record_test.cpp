@@ -69,13 +69,13 @@ TEST(ConfigRecord, EncodeWritesTheSameBytesBackAndKeepsReservedText) {
 
 TEST(ConfigRecord, DefaultsEncodeAsDocumented) {
   const ConfigBytes b = EncodeConfigRecord(DefaultSettings().Record);
-  EXPECT_EQ(b[4], 31);       // fuse dialog device: atmega328p
-  EXPECT_EQ(b[8], 3);        // low and high fuse ticked
-  EXPECT_EQ(b[12], 1);       // "0"
+  EXPECT_EQ(b[4], 31);  // fuse dialog device: atmega328p
+  EXPECT_EQ(b[8], 3);   // low and high fuse ticked
+  EXPECT_EQ(b[12], 1);  // "0"
   EXPECT_EQ(b[13], '0');
-  EXPECT_EQ(b[28], 0);       // flash dialog device: at90s1200
-  EXPECT_EQ(b[292], 23);     // PIC device: auto-detect
-  EXPECT_EQ(b[808], 5);      // " -B 1"
+  EXPECT_EQ(b[28], 0);    // flash dialog device: at90s1200
+  EXPECT_EQ(b[292], 23);  // PIC device: auto-detect
+  EXPECT_EQ(b[808], 5);   // " -B 1"
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[809]), 5), " -B 1");
   for (std::size_t i = 552; i < 808; ++i) ASSERT_EQ(b[i], 0) << i;
   EXPECT_EQ(b[1064], 0);
@@ -120,9 +120,12 @@ TEST(ConfigRecord, ApplyPortAndClockFollowsTheIndices) {
     const char* Option;
   };
   const Case cases[] = {
-      {0, 0, "/dev/ttyUSB0", " -B 1"},  {3, 2, "/dev/ttyACM0", " -B 10"},
-      {6, 3, "/dev/ttyS0", " -B 20"},   {5, 1, "/dev/ttyACM2", " -B 5"},
-      {7, 4, "/dev/ttyUSB0", " -B 1"},  // outside the tables: the path stays, the clock is the default
+      {0, 0, "/dev/ttyUSB0", " -B 1"},
+      {3, 2, "/dev/ttyACM0", " -B 10"},
+      {6, 3, "/dev/ttyS0", " -B 20"},
+      {5, 1, "/dev/ttyACM2", " -B 5"},
+      {7, 4, "/dev/ttyUSB0", " -B 1"},  // outside the tables: the path stays, the clock is the
+                                        // default
       {-1, -1, "/dev/ttyUSB0", " -B 1"},
   };
   for (const Case& c : cases) {

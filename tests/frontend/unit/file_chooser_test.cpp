@@ -39,28 +39,34 @@ TEST(FileChooser, PatternsMatchNamesAsBytes) {
 
 TEST(FileChooser, RowsAreParentFoldersThenMatchingFiles) {
   const std::vector<FolderEntry> entries = {
-      {"b.ihx", false}, {"notes.txt", false}, {"Zeta", true}, {"a.hex", false},
+      {"b.ihx", false}, {"notes.txt", false}, {"Zeta", true},    {"a.hex", false},
       {".git", true},   {"alpha", true},      {".h.hex", false}, {"caf\xE9.hex", false}};
   using Rows = std::vector<FolderEntry>;
-  EXPECT_EQ(ChooserRows(entries, kHexFilePatterns, false),
-            (Rows{{"..", true}, {"alpha", true}, {"Zeta", true}, {"a.hex", false},
-                  {"b.ihx", false}, {"caf\xE9.hex", false}}));
+  EXPECT_EQ(ChooserRows(entries, kHexFilePatterns, false), (Rows{{"..", true},
+                                                                 {"alpha", true},
+                                                                 {"Zeta", true},
+                                                                 {"a.hex", false},
+                                                                 {"b.ihx", false},
+                                                                 {"caf\xE9.hex", false}}));
   EXPECT_EQ(ChooserRows(entries, ".*", true),
             (Rows{{".git", true}, {"alpha", true}, {"Zeta", true}, {".h.hex", false}}));
 }
 
 TEST(FileChooser, PlainPath) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"/home/u/x.hex", "/home/u/x.hex"},  {"/home/u/../v/./x.hex", "/home/v/x.hex"},
-      {"//home///u/", "/home/u"},          {"/..", "/"},
-      {"/", "/"},                          {"/a/b/../../..", "/"},
+      {"/home/u/x.hex", "/home/u/x.hex"},
+      {"/home/u/../v/./x.hex", "/home/v/x.hex"},
+      {"//home///u/", "/home/u"},
+      {"/..", "/"},
+      {"/", "/"},
+      {"/a/b/../../..", "/"},
   };
   for (const auto& [path, plain] : cases) EXPECT_EQ(PlainPath(path), plain) << path;
 }
 
 TEST(FileChooser, TheNameLineDecides) {
-  const std::set<std::string> folders = {"/", "/home", "/home/u", "/home/u/work",
-                                         "/home/u/work/sub", "/home/u/caf\xE9"};
+  const std::set<std::string> folders = {
+      "/", "/home", "/home/u", "/home/u/work", "/home/u/work/sub", "/home/u/caf\xE9"};
   const auto isFolder = [&folders](const std::string& p) { return folders.count(p) > 0; };
   using K = ChooserStep::Kind;
   struct Case {
@@ -106,7 +112,7 @@ TEST(FileChooser, TypedFileNames) {
       {"~/a/../b.hex", "/x/y.hex", "/home/u/b.hex"},
       {"new.hex", "/srv/chips/old.hex", "/srv/chips/new.hex"},
       {"sub/new.hex", "/top.hex", "/sub/new.hex"},
-      {"new.hex", "", "/work/new.hex"},            // from where the program runs
+      {"new.hex", "", "/work/new.hex"},             // from where the program runs
       {"new.hex", "rel/old.hex", "/work/new.hex"},  // a stored relative name has no folder
       {"/abs//x/./y.hex", "/srv/old.hex", "/abs/x/y.hex"},
       {"", "/srv/old.hex", ""},

@@ -173,8 +173,7 @@ TEST(FuseMeaning, ProgrammedBitsByName) {
   EXPECT_EQ(MeaningLines(row, values),
             (std::vector<std::string>{
                 "  lfuse 62: CKSEL0 CKSEL2 CKSEL3 SUT0 CKDIV8 programmed",
-                "  hfuse D9: BOOTSZ0 BOOTSZ1 SPIEN programmed",
-                "  lock FF: nothing programmed",
+                "  hfuse D9: BOOTSZ0 BOOTSZ1 SPIEN programmed", "  lock FF: nothing programmed",
                 "  clock: internal 8 MHz oscillator, CKDIV8 on: about 1 MHz"}));
 }
 

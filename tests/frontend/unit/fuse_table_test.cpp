@@ -109,8 +109,9 @@ std::map<int, LibcByte> LibcFuses(const std::string& header) {
   std::map<std::string, int> bitOf;
   int current = -1;
   std::istringstream lines(Slurp(std::string(kLibcInclude) + header));
-  const std::regex section("\\s*/\\*\\s*(Low|High|Extended|LFUSE|HFUSE|EFUSE|Fuse)\\s+(Fuse\\s+)?Byte",
-                           std::regex::icase);
+  const std::regex section(
+      "\\s*/\\*\\s*(Low|High|Extended|LFUSE|HFUSE|EFUSE|Fuse)\\s+(Fuse\\s+)?Byte",
+      std::regex::icase);
   const std::regex bit("#define\\s+FUSE_(\\w+)\\s+(\\(unsigned char\\))?\\s*~_BV\\((\\d)\\).*");
   const std::regex fallback("#define\\s+([LHE]?)FUSE_DEFAULT\\s+(.*)");
   for (std::string line; std::getline(lines, line);) {
@@ -209,9 +210,9 @@ TEST(FuseTable, DangerousBitsWhereTheDatasheetsHaveThem) {
     std::uint8_t IspGone, DebugWire;
   };
   const Case cases[] = {
-      {"m328p", 1, 0x80, 0x40}, {"t85", 1, 0x80, 0x40}, {"t2313", 1, 0x01, 0x80},
+      {"m328p", 1, 0x80, 0x40}, {"t85", 1, 0x80, 0x40},    {"t2313", 1, 0x01, 0x80},
       {"t13", 1, 0x01, 0x08},   {"usb162", 1, 0x40, 0x80}, {"m8", 1, 0x80, 0},
-      {"t26", 1, 0x10, 0},      {"t12", 0, 0x10, 0},    {"m169", 2, 0, 0},
+      {"t26", 1, 0x10, 0},      {"t12", 0, 0x10, 0},       {"m169", 2, 0, 0},
       {"m2560", 1, 0, 0},
   };
   for (const Case& c : cases) {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "frontend/core/identify_jobs.h"
-#include "frontend/core/verify_jobs.h"
-#include "frontend/core/verify_outcome.h"
 #include "frontend/core/job_host.h"
 #include "frontend/core/job_record.h"
 #include "frontend/core/judged_job.h"
+#include "frontend/core/verify_jobs.h"
+#include "frontend/core/verify_outcome.h"
 #include "frontend/os/process_runner.h"
 
 namespace qf {
@@ -38,11 +38,15 @@ TEST(ChipIdentity, AvrdudeSignatureLines) {
       // Retries while the socket reads blank; the last line counts.
       {{"avrdude: device signature = 0x000000 (retrying)", "avrdude: device signature = 0x000000",
         "avrdude error: Yikes!  Invalid device signature."},
-       Kind::NoChip, "000000", ""},
+       Kind::NoChip,
+       "000000",
+       ""},
       {{"avrdude: device signature = 0xffffff (probably .xmega)"}, Kind::NoChip, "ffffff", ""},
       {{"avrdude: device signature = 0x000000 (retrying)",
         "avrdude: device signature = 0x1e930b (probably t85)"},
-       Kind::Named, "1e930b", "t85"},
+       Kind::Named,
+       "1e930b",
+       "t85"},
       // Without -F avrdude stops at a chip that does not answer, before a signature line.
       {{"avrdude error: initialization failed, rc=-1"}, Kind::NoChip, "", ""},
       {{"avrdude: device signature = 0x1e95"}, Kind::Silent, "", ""},
@@ -57,7 +61,8 @@ TEST(ChipIdentity, AvrdudeSignatureLines) {
 }
 
 TEST(ChipIdentity, AvrSentencesAndTheSelection) {
-  const auto m328p = AvrIdentifyOutcome(AvrOf({"avrdude: device signature = 0x1e950f (probably m328p)"}), " -B 1");
+  const auto m328p =
+      AvrIdentifyOutcome(AvrOf({"avrdude: device signature = 0x1e950f (probably m328p)"}), " -B 1");
   EXPECT_EQ(m328p.Text, "atmega328p (signature 1e950f), selected");
   EXPECT_EQ(m328p.Select, std::optional<std::uint32_t>(31));
   EXPECT_TRUE(m328p.Found);
@@ -79,20 +84,22 @@ TEST(ChipIdentity, AvrSentencesAndTheSelection) {
     EXPECT_TRUE(outcome.Found);
   }
 
-  const auto m328 = AvrIdentifyOutcome(AvrOf({"device signature = 0x1e9514 (probably m328)"}), " -B 1");
+  const auto m328 =
+      AvrIdentifyOutcome(AvrOf({"device signature = 0x1e9514 (probably m328)"}), " -B 1");
   EXPECT_EQ(m328.Text, "signature 1e9514 (m328 to avrdude), not in the list");
   EXPECT_FALSE(m328.Select);
   EXPECT_EQ(AvrIdentifyOutcome(AvrOf({"device signature = 0x1e9999 (probably Unknown)"}), "").Text,
             "signature 1e9999, not in the list");
 
   const auto empty = AvrIdentifyOutcome(AvrOf({"device signature = 0x000000"}), " -B 10");
-  EXPECT_EQ(empty.Text,
-            "no chip answers: empty socket, or a clock too slow for -B 10");
+  EXPECT_EQ(empty.Text, "no chip answers: empty socket, or a clock too slow for -B 10");
   EXPECT_FALSE(empty.Found);
-  EXPECT_NE(AvrIdentifyOutcome(AvrOf({"device signature = 0xffffff"}), "").Text.find("too slow for the ISP clock"),
+  EXPECT_NE(AvrIdentifyOutcome(AvrOf({"device signature = 0xffffff"}), "")
+                .Text.find("too slow for the ISP clock"),
             std::string::npos);
-  EXPECT_EQ(AvrIdentifyOutcome(AvrOf({"avrdude error: initialization failed, rc=-1"}), " -B 1").Text,
-            "no chip answers: empty socket, or a clock too slow for -B 1");
+  EXPECT_EQ(
+      AvrIdentifyOutcome(AvrOf({"avrdude error: initialization failed, rc=-1"}), " -B 1").Text,
+      "no chip answers: empty socket, or a clock too slow for -B 1");
   EXPECT_EQ(AvrIdentifyOutcome(AvrOf({}), " -B 1").Text, "");  // the tool's status says it
 }
 
@@ -132,12 +139,14 @@ TEST(ChipIdentity, PicAndMcsLines) {
     int Status;
     std::string Text;
   } mcs[] = {
-      {{"waiting for sync. adapter...", "", "Device   : AT89S52", "pagemode : not used"}, 0, "AT89S52"},
-      {{"waiting for sync. adapter...", "", "Target device did not answer..."}, 1,
+      {{"waiting for sync. adapter...", "", "Device   : AT89S52", "pagemode : not used"},
+       0,
+       "AT89S52"},
+      {{"waiting for sync. adapter...", "", "Target device did not answer..."},
+       1,
        "no chip answers: empty socket, or the Uno runs no MCS Flasher"},
       // A code hexmuleide does not know: no device line, and the run still ends well.
-      {{"waiting for sync. adapter...", ""}, 0,
-       "a device code hexmuleide does not know"},
+      {{"waiting for sync. adapter...", ""}, 0, "a device code hexmuleide does not know"},
       {{"waiting for sync. adapter..."}, 1, ""},
   };
   for (const McsCase& c : mcs) {
@@ -181,7 +190,8 @@ TEST(AvrSignatures, AreAvrdudes) {
     const AvrSignatureRow& row = kAvrSignatures[i];
     EXPECT_STREQ(row.PartId, kAvrDevices[i].PartId) << i;
     char text[32];
-    std::snprintf(text, sizeof text, "0x%02x 0x%02x 0x%02x", row.Bytes[0], row.Bytes[1], row.Bytes[2]);
+    std::snprintf(text, sizeof text, "0x%02x 0x%02x 0x%02x", row.Bytes[0], row.Bytes[1],
+                  row.Bytes[2]);
     EXPECT_EQ(byId[row.PartId], text) << row.PartId;
   }
 }
@@ -231,30 +241,33 @@ TEST(IdentifyJobs, AvrSelectsTheChipFoundInTheDialogsOwnList) {
   ScriptedHost host;
   host.state.Current.Record.IspClockIndex = 2;  // -B 10
   host.state.Current.Record.AvrFlash.DeviceIndex = 31;
-  host.tool.Output = "avrdude: device signature = 0x1e930b (probably t85)\n"
-                     "avrdude warning: expected signature for ATmega328P is 1E 95 0F\n";
+  host.tool.Output =
+      "avrdude: device signature = 0x1e930b (probably t85)\n"
+      "avrdude warning: expected signature for ATmega328P is 1E 95 0F\n";
   IdentifyAvr(host, AvrList::Flash);
-  EXPECT_EQ(host.tool.Runs.back(), (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p",
-                                          "-P", "/dev/ttyUSB0", "-B", "10", "-F"}));
+  EXPECT_EQ(host.tool.Runs.back(), (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p",
+                                          "m328p", "-P", "/dev/ttyUSB0", "-B", "10", "-F"}));
   EXPECT_EQ(host.tool.Labels.back(), "F5 AVR identify");
   EXPECT_EQ(host.state.Current.Record.AvrFlash.DeviceIndex, 66u);  // attiny85
   EXPECT_EQ(host.state.Current.Record.Fuse.DeviceIndex, 31u);      // the other list stays
-  EXPECT_EQ(host.state.Verdict,
-            "Identify done: attiny85 (signature 1e930b), selected");
+  EXPECT_EQ(host.state.Verdict, "Identify done: attiny85 (signature 1e930b), selected");
   EXPECT_EQ(host.LastLine(), host.state.Verdict);
 
   // The fuse dialog asks at its own clock; a shared signature leaves its list as it was.
   host.tool.Output = "avrdude: device signature = 0x1e9381\n";
   IdentifyAvr(host, AvrList::Fuses);
-  EXPECT_EQ(Words(host.tool.Runs.back().end() - 3, host.tool.Runs.back().end()), (Words{"-B", "10", "-F"}));
+  EXPECT_EQ(Words(host.tool.Runs.back().end() - 3, host.tool.Runs.back().end()),
+            (Words{"-B", "10", "-F"}));
   EXPECT_EQ(host.tool.Labels.back(), "F4 AVR identify");
   EXPECT_EQ(host.state.Current.Record.Fuse.DeviceIndex, 31u);
 
   // An empty socket: avrdude fails, the verdict says why.
-  host.tool.Output = "avrdude error: initialization failed, rc=-1\navrdude: device signature = 0x000000\n";
+  host.tool.Output =
+      "avrdude error: initialization failed, rc=-1\navrdude: device signature = 0x000000\n";
   host.tool.Status = 1;
   IdentifyAvr(host, AvrList::Flash);
-  EXPECT_EQ(host.state.Verdict, "Identify FAILED: no chip answers: empty socket, or a clock too slow for -B 10");
+  EXPECT_EQ(host.state.Verdict,
+            "Identify FAILED: no chip answers: empty socket, or a clock too slow for -B 10");
   EXPECT_EQ(host.state.Current.Record.AvrFlash.DeviceIndex, 66u);
 }
 
@@ -296,7 +309,8 @@ TEST(IdentifyJobs, PicAsksTheChipAndMcsNamesIt) {
 TEST(JudgedVerdict, AStoppedToolKeepsTheUsualLines) {
   const JobAction verify{"Verify", false};
   const JobOutcome equal{"the chip equals a.hex", true};
-  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", {}, equal), (Words{"Verify done: the chip equals a.hex"}));
+  EXPECT_EQ(JudgedVerdictLines(verify, "avrdude", {}, equal),
+            (Words{"Verify done: the chip equals a.hex"}));
   RunResult stopped;
   stopped.ExitStatus = 143;
   stopped.Signal = 15;
@@ -318,23 +332,30 @@ TEST(VerifyOutcome, EachToolsLines) {
     std::string Text;
     bool Worked;
   } cases[] = {
-      {{"avrdude: verifying flash memory against /h/blink.hex", "avrdude: 2 bytes of flash verified"},
-       "the chip equals blink.hex (2 bytes)", true},
+      {{"avrdude: verifying flash memory against /h/blink.hex",
+        "avrdude: 2 bytes of flash verified"},
+       "the chip equals blink.hex (2 bytes)",
+       true},
       {{"avrdude warning: verification mismatch",
         "        device 0xff != input 0x11 at addr 0x0002 (error)",
         "avrdude error: verification mismatch"},
-       "blink.hex differs at 0x0002 (chip FF, file 11)", false},
+       "blink.hex differs at 0x0002 (chip FF, file 11)",
+       false},
       // Older avrdude: the address, and the values on the next line.
       {{"avrdude: verification error, first mismatch at byte 0x1f00", "         0xff != 0x0c",
         "avrdude: verification error; content mismatch"},
-       "blink.hex differs at 0x1F00 (chip FF, file 0C)", false},
+       "blink.hex differs at 0x1F00 (chip FF, file 0C)",
+       false},
       {{"Verify: equal, 600 bytes of /h/blink.hex", "hexmule done, thank you"},
-       "the chip equals blink.hex (600 bytes)", true},
+       "the chip equals blink.hex (600 bytes)",
+       true},
       {{"Verify: /h/my differs at 0x1.hex differs at 0x0123 (chip FF, file 3A), 2 of 600 bytes"},
-       "blink.hex differs at 0x0123 (chip FF, file 3A), 2 of 600 bytes", false},
+       "blink.hex differs at 0x0123 (chip FF, file 3A), 2 of 600 bytes",
+       false},
       {{"Verify: equal, 2181 words of led.hex"}, "the chip equals blink.hex (2181 words)", true},
       {{"Verify: led.hex differs at 0x2105 (data memory: chip 0093, file 0092), 2 of 2181 words"},
-       "blink.hex differs at 0x2105 (data memory: chip 0093, file 0092), 2 of 2181 words", false},
+       "blink.hex differs at 0x2105 (data memory: chip 0093, file 0092), 2 of 2181 words",
+       false},
   };
   for (const Case& c : cases) {
     VerifyReader reader;
@@ -383,27 +404,31 @@ TEST(VerifyJobs, CommandsAndVerdicts) {
   host.state.Current.Record.IspClockIndex = 0;
   host.tool.Output = "avrdude: 2 bytes of flash verified\n";
   VerifyAvrFlash(host);
-  EXPECT_EQ(host.tool.Runs.back(), (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p",
-                                          "-P", "/dev/ttyUSB0", "-B", "1", "-U", "flash:v:/h/a:b.hex:i"}));
+  EXPECT_EQ(host.tool.Runs.back(),
+            (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-P",
+                   "/dev/ttyUSB0", "-B", "1", "-U", "flash:v:/h/a:b.hex:i"}));
   EXPECT_EQ(host.tool.Labels.back(), "F5 AVR verify");
   EXPECT_EQ(host.state.Verdict, "Verify done: the chip equals a:b.hex (2 bytes)");
 
   host.state.Current.Record.Pic.DeviceIndex = 11;
   host.state.Current.Record.Pic.FileName = "/h/led.hex";
-  host.tool.Output = "Verify: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 words\n";
+  host.tool.Output =
+      "Verify: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 words\n";
   host.tool.Status = 2;
   VerifyPic(host);
-  EXPECT_EQ(host.tool.Runs.back(), (Words{"ardpicprog", "--verify", "--speed", "19200", "-d", "pic16f628a",
-                                          "-p", "/dev/ttyUSB0", "-i", "/h/led.hex"}));
-  EXPECT_EQ(host.state.Verdict,
-            "Verify FAILED: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 "
-            "words");
+  EXPECT_EQ(host.tool.Runs.back(), (Words{"ardpicprog", "--verify", "--speed", "19200", "-d",
+                                          "pic16f628a", "-p", "/dev/ttyUSB0", "-i", "/h/led.hex"}));
+  EXPECT_EQ(
+      host.state.Verdict,
+      "Verify FAILED: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 "
+      "words");
 
   host.state.Current.Record.McsFileName = "/h/blink.ihx";
   host.tool.Output = "Verify: equal, 3 bytes of /h/blink.ihx\n";
   host.tool.Status = 0;
   VerifyMcs(host);
-  EXPECT_EQ(host.tool.Runs.back(), (Words{"hexmuleide", "vf", "/dev/ttyUSB0", "/h/blink.ihx", "nowait"}));
+  EXPECT_EQ(host.tool.Runs.back(),
+            (Words{"hexmuleide", "vf", "/dev/ttyUSB0", "/h/blink.ihx", "nowait"}));
   EXPECT_EQ(host.state.Verdict, "Verify done: the chip equals blink.ihx (3 bytes)");
 
   // No file: nothing runs.

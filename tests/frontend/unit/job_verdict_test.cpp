@@ -81,7 +81,8 @@ TEST(JobVerdict, StopLinesSayWhatWasSent) {
 }
 
 TEST(JobVerdict, JumperHints) {
-  const std::string fitAgain = "Fit jumper JP3 again: without it, opening the port restarts the Uno";
+  const std::string fitAgain =
+      "Fit jumper JP3 again: without it, opening the port restarts the Uno";
   const JobAction write{"Writing flash", true};
   const JobAction install{"Installing firmware", true, JumperUse::Removed};
   struct Case {
@@ -93,13 +94,20 @@ TEST(JobVerdict, JumperHints) {
   const Case cases[] = {
       {write, {"Device   : ?", "Target device did not answer..."}, Ended(1), {fitAgain}},
       {write, {"avrdude: stk500v2_ReceiveMessage(): timeout"}, Ended(1), {fitAgain}},
-      {write, {"avrdude: stk500v2_getsync(): TIMEOUT communicating with programmer"}, Ended(1),
+      {write,
+       {"avrdude: stk500v2_getsync(): TIMEOUT communicating with programmer"},
+       Ended(1),
        {fitAgain}},
       {write, {"avrdude: ser_open(): can't open device"}, Ended(1), {}},
       {write, {"a line that only mentions a timeout"}, Ended(1), {}},
-      {write, {"avrdude: stk500v2_ReceiveMessage(): timeout"}, Ended(0), {}},  // it worked after all
+      {write,
+       {"avrdude: stk500v2_ReceiveMessage(): timeout"},
+       Ended(0),
+       {}},  // it worked after all
       {install, {}, Ended(0), {"Firmware installed: fit jumper JP3 again before the next job"}},
-      {install, {"avrdude: stk500_recv(): programmer is not responding"}, Ended(1),
+      {install,
+       {"avrdude: stk500_recv(): programmer is not responding"},
+       Ended(1),
        {"Jumper JP3 must be removed while a firmware is installed; fit it again after"}},
   };
   for (const Case& c : cases) {
@@ -116,9 +124,9 @@ TEST(StopKey, EscAloneOrCtrlC) {
     bool Stops;
   };
   const Case cases[] = {
-      {"\x1b", true},       {"\x03", true},         {"x\x03", true},      {"\x1b\x1b", true},
-      {"\x1b[A", false},    {"\x1bx", false},       {"\x1b[15~", false},  {"q", false},
-      {"", false},          {"\x1bOP", false},      {"\r", false},
+      {"\x1b", true},    {"\x03", true},    {"x\x03", true},     {"\x1b\x1b", true},
+      {"\x1b[A", false}, {"\x1bx", false},  {"\x1b[15~", false}, {"q", false},
+      {"", false},       {"\x1bOP", false}, {"\r", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsStopKey(c.Bytes), c.Stops) << c.Bytes.size();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "frontend/core/avr_jobs.h"
 #include "frontend/core/firmware_check.h"
 #include "frontend/core/firmware_installer.h"
@@ -21,7 +22,6 @@
 #include "frontend/core/settings_reports.h"
 #include "frontend/core/version_display.h"
 #include "frontend/firmware/firmware_images.h"
-#include "common/temp_folder.h"
 #include "frontend/os/posix_platform.h"
 
 namespace qf {
@@ -191,8 +191,9 @@ TEST_F(JobsTest, FuseWriteChecksValuesAndReportsTheOutcome) {
 
   fuse.LowFuse = "FF";
   fuse.HighFuse = "de";
-  Tool("avrdude", "avrdude: 2 bytes written\navrdude: reading lfuse memory ...\n0xff\n"
-                  "avrdude: reading hfuse memory ...\n0xde\n");
+  Tool("avrdude",
+       "avrdude: 2 bytes written\navrdude: reading lfuse memory ...\n0xff\n"
+       "avrdude: reading hfuse memory ...\n0xde\n");
   WriteFuses(host_);
   Lines log = host_.Log();
   EXPECT_EQ(log.front(), "Writing fuse bytes...");
@@ -242,9 +243,10 @@ TEST_F(JobsTest, FailingToolOnAMissingPortGetsAHintBelowItsLines) {
 
 TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   auto& fuse = host_.App.Current.Record.Fuse;
-  Tool("avrdude", "avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n"
-                  "0xde\navrdude: reading efuse memory ...\n0x5\n"
-                  "avrdude: reading lock memory ...\n0x3f\n");
+  Tool("avrdude",
+       "avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n"
+       "0xde\navrdude: reading efuse memory ...\n0x5\n"
+       "avrdude: reading lock memory ...\n0x3f\n");
   ReadFuses(host_);
   EXPECT_EQ(fuse.LowFuse, "FF");
   EXPECT_EQ(fuse.HighFuse, "DE");
@@ -252,14 +254,13 @@ TEST_F(JobsTest, FuseReadFillsTheFieldsThatWereRead) {
   EXPECT_EQ(fuse.LockBits, "3F");
   Lines log = host_.Log();
   // The verdict, then what the values mean.
-  const auto verdict = std::find(log.begin(), log.end(), "Reading fuse bytes finished successfully");
+  const auto verdict =
+      std::find(log.begin(), log.end(), "Reading fuse bytes finished successfully");
   ASSERT_NE(verdict, log.end());
   EXPECT_EQ(*(verdict - 1), Separator(48));
-  EXPECT_EQ(Args("avrdude"),
-            (Lines{"-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B", "10", "-P",
-                   "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U", "hfuse:r:-:h", "-U", "efuse:r:-:h",
-                   "-U", "lock:r:-:h"}));
-
+  EXPECT_EQ(Args("avrdude"), (Lines{"-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-B",
+                                    "10", "-P", "/dev/ttyUSB0", "-U", "lfuse:r:-:h", "-U",
+                                    "hfuse:r:-:h", "-U", "efuse:r:-:h", "-U", "lock:r:-:h"}));
 }
 
 // A read that fails leaves every field as it was, also the bytes it did read: the next Flash
@@ -272,10 +273,10 @@ TEST_F(JobsTest, FailedFuseReadKeepsEveryField) {
   const Case cases[] = {
       {"avrdude: reading lfuse memory ...\n0xff\navrdude: reading hfuse memory ...\n0xde\n"
        "avrdude: reading efuse memory ...\n0x5\navrdude: reading lock memory ...\n0x3f\n",
-       1},                               // four good lines, but the tool failed
-      {"0xff\n0xde\n0x5\n0x3f\n", 0},  // values that no memory name announced
+       1},                              // four good lines, but the tool failed
+      {"0xff\n0xde\n0x5\n0x3f\n", 0},   // values that no memory name announced
       {"0xff\n0xde\n0x5\n", 0},         // three lines
-      {"0x62\n0xd9\n", 1},               // stopped after two
+      {"0x62\n0xd9\n", 1},              // stopped after two
       {"0x11\n0xg1\n0x22\n0x33\n", 0},  // a damaged value line
       {"no values\n", 0},
   };
@@ -375,10 +376,12 @@ TEST_F(JobsTest, RescueOffersTheClockOnD3AndSwitchesItOffAgain) {
   ASSERT_EQ(host_.Warnings.size(), 1u);
   EXPECT_NE(host_.Warnings[0].find("Wire D3 to the socket's XTAL1 pin"), std::string::npos);
   Lines log = host_.Log();
-  EXPECT_NE(std::find(log.begin(), log.end(), "The atmega328p answered at -B 10 with the clock on D3."),
-            log.end());
+  EXPECT_NE(
+      std::find(log.begin(), log.end(), "The atmega328p answered at -B 10 with the clock on D3."),
+      log.end());
   ASSERT_EQ(host_.Confirmations.size(), 1u);
-  EXPECT_NE(host_.Confirmations[0].find("lfuse 62 (was E0)"), std::string::npos) << host_.Confirmations[0];
+  EXPECT_NE(host_.Confirmations[0].find("lfuse 62 (was E0)"), std::string::npos)
+      << host_.Confirmations[0];
   EXPECT_NE(host_.Confirmations[0].find("It runs on the clock on D3"), std::string::npos);
   EXPECT_NE(std::find(log.begin(), log.end(), "Setting Fuses done..."), log.end());
   EXPECT_EQ(log.back(), "The clock on D3 is off again; the wire to XTAL1 can come off.");
@@ -389,8 +392,9 @@ TEST_F(JobsTest, RescueOffersTheClockOnD3AndSwitchesItOffAgain) {
   std::ofstream(dir_ / "low") << "0xe0\n";
   host_.Confirm = false;
   RescueFuses(host_);
-  EXPECT_EQ(host_.Log().back(), "The clock on D3 is off again: set for an external clock, the chip "
-                                "stands still until XTAL1 gets one.");
+  EXPECT_EQ(host_.Log().back(),
+            "The clock on D3 is off again: set for an external clock, the chip "
+            "stands still until XTAL1 gets one.");
   EXPECT_FALSE(fs::exists(dir_ / "clock"));
 
   // No answer with the clock either: it is switched off, and nothing is offered.
@@ -495,8 +499,9 @@ TEST_F(JobsTest, PicAndMcsJobs) {
   record.Pic.DeviceIndex = 4;
   record.Pic.FileName = "/tmp/led file.hex";
   WritePic(host_);
-  EXPECT_EQ(host_.Log().at(2),
-            "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyACM0 -i /tmp/led file.hex");
+  EXPECT_EQ(
+      host_.Log().at(2),
+      "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyACM0 -i /tmp/led file.hex");
   EXPECT_EQ(Args("ardpicprog"), (Lines{"--erase", "--burn", "--speed", "19200", "-d", "pic16f84",
                                        "-p", "/dev/ttyACM0", "-i", "/tmp/led file.hex"}));
   record.Pic.FileName.clear();
@@ -511,10 +516,10 @@ TEST_F(JobsTest, PicAndMcsJobs) {
   EXPECT_EQ(host_.Log(), (Lines{"No file chosen: nothing was run"}));
   record.McsFileName = "/tmp/blink.ihx";
   WriteMcs(host_);
-  EXPECT_EQ(host_.Log(), (Lines{"Flashing MCU", Separator(53),
-                                "hexmuleide wr /dev/ttyACM0 /tmp/blink.ihx nowait",
-                                "hexmule done, thank you",
-                                "Writing MCS-51 done: hexmuleide ended with status 0"}));
+  EXPECT_EQ(
+      host_.Log(),
+      (Lines{"Flashing MCU", Separator(53), "hexmuleide wr /dev/ttyACM0 /tmp/blink.ihx nowait",
+             "hexmule done, thank you", "Writing MCS-51 done: hexmuleide ended with status 0"}));
   EXPECT_EQ(Args("hexmuleide"), (Lines{"wr", "/dev/ttyACM0", "/tmp/blink.ihx", "nowait"}));
 }
 
@@ -550,9 +555,12 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   if (image.empty()) GTEST_SKIP() << "this build holds no MCS firmware";
   const std::string copy = (dir_ / "copied.hex").string();
   // Keeps a copy of the file it is given, and where it ran.
-  ToolScript("avrdude", "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
-                        "cp \"$f\" '" + copy + "'; echo \"file $f\";; esac; done; "
-                        "echo \"cwd $PWD\"");
+  ToolScript("avrdude",
+             "for a in \"$@\"; do case $a in flash:w:*) f=${a#flash:w:}; f=${f%:i}; "
+             "cp \"$f\" '" +
+                 copy +
+                 "'; echo \"file $f\";; esac; done; "
+                 "echo \"cwd $PWD\"");
   host_.App.Current.Record.PortIndex = 3;
   host_.App.Log.AddMessage("an earlier job");
 
@@ -571,7 +579,8 @@ TEST_F(JobsTest, FirmwareInstallWritesTheImageThenRemovesIt) {
   ASSERT_EQ(log[1].rfind("Creating temorary file: /tmp/quillforge-", 0), 0u) << log[1];
   const std::string path = log[1].substr(std::string("Creating temorary file: ").size());
   EXPECT_EQ(log[2], "Installing new firmware: quillforge as a MCS51 programmer");
-  EXPECT_EQ(log[3], "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:" + path + ":i");
+  EXPECT_EQ(log[3],
+            "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:" + path + ":i");
   EXPECT_EQ(log[4], "file " + path);
   EXPECT_EQ(log[5], "cwd " + fs::path(path).parent_path().string());  // avrdude ran there
   ASSERT_EQ(log.size(), 8u);
@@ -601,7 +610,6 @@ TEST_F(JobsTest, FirmwareThisBuildLacksIsReported) {
   EXPECT_FALSE(Ran("avrdude"));
 }
 
-
 // The firmware check's verdicts: which answers stop which dialog's jobs, and with what fix.
 TEST(FirmwareCheck, ProbeAnswersAgainstTheDialogsNeeds) {
   struct Row {
@@ -617,19 +625,25 @@ TEST(FirmwareCheck, ProbeAnswersAgainstTheDialogsNeeds) {
       {kPicFlashNeed, 0, "pic16f 1.0\n", true, ""},
       {kMcsFlashNeed, 0, "mcs51 1.0\n", true, ""},
       {kAvrFlashNeed, 0, "pic16f 1.0\n", false,
-       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F5 needs"},
+       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F5 "
+       "needs"},
       {kAvrFlashNeed, 0, "mcs51 1.0\n", false,
-       "Not started: the Uno runs the MCS-51 programmer: Firmwares -> AVR Flasher installs the one F5 needs"},
+       "Not started: the Uno runs the MCS-51 programmer: Firmwares -> AVR Flasher installs the one "
+       "F5 needs"},
       {kFuseDialogNeed, 0, "pic16f 1.0\n", false,
-       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F4 needs"},
+       "Not started: the Uno runs the PIC programmer: Firmwares -> AVR Flasher installs the one F4 "
+       "needs"},
       {kPicFlashNeed, 0, "stk500v2 1.0\n", false,
-       "Not started: the Uno runs the AVR programmer (STK500v2): Firmwares -> Pic16F Flasher installs the "
+       "Not started: the Uno runs the AVR programmer (STK500v2): Firmwares -> Pic16F Flasher "
+       "installs the "
        "one F6 needs"},
       {kMcsFlashNeed, 0, "pic16f 1.0\n", false,
-       "Not started: the Uno runs the PIC programmer: Firmwares -> MCS Flasher installs the one F7 needs"},
+       "Not started: the Uno runs the PIC programmer: Firmwares -> MCS Flasher installs the one F7 "
+       "needs"},
       // No answer: perhaps a peer's firmware, so the job runs and says so.
       {kMcsFlashNeed, 1, "none\n", true,
-       "No answer to the firmware probe: is JP3 fitted? The job runs, in case the Uno runs a firmware "
+       "No answer to the firmware probe: is JP3 fitted? The job runs, in case the Uno runs a "
+       "firmware "
        "that does not know the probe."},
       // A port it cannot open, wrong use, a kind it does not know: the job runs as before.
       {kAvrFlashNeed, 3, "", true, ""},

@@ -19,6 +19,7 @@ class PortsPlatform final : public NullPlatform {
     auto it = ports_.find(path);
     return it == ports_.end() ? PortState::Missing : it->second;
   }
+
  private:
   std::map<std::string, PortState> ports_;
 };
@@ -32,13 +33,15 @@ TEST(PortHint, SaysWhatThePortsOfTheListAreNow) {
     std::optional<std::string> Hint;
   } cases[] = {
       {"/dev/ttyUSB0", {{"/dev/ttyUSB0", kThere}}, std::nullopt},
-      {"/dev/ttyACM0", {{"/dev/ttyACM0", kClosed}, {"/dev/ttyUSB0", kThere}},
+      {"/dev/ttyACM0",
+       {{"/dev/ttyACM0", kClosed}, {"/dev/ttyUSB0", kThere}},
        "No permission for /dev/ttyACM0: the user must be in the dialout group"},
       // Closed ports are there too; names outside the list are not offered.
       {"/dev/ttyUSB0",
        {{"/dev/ttyS0", kClosed}, {"/dev/ttyACM1", kThere}, {"/dev/ttyUSB7", kThere}},
        "No /dev/ttyUSB0 here; present: ttyACM1, ttyS0 (choose in Port -> Port Setting)"},
-      {"/dev/ttyUSB1", {{"/dev/ttyUSB7", kThere}},
+      {"/dev/ttyUSB1",
+       {{"/dev/ttyUSB7", kThere}},
        "No /dev/ttyUSB1 nor any other port of Port -> Port Setting: Uno plugged in?"},
   };
   for (const auto& c : cases) {

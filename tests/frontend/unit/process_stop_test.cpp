@@ -1,7 +1,7 @@
 // A running tool stopped by the keyboard's stop key or by the program's end, through a pipe
 // that stands in for the terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,8 +22,7 @@ struct Keyboard {
     Write = UniqueFd(fds[1]);
   }
   void Type(const std::string& bytes) const {
-    EXPECT_EQ(::write(Write.Get(), bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(::write(Write.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   bool Drained() const {
     char c;
@@ -37,13 +36,16 @@ RunResult RunTyping(const std::string& script, const Keyboard& keyboard,
                     const std::vector<std::string>& keys, StopControl stop, std::string& seen) {
   stop.KeyboardFd = keyboard.Read.Get();
   bool typed = false;
-  return RunProcess({"sh", "-c", script}, OutputMode::Merged, [&](std::string_view chunk) {
-    seen += chunk;
-    if (!typed && seen.find("ready") != std::string::npos) {
-      typed = true;
-      for (const std::string& k : keys) keyboard.Type(k);
-    }
-  }, stop);
+  return RunProcess(
+      {"sh", "-c", script}, OutputMode::Merged,
+      [&](std::string_view chunk) {
+        seen += chunk;
+        if (!typed && seen.find("ready") != std::string::npos) {
+          typed = true;
+          for (const std::string& k : keys) keyboard.Type(k);
+        }
+      },
+      stop);
 }
 
 TEST(ProcessStop, StopKeyEndsAToolThatNeverEnds) {

@@ -116,9 +116,9 @@ TEST(RunAndCapture, ManyMegabytesNeitherStallNorGrowMemory) {
 
 TEST(ProcessRunner, StderrOnlyDropsStandardOutput) {
   std::string seen;
-  const RunResult r = RunProcess({"sh", "-c", "echo out; echo err >&2; exit 3"},
-                                 OutputMode::StderrOnly,
-                                 [&seen](std::string_view chunk) { seen += chunk; });
+  const RunResult r =
+      RunProcess({"sh", "-c", "echo out; echo err >&2; exit 3"}, OutputMode::StderrOnly,
+                 [&seen](std::string_view chunk) { seen += chunk; });
   EXPECT_EQ(r.ExitStatus, 3);
   EXPECT_EQ(seen, "err\n");
 }

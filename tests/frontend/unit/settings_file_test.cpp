@@ -177,8 +177,8 @@ TEST_F(SettingsFileTest, MissingHomeGivesTheDirectoryError) {
   const LoadResult r = LoadSettings(s, paths_);
   ASSERT_TRUE(r.Fatal);
   EXPECT_EQ(r.Fatal->ExitStatus, 2);
-  EXPECT_EQ(r.Fatal->Message, "Unerwarteter Fehler: Kann Directory \"" + paths_.Directory +
-                                  "\" nicht erstellen ...");
+  EXPECT_EQ(r.Fatal->Message,
+            "Unerwarteter Fehler: Kann Directory \"" + paths_.Directory + "\" nicht erstellen ...");
 }
 
 TEST_F(SettingsFileTest, SaveIntoMissingDirectoryGivesTheFileError) {

@@ -34,16 +34,16 @@ TEST(ShownName, ShowsEveryByteAndReadsBackExactly) {
   };
   const std::vector<Case> cases = {
       {"/home/u/blink.hex", "/home/u/blink.hex"},
-      {"/tmp/caf\xE9.hex", "/tmp/caf\\xE9.hex"},                   // Latin-1
+      {"/tmp/caf\xE9.hex", "/tmp/caf\\xE9.hex"},  // Latin-1
       {"\xC3\xBC\xE5\xAE\xBD\xF0\x9F\x98\x80", "\xC3\xBC\xE5\xAE\xBD\xF0\x9F\x98\x80"},
-      {"a\\b", "a\\\\b"},                                          // backslashes doubled
-      {"\\xE9", "\\\\xE9"},                                        // a name that looks escaped
-      {"tab\there\nCR\r\x7F", "tab\\x09here\\x0ACR\\x0D\\x7F"},     // controls
-      {"\xC2\x85", "\\xC2\\x85"},                                  // a C1 control in UTF-8
-      {"e\xCC\x81", "e\\xCC\\x81"},                                // takes no column
-      {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},       // overlong, surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},                // past U+10FFFF
-      {"cut\xE2\x82", "cut\\xE2\\x82"},                            // a character cut short
+      {"a\\b", "a\\\\b"},                                        // backslashes doubled
+      {"\\xE9", "\\\\xE9"},                                      // a name that looks escaped
+      {"tab\there\nCR\r\x7F", "tab\\x09here\\x0ACR\\x0D\\x7F"},  // controls
+      {"\xC2\x85", "\\xC2\\x85"},                                // a C1 control in UTF-8
+      {"e\xCC\x81", "e\\xCC\\x81"},                              // takes no column
+      {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},     // overlong, surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},              // past U+10FFFF
+      {"cut\xE2\x82", "cut\\xE2\\x82"},                          // a character cut short
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"", ""},
   };
@@ -80,7 +80,9 @@ TEST(ShownName, AnyBytesRoundTripAsValidUtf8) {
 int OtherAsciiColumns(char32_t c) { return c < 0x80 ? 1 : 0; }
 
 TEST(ShownName, OnAnAsciiTerminalIsPrintableText) {
-  std::vector<std::string> names = {"/tmp/caf\xC3\xA9 \\x41\tend", "e\xCC\x81\xF4\x90\x80\x80" "cut\xE2\x82"};
+  std::vector<std::string> names = {"/tmp/caf\xC3\xA9 \\x41\tend",
+                                    "e\xCC\x81\xF4\x90\x80\x80"
+                                    "cut\xE2\x82"};
   for (int b = 0; b < 256; ++b) names.push_back(std::string(1, static_cast<char>(b)) + "x");
   std::mt19937 random(11);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -122,8 +124,8 @@ TEST(NameBytes, ReadsWhatAUserTypes) {
   };
   const std::vector<Case> cases = {
       {"caf\\xe9.hex", "caf\xE9.hex"},  // either case of digits
-      {"C:\\new\\x", "C:\\new\\x"},       // a lone backslash stands for itself
-      {"\\x4", "\\x4"},                   // one digit is no escape
+      {"C:\\new\\x", "C:\\new\\x"},     // a lone backslash stands for itself
+      {"\\x4", "\\x4"},                 // one digit is no escape
       {"\\xZZ", "\\xZZ"},
       {"end\\", "end\\"},
       {"\\\\xE9", "\\xE9"},
@@ -147,14 +149,14 @@ TEST(ShownColumns, FillsExactlyTheColumnsAsked) {
   };
   const std::vector<Case> cases = {
       {"caf\xE9 ok", 0, 12, "caf\\xE9 ok  "},
-      {"caf\xE9 ok", 5, 4, "E9 o"},                    // inside an escape
-      {"a\\b", 0, 3, "a\\b"},                          // a single backslash stays single
+      {"caf\xE9 ok", 5, 4, "E9 o"},  // inside an escape
+      {"a\\b", 0, 3, "a\\b"},        // a single backslash stays single
       {wide, 0, 4, wide},
-      {wide, 1, 3, " \xE5\xAD\x97"},                   // half a character at the left
-      {wide, 0, 3, "\xE5\xAE\xBD "},                   // and at the right
-      {wide, 4, 5, "     "},                           // past the end: blanks
-      {"a\tb\t", 0, 10, "a       b "},                 // tab stops every 8 columns
-      {"x\x1B[31m", 0, 9, "x\\x1B[31m"},               // an escape sequence cannot act
+      {wide, 1, 3, " \xE5\xAD\x97"},      // half a character at the left
+      {wide, 0, 3, "\xE5\xAE\xBD "},      // and at the right
+      {wide, 4, 5, "     "},              // past the end: blanks
+      {"a\tb\t", 0, 10, "a       b "},    // tab stops every 8 columns
+      {"x\x1B[31m", 0, 9, "x\\x1B[31m"},  // an escape sequence cannot act
       {"e\xCC\x81", 0, 9, "e\\xCC\\x81"},
       {"", 0, 3, "   "},
       {"abc", 0, 0, ""},
@@ -183,7 +185,11 @@ TEST(ShownColumns, RandomBytesAlwaysFillTheRow) {
 TEST(ShownWidth, IsWhereTheDrawnLineEnds) {
   const std::string wide = "\xE5\xAE\xBD\xE5\xAD\x97";
   const std::vector<std::pair<std::string, int>> cases = {
-      {"caf\xE9 ok", 10}, {wide, 4}, {"a\tb\t", 16}, {"", 0}, {std::string(255, 'x'), 255},
+      {"caf\xE9 ok", 10},
+      {wide, 4},
+      {"a\tb\t", 16},
+      {"", 0},
+      {std::string(255, 'x'), 255},
       {std::string(255, '\x01'), 4 * 255},  // every byte an escape: wider than 255 columns
   };
   for (const auto& [line, width] : cases) EXPECT_EQ(ShownWidth(line, TestColumns), width) << line;
@@ -208,10 +214,14 @@ TEST(CutAtCharacter, NeverSplitsACharacter) {
       {"abc", 3, "abc"},
       {"a\xC3\xBC", 2, "a"},
       {"a\xC3\xBC", 3, "a\xC3\xBC"},
-      {"\xE2\x82\xAC" "x", 2, ""},
-      {"\xF0\x9F\x98\x80" "x", 4, "\xF0\x9F\x98\x80"},
-      {"a\xE9\xE9", 2, "a\xE9"},   // a stray byte is a character of its own
-      {"ab\xC3", 3, "ab\xC3"},     // fits whole: nothing is taken away
+      {"\xE2\x82\xAC"
+       "x",
+       2, ""},
+      {"\xF0\x9F\x98\x80"
+       "x",
+       4, "\xF0\x9F\x98\x80"},
+      {"a\xE9\xE9", 2, "a\xE9"},  // a stray byte is a character of its own
+      {"ab\xC3", 3, "ab\xC3"},    // fits whole: nothing is taken away
   };
   for (const Case& c : cases) EXPECT_EQ(CutAtCharacter(c.Bytes, c.Max), c.Kept) << c.Bytes;
 }

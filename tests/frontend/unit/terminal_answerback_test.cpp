@@ -11,8 +11,8 @@ TEST(TerminalAnswerback, OnlyTheKnownSilentFamiliesSkipTheRequest) {
     EXPECT_TRUE(AnswerbackNeverComes(silent)) << silent;
   }
   // PuTTY's own name, terminals that may answer, and names that only contain a family's name.
-  for (const char* asked : {"", "putty", "putty-256color", "vt100", "ansi", "rxvt-unicode",
-                            "Xterm", "my-xterm", "dumb"}) {
+  for (const char* asked : {"", "putty", "putty-256color", "vt100", "ansi", "rxvt-unicode", "Xterm",
+                            "my-xterm", "dumb"}) {
     EXPECT_FALSE(AnswerbackNeverComes(asked)) << asked;
   }
 }

@@ -27,9 +27,13 @@ TEST(TextHelpers, ReplaceQuotesMakesApostrophes) {
   std::string text = "can\xE2\x80\x99t open \xE2\x80\x98x.hex\xE2\x80\x99";
   ReplaceQuotes(text);
   EXPECT_EQ(text, "can't open 'x.hex'");
-  std::string other = "\xE2\x80\x9C" "double\xE2\x80\x9D";  // other marks are left alone
+  std::string other =
+      "\xE2\x80\x9C"
+      "double\xE2\x80\x9D";  // other marks are left alone
   ReplaceQuotes(other);
-  EXPECT_EQ(other, "\xE2\x80\x9C" "double\xE2\x80\x9D");
+  EXPECT_EQ(other,
+            "\xE2\x80\x9C"
+            "double\xE2\x80\x9D");
 }
 
 TEST(TextHelpers, IsHexByteText) {
@@ -84,8 +88,9 @@ TEST(LineSplitter, CutsLongLinesBeforeACharacterThatWouldNotFit) {
     EXPECT_EQ(Split({line + "\n"}), std::vector<std::string>{kept});
     // The same when the line arrives in pieces, and when it is the last line.
     const std::size_t at = std::min<std::size_t>(254, line.size());
-    EXPECT_EQ(Split({line.substr(0, at), line.substr(at, 1), line.substr(std::min(at + 1, line.size()))}),
-              std::vector<std::string>{kept});
+    EXPECT_EQ(
+        Split({line.substr(0, at), line.substr(at, 1), line.substr(std::min(at + 1, line.size()))}),
+        std::vector<std::string>{kept});
   }
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include <fstream>
 #include <sys/stat.h>
+#include <fstream>
 
 #include "common/temp_folder.h"
 #include "frontend/core/avrdude_commands.h"
@@ -49,47 +49,74 @@ TEST(ToolCommands, DisplayTextAndArguments) {
   lockOnly.LowFuse = "zz";  // not ticked: never looked at
 
   const Case cases[] = {
-      {"flash write", AvrFlashWriteCommand("m328p", "/dev/ttyUSB0", " -B 10", "/home/u/blink.hex"),
-       "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U flash:w:/home/u/blink.hex",
+      {"flash write",
+       AvrFlashWriteCommand("m328p", "/dev/ttyUSB0", " -B 10", "/home/u/blink.hex"),
+       "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U "
+       "flash:w:/home/u/blink.hex",
        {}},
-      {"flash read", AvrFlashReadCommand("m328p", "/dev/ttyUSB0", " -B 10", "/home/u/blink.hex"),
-       "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U flash:r:/home/u/blink.hex:i",
+      {"flash read",
+       AvrFlashReadCommand("m328p", "/dev/ttyUSB0", " -B 10", "/home/u/blink.hex"),
+       "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U "
+       "flash:r:/home/u/blink.hex:i",
        {}},
-      {"flash write, empty name", AvrFlashWriteCommand("1200", "/dev/ttyACM0", " -B 1", ""),
-       "avrdude -c stk500v2 -V -b 115200  -p 1200 -P /dev/ttyACM0 -B 1 -U flash:w:", {}},
-      {"flash write, blank in name", AvrFlashWriteCommand("m8", "/dev/ttyS0", " -B 20", "/a b/c.hex"),
+      {"flash write, empty name",
+       AvrFlashWriteCommand("1200", "/dev/ttyACM0", " -B 1", ""),
+       "avrdude -c stk500v2 -V -b 115200  -p 1200 -P /dev/ttyACM0 -B 1 -U flash:w:",
+       {}},
+      {"flash write, blank in name",
+       AvrFlashWriteCommand("m8", "/dev/ttyS0", " -B 20", "/a b/c.hex"),
        "avrdude -c stk500v2 -V -b 115200  -p m8 -P /dev/ttyS0 -B 20 -U flash:w:/a b/c.hex",
        {"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m8", "-P", "/dev/ttyS0", "-B",
         "20", "-U", "flash:w:/a b/c.hex"}},
-      {"fuse write", *PlanFuseWrite("m328p", "/dev/ttyUSB0", lowHigh).Command,
+      {"fuse write",
+       *PlanFuseWrite("m328p", "/dev/ttyUSB0", lowHigh).Command,
        "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 "
        "-U lfuse:w:0xFF:m -U hfuse:w:0xde:m ",
        {}},
-      {"lock write", *PlanFuseWrite("m328p", "/dev/ttyUSB0", lockOnly).Command,
-       "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U lock:w:0x3F:m ", {}},
-      {"fuse read", FuseReadCommand("t85", "/dev/ttyACM0"),
+      {"lock write",
+       *PlanFuseWrite("m328p", "/dev/ttyUSB0", lockOnly).Command,
+       "avrdude -c stk500v2 -V -b 115200  -p m328p -B 10 -P /dev/ttyUSB0 -U lock:w:0x3F:m ",
+       {}},
+      {"fuse read",
+       FuseReadCommand("t85", "/dev/ttyACM0"),
        "avrdude -c stk500v2 -V -b 115200  -p t85 -B 10 -P /dev/ttyACM0 "
        "-U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h",
        {}},
-      {"firmware", FirmwareInstallCommand("/dev/ttyACM0", "/tmp/quillforge.hex"),
+      {"firmware",
+       FirmwareInstallCommand("/dev/ttyACM0", "/tmp/quillforge.hex"),
        "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:/tmp/quillforge.hex:i",
        {}},
       {"version", AvrdudeVersionCommand(), "avrdude --version", {}},
-      {"pic write", PicWriteCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex", {}},
-      {"pic read", PicReadCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --speed 19200 -d pic16f628a -p /dev/ttyACM0 -o /home/u/led.hex", {}},
-      {"pic write, auto-detect", PicWriteCommand(23, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --erase --burn --speed 19200  -p /dev/ttyACM0 -i /home/u/led.hex", {}},
-      {"pic read, bad index", PicReadCommand(99, "/dev/ttyUSB0", "x.hex"),
-       "ardpicprog --speed 19200  -p /dev/ttyUSB0 -o x.hex", {}},
-      {"pic write, empty name", PicWriteCommand(4, "/dev/ttyUSB0", ""),
-       "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyUSB0 -i ", {}},
-      {"mcs write", McsWriteCommand("/dev/ttyUSB0", "/home/u/blink.ihx"),
-       "hexmuleide wr /dev/ttyUSB0 /home/u/blink.ihx nowait", {}},
-      {"mcs write, empty name", McsWriteCommand("/dev/ttyUSB0", ""),
-       "hexmuleide wr /dev/ttyUSB0  nowait", {"hexmuleide", "wr", "/dev/ttyUSB0", "nowait"}},
-      {"mcs write, blank in name", McsWriteCommand("/dev/ttyUSB0", "/x/a b.ihx"),
+      {"pic write",
+       PicWriteCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
+       "ardpicprog --erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex",
+       {}},
+      {"pic read",
+       PicReadCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
+       "ardpicprog --speed 19200 -d pic16f628a -p /dev/ttyACM0 -o /home/u/led.hex",
+       {}},
+      {"pic write, auto-detect",
+       PicWriteCommand(23, "/dev/ttyACM0", "/home/u/led.hex"),
+       "ardpicprog --erase --burn --speed 19200  -p /dev/ttyACM0 -i /home/u/led.hex",
+       {}},
+      {"pic read, bad index",
+       PicReadCommand(99, "/dev/ttyUSB0", "x.hex"),
+       "ardpicprog --speed 19200  -p /dev/ttyUSB0 -o x.hex",
+       {}},
+      {"pic write, empty name",
+       PicWriteCommand(4, "/dev/ttyUSB0", ""),
+       "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyUSB0 -i ",
+       {}},
+      {"mcs write",
+       McsWriteCommand("/dev/ttyUSB0", "/home/u/blink.ihx"),
+       "hexmuleide wr /dev/ttyUSB0 /home/u/blink.ihx nowait",
+       {}},
+      {"mcs write, empty name",
+       McsWriteCommand("/dev/ttyUSB0", ""),
+       "hexmuleide wr /dev/ttyUSB0  nowait",
+       {"hexmuleide", "wr", "/dev/ttyUSB0", "nowait"}},
+      {"mcs write, blank in name",
+       McsWriteCommand("/dev/ttyUSB0", "/x/a b.ihx"),
        "hexmuleide wr /dev/ttyUSB0 /x/a b.ihx nowait",
        {"hexmuleide", "wr", "/dev/ttyUSB0", "/x/a b.ihx", "nowait"}},
   };
@@ -114,7 +141,7 @@ TEST(ToolCommands, FuseValueTest) {
       {4, "0", "0", "", "0", "Value for Ex-Fuse is not"},
       {8, "0", "0", "0", "-1", "Value for lockbits is not"},
       {15, "FF", "X", "", "", "Value for Hi-Fuse is not"},  // the first bad one in order
-      {2, "G1", "d9", "", "", nullptr},                      // unticked fields are not examined
+      {2, "G1", "d9", "", "", nullptr},                     // unticked fields are not examined
       {15, "0", "a", "Ff", "3F", nullptr},
   };
   for (const ValueCase& c : cases) {
@@ -148,20 +175,36 @@ TEST(FuseReadback, ValueLinesByMemoryName) {
     std::vector<int> Bytes;  // low (or the single fuse), high, extended, lock; -1: none
   };
   const ParseCase cases[] = {
-      {"m328p", {r + "lfuse" + m, "avrdude: writing output file <stdout>", "0xff", r + "hfuse" + m,
-                 "0xde", r + "efuse" + m, "0x5", r + "lock" + m, "0x3f"},
-       0, true, false, {0xFF, 0xDE, 5, 0x3F}},
+      {"m328p",
+       {r + "lfuse" + m, "avrdude: writing output file <stdout>", "0xff", r + "hfuse" + m, "0xde",
+        r + "efuse" + m, "0x5", r + "lock" + m, "0x3f"},
+       0,
+       true,
+       false,
+       {0xFF, 0xDE, 5, 0x3F}},
       // Three bytes and the lock, in another order than the command's.
-      {"m328p", {r + "lock" + m, "0XCF", r + "efuse" + m, "0xFD", r + "lfuse" + m, "0x62",
-                 r + "hfuse" + m, "0xd9"},
-       0, true, false, {0x62, 0xD9, 0xFD, 0xCF}},
+      {"m328p",
+       {r + "lock" + m, "0XCF", r + "efuse" + m, "0xFD", r + "lfuse" + m, "0x62", r + "hfuse" + m,
+        "0xd9"},
+       0,
+       true,
+       false,
+       {0x62, 0xD9, 0xFD, 0xCF}},
       // Two fuse bytes: the skipped efuse leaves no gap that would shift the lock.
-      {"m8", {r + "lfuse" + m, "0xe1",
-              "avrdude warning: skipping -U efuse:r:-:h as memory not defined for part ATmega8",
-              r + "hfuse" + m, "0xd9", r + "lock" + m, "0xff"},
-       0, true, false, {0xE1, 0xD9, -1, 0xFF}},
-      {"t13", {r + "lfuse" + m, "0x6a", r + "hfuse" + m, "0xff", r + "lock" + m, "0x3f"},
-       0, true, false, {0x6A, 0xFF, -1, 0x3F}},
+      {"m8",
+       {r + "lfuse" + m, "0xe1",
+        "avrdude warning: skipping -U efuse:r:-:h as memory not defined for part ATmega8",
+        r + "hfuse" + m, "0xd9", r + "lock" + m, "0xff"},
+       0,
+       true,
+       false,
+       {0xE1, 0xD9, -1, 0xFF}},
+      {"t13",
+       {r + "lfuse" + m, "0x6a", r + "hfuse" + m, "0xff", r + "lock" + m, "0x3f"},
+       0,
+       true,
+       false,
+       {0x6A, 0xFF, -1, 0x3F}},
       // One fuse byte, in the low row.
       {"t12", {r + "fuse" + m, "0x52", r + "lock" + m, "0x6"}, 0, true, false, {0x52, -1, -1, 6}},
       {"4433", {r + "fuse" + m, "0xda"}, 0, false, false, {0xDA, -1, -1, -1}},  // no lock line
@@ -171,9 +214,13 @@ TEST(FuseReadback, ValueLinesByMemoryName) {
       {"m328p", {r + "lfuse" + m, "0xg1"}, 0, false, true, {}},
       {"m328p", {r + "lfuse" + m, "0x5 "}, 0, false, true, {}},
       {"m328p", {r + "lfuse" + m, "0x123"}, 0, false, true, {}},
-      {"m328p", {r + "lfuse" + m, "0x62", r + "hfuse" + m, "0xd9", r + "efuse" + m, "0xff",
-                 r + "lock" + m, "0xff"},
-       1, false, false, {0x62, 0xD9, 0xFF, 0xFF}},  // the tool failed
+      {"m328p",
+       {r + "lfuse" + m, "0x62", r + "hfuse" + m, "0xd9", r + "efuse" + m, "0xff", r + "lock" + m,
+        "0xff"},
+       1,
+       false,
+       false,
+       {0x62, 0xD9, 0xFF, 0xFF}},  // the tool failed
       {"m328p", {"avrdude: ser_open(): can't open device"}, 1, false, false, {-1, -1, -1, -1}},
       {"m328p", {}, 0, false, false, {-1, -1, -1, -1}},
   };

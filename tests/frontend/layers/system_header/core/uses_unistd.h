@@ -1,5 +1,5 @@
 // A core header on system headers: the layer check refuses each by its full name.
 #pragma once
 
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
