@@ -228,58 +228,52 @@ void BackupChip(BackupContext& context, BackupFamily family) {
   context.Host.ShowEndOfMessages();
 }
 
-void RestoreChip(BackupContext& context, BackupFamily family) {
-  const auto folder = AskBackupFolder(context, family, "restore");
+namespace {
+
+using FolderStep = void (*)(BackupContext&, const BackupManifest&, const std::string&);
+
+// What Restore and Compare share: the folder asked for, its manifest and files checked, then
+// the family's own step. Word names the job ("restore"), Heading starts its first line.
+struct FolderJob {
+  const char* Word;
+  const char* Heading;  // "Restoring the AVR chip from " + folder
+  const char* Joiner;
+  const char* Refusal;  // when the backup does not hold
+  FolderStep Avr, Pic, Mcs;
+};
+
+void RunFolderJob(BackupContext& context, BackupFamily family, const FolderJob& job) {
+  const auto folder = AskBackupFolder(context, family, job.Word);
   if (!folder) return;
-  const JobLabelScope label(std::string(FamilyTitle(family)) + " restore");
+  const JobLabelScope label(std::string(FamilyTitle(family)) + " " + job.Word);
   StartJob(context.Host,
-           {"Restoring the " + std::string(FamilyTitle(family)) + " chip from " + *folder,
+           {std::string(job.Heading) + std::string(FamilyTitle(family)) + job.Joiner + *folder,
             Separator(53), FirmwareLine(family)});
   const auto manifest = LoadBackup(context, family, *folder);
   if (manifest) {
     context.LastFolder[Index(family)] = *folder;
-    switch (family) {
-      case BackupFamily::Avr:
-        RestoreAvr(context, *manifest, *folder);
-        break;
-      case BackupFamily::Pic:
-        RestorePic(context, *manifest, *folder);
-        break;
-      case BackupFamily::Mcs:
-        RestoreMcs(context, *manifest, *folder);
-        break;
-    }
+    const FolderStep step = family == BackupFamily::Avr   ? job.Avr
+                            : family == BackupFamily::Pic ? job.Pic
+                                                          : job.Mcs;
+    step(context, *manifest, *folder);
   } else {
-    Say(context.Host, "Restore refused: nothing was written.");
+    Say(context.Host, job.Refusal);
   }
   context.Host.ShowEndOfMessages();
 }
 
+}  // namespace
+
+void RestoreChip(BackupContext& context, BackupFamily family) {
+  RunFolderJob(context, family,
+               {"restore", "Restoring the ", " chip from ", "Restore refused: nothing was written.",
+                RestoreAvr, RestorePic, RestoreMcs});
+}
+
 void CompareChip(BackupContext& context, BackupFamily family) {
-  const auto folder = AskBackupFolder(context, family, "compare");
-  if (!folder) return;
-  const JobLabelScope label(std::string(FamilyTitle(family)) + " compare");
-  StartJob(context.Host,
-           {"Comparing the " + std::string(FamilyTitle(family)) + " chip with " + *folder,
-            Separator(53), FirmwareLine(family)});
-  const auto manifest = LoadBackup(context, family, *folder);
-  if (manifest) {
-    context.LastFolder[Index(family)] = *folder;
-    switch (family) {
-      case BackupFamily::Avr:
-        CompareAvr(context, *manifest, *folder);
-        break;
-      case BackupFamily::Pic:
-        ComparePic(context, *manifest, *folder);
-        break;
-      case BackupFamily::Mcs:
-        CompareMcs(context, *manifest, *folder);
-        break;
-    }
-  } else {
-    Say(context.Host, "Compare not done.");
-  }
-  context.Host.ShowEndOfMessages();
+  RunFolderJob(context, family,
+               {"compare", "Comparing the ", " chip with ", "Compare not done.", CompareAvr,
+                ComparePic, CompareMcs});
 }
 
 }  // namespace qf
