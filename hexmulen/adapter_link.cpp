@@ -46,15 +46,21 @@ void AdapterLink::Pause(milliseconds duration) {
 
 void AdapterLink::Purge() { link_.Purge(); }
 
-void AdapterLink::ThrowIfLinkFailed() {
-  if (auto failure = link_.Failure()) {
-    throw AdapterError("lost the connection to the adapter (" + *failure + ")");
-  }
+bool AdapterLink::Fail(std::string problem) {
+  problem_ = std::move(problem);
+  return false;
 }
 
-void AdapterLink::Send(std::span<const std::uint8_t> bytes) {
+bool AdapterLink::LinkHolds() {
+  if (const auto failure = link_.Failure()) {
+    return Fail("lost the connection to the adapter (" + *failure + ")");
+  }
+  return true;
+}
+
+bool AdapterLink::Send(std::span<const std::uint8_t> bytes) {
   link_.Send(bytes);
-  ThrowIfLinkFailed();
+  return LinkHolds();
 }
 
 std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
@@ -62,52 +68,52 @@ std::optional<std::uint8_t> AdapterLink::ReceiveAnswer() {
   for (auto now = link_.Now(); now < deadline; now = link_.Now()) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - now);
     const auto byte = link_.Receive(left);
-    ThrowIfLinkFailed();
+    if (!LinkHolds()) return std::nullopt;
     // A 0 byte cannot be told from no byte in this protocol.
     if (byte && *byte != 0) return byte;
   }
   return std::nullopt;
 }
 
-void AdapterLink::DrainInput() {
+bool AdapterLink::DrainInput() {
   // All that is pending goes at once: the rest of a read for a run that was killed can be
   // thousands of characters, still coming for a second or two.
   int pauses = 0;
   while (link_.Pending() > 0) {
     link_.Purge();
     if (++pauses > limits_.DrainPauses) {
-      throw AdapterError("the adapter keeps sending; is the MCS51 programmer firmware installed?");
+      return Fail("the adapter keeps sending; is the MCS51 programmer firmware installed?");
     }
     Pause(kDrainPause);
   }
+  return true;
 }
 
-void AdapterLink::WaitForAnswer() {
-  if (!link_.WaitForInput(limits_.Answer)) {
-    ThrowIfLinkFailed();
-    throw AdapterError("the adapter did not echo the address within " +
-                       std::to_string(limits_.Answer.count()) + " ms");
-  }
+bool AdapterLink::WaitForAnswer() {
+  if (link_.WaitForInput(limits_.Answer)) return true;
+  if (!LinkHolds()) return false;
+  return Fail("the adapter did not echo the address within " +
+              std::to_string(limits_.Answer.count()) + " ms");
 }
 
-void AdapterLink::SendHexByte(std::uint8_t value) {
+bool AdapterLink::SendHexByte(std::uint8_t value) {
   // In one write: no pause between the two characters, and one system call less in every
   // byte's 2 ms.
   const std::uint8_t digits[] = {static_cast<std::uint8_t>(HexDigit(value >> 4)),
                                  static_cast<std::uint8_t>(HexDigit(value))};
-  Send(digits);
+  return Send(digits);
 }
 
-void AdapterLink::SendAddress(std::uint16_t address) {
+bool AdapterLink::SendAddress(std::uint16_t address) {
   for (int shift = 12; shift >= 0; shift -= 4) {
-    Send(HexDigit(address >> shift));
+    if (!Send(HexDigit(address >> shift))) return false;
     Pause(kAddressDigitPause);
   }
-  WaitForAnswer();
+  return WaitForAnswer();
 }
 
-std::uint8_t AdapterLink::IdentifyTarget() {
-  Send(kCmdIdentify);
+std::optional<std::uint8_t> AdapterLink::IdentifyTarget() {
+  if (!Send(kCmdIdentify)) return std::nullopt;
   Pause(kCommandPause);
   std::uint8_t first = 0;
   for (int attempt = 0; attempt < kIdentifyAttempts && first == 0; ++attempt) {
@@ -127,10 +133,11 @@ std::uint8_t AdapterLink::IdentifyTarget() {
   return DecimalPairValue(static_cast<char>(first), static_cast<char>(second));
 }
 
-void AdapterLink::ResetTarget() {
+bool AdapterLink::ResetTarget() {
   Pause(kCommandPause);
-  Send(kCmdReset);
+  if (!Send(kCmdReset)) return false;
   Pause(kBytePause);
+  return true;
 }
 
 void AdapterLink::AwaitRestart() {
@@ -141,10 +148,9 @@ void AdapterLink::AwaitRestart() {
   }
 }
 
-void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
+bool AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
                              std::uint8_t deviceCode, const ProgressReport& report) {
-  DrainInput();
-  Send(kCmdErase);
+  if (!DrainInput() || !Send(kCmdErase)) return false;
   // Two command pauses, 166 ms, as the firmware expects them after `1`: the `3` and the
   // address then wait in its receive ring until the erase (up to 520 ms) is over.
   Pause(kCommandPause);
@@ -160,11 +166,11 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
     if (report) report({stage, done, byteCount, link_.Now() - start});
   };
   tell(TransferProgress::Stage::kStarted, 0);
-  Send(kCmdSetEnd);
+  if (!Send(kCmdSetEnd)) return false;
   Pause(kCommandPause);
-  SendAddress(lastAddress);
+  if (!SendAddress(lastAddress)) return false;
   Pause(kCommandPause);
-  Send(kCmdWrite);
+  if (!Send(kCmdWrite)) return false;
   Pause(kWriteStartPause);
 
   // Every character from the end address on comes back: its four digits, then two per byte.
@@ -172,13 +178,15 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
   EchoCount echoes{.Due = 4 + 2 * std::size_t{byteCount} + (eraseAnswered ? 0 : 1),
                    .LastHeard = link_.Now()};
   for (unsigned address = 0; address <= lastAddress; ++address) {
-    SendHexByte(image.Bytes[address]);
+    if (!SendHexByte(image.Bytes[address])) return false;
     Pause(kBytePause);
     // Two quick looks, one per echoed character; whatever is late is taken at the next byte.
-    for (int look = 0; look < 2; ++look) TakeEcho(echoes, kOneMs);
+    for (int look = 0; look < 2; ++look) {
+      if (!TakeEcho(echoes, kOneMs)) return false;
+    }
     if (link_.Now() - echoes.LastHeard > limits_.Answer) {
-      throw AdapterError("the adapter stopped answering while writing address " +
-                         AddressText(static_cast<std::uint16_t>(address)));
+      return Fail("the adapter stopped answering while writing address " +
+                  AddressText(static_cast<std::uint16_t>(address)));
     }
     if (NeedsPagePause(deviceCode, static_cast<std::uint16_t>(address))) Pause(kPagePause);
     tell(TransferProgress::Stage::kUnits, address + 1);
@@ -188,39 +196,46 @@ void AdapterLink::WriteFlash(const FlashImage& image, std::uint16_t lastAddress,
     if (silent > limits_.Answer) {
       const std::size_t others = echoes.Due - 2 * std::size_t{byteCount};
       const std::size_t bytesEchoed = echoes.Received > others ? (echoes.Received - others) / 2 : 0;
-      throw AdapterError("the adapter echoed only " + std::to_string(bytesEchoed) + " of " +
-                         std::to_string(byteCount) + " bytes; the write did not complete");
+      return Fail("the adapter echoed only " + std::to_string(bytesEchoed) + " of " +
+                  std::to_string(byteCount) + " bytes; the write did not complete");
     }
-    TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.Answer - silent) + kOneMs);
+    if (!TakeEcho(echoes, std::chrono::ceil<milliseconds>(limits_.Answer - silent) + kOneMs))
+      return false;
   }
 
   tell(TransferProgress::Stage::kFinished, byteCount);
   link_.Purge();
+  return true;
 }
 
-void AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
+bool AdapterLink::TakeEcho(EchoCount& echoes, milliseconds timeout) {
   const bool heard = link_.Receive(timeout).has_value();
-  ThrowIfLinkFailed();
-  if (!heard) return;
-  ++echoes.Received;
-  echoes.LastHeard = link_.Now();
+  if (!LinkHolds()) return false;
+  if (heard) {
+    ++echoes.Received;
+    echoes.LastHeard = link_.Now();
+  }
+  return true;
 }
 
-std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
+std::optional<std::vector<std::uint8_t>> AdapterLink::ReadFlash(const ProgressReport& report) {
   const auto start = link_.Now();
   std::size_t size = 0;
   auto tell = [&](TransferProgress::Stage stage, std::size_t done) {
     if (report) report({stage, done, size, link_.Now() - start});
   };
-  Send(kCmdRead);
+  if (!Send(kCmdRead)) return std::nullopt;
   Pause(kCommandPause);
 
   std::string sizeText;
   for (int i = 0; i < 4; ++i) {
     const auto c = ReceiveAnswer();
     if (!c) {
-      throw AdapterError(sizeText.empty() ? "the adapter did not answer the read command"
-                                          : "the adapter stopped while sending the chip size");
+      if (LinkHolds()) {
+        Fail(sizeText.empty() ? "the adapter did not answer the read command"
+                              : "the adapter stopped while sending the chip size");
+      }
+      return std::nullopt;
     }
     sizeText += static_cast<char>(*c);
   }
@@ -228,7 +243,8 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
   const auto low = HexPairValue(sizeText[2], sizeText[3]);
   size = high && low ? *high * 256u + *low : 0;
   if (size == 0) {
-    throw AdapterError("the adapter sent \"" + qf::PrintableText(sizeText) + "\" as the chip size");
+    Fail("the adapter sent \"" + qf::PrintableText(sizeText) + "\" as the chip size");
+    return std::nullopt;
   }
   tell(TransferProgress::Stage::kStarted, 0);
 
@@ -237,13 +253,17 @@ std::vector<std::uint8_t> AdapterLink::ReadFlash(const ProgressReport& report) {
     const auto h = ReceiveAnswer();
     const auto l = h ? ReceiveAnswer() : std::nullopt;
     if (!l) {
-      throw AdapterError("the adapter stopped sending after " + std::to_string(i) + " of " +
-                         std::to_string(size) + " bytes");
+      if (LinkHolds()) {
+        Fail("the adapter stopped sending after " + std::to_string(i) + " of " +
+             std::to_string(size) + " bytes");
+      }
+      return std::nullopt;
     }
     const auto value = HexPairValue(static_cast<char>(*h), static_cast<char>(*l));
     if (!value) {
-      throw AdapterError("the adapter sent a garbled byte at address " +
-                         AddressText(static_cast<std::uint16_t>(i)));
+      Fail("the adapter sent a garbled byte at address " +
+           AddressText(static_cast<std::uint16_t>(i)));
+      return std::nullopt;
     }
     bytes[i] = *value;
     tell(TransferProgress::Stage::kUnits, i + 1);

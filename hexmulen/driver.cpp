@@ -1,5 +1,6 @@
 #include "hexmulen/driver.h"
 
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -72,6 +73,19 @@ int LoadImage(const RunSettings& settings, FlashImage& image, std::ostream& out,
   return kExitOk;
 }
 
+// The adapter stopped answering or the line went away: the run ends here.
+int AdapterFailed(const AdapterLink& adapter, std::ostream& out) {
+  out << "Error: " << adapter.Problem() << std::endl;
+  return kExitAdapter;
+}
+
+// A reset with the settling pause and drain that follow it before a transfer.
+bool ResetAndSettle(AdapterLink& adapter) {
+  if (!adapter.ResetTarget()) return false;
+  adapter.Pause(kSettlePause);
+  return adapter.DrainInput();
+}
+
 int ImageTooLarge(std::uint16_t last, std::size_t flashSize, std::string_view chipName,
                   std::ostream& out) {
   out << "Error: the image ends at 0x" << HexWord(last) << " (" << last + 1u
@@ -84,34 +98,34 @@ int ImageTooLarge(std::uint16_t last, std::size_t flashSize, std::string_view ch
 // neither a reset of the target nor a wait.
 int WriteAction(AdapterLink& adapter, const FlashImage& image, std::uint8_t deviceCode,
                 std::ostream& out) {
-  adapter.ResetTarget();
-  adapter.Pause(kSettlePause);
-  adapter.DrainInput();
+  if (!ResetAndSettle(adapter)) return AdapterFailed(adapter, out);
   const std::uint16_t last = *image.LastAddress;
   if (const auto device = FindDevice(deviceCode); device && last + 1u > device->FlashSize) {
     return ImageTooLarge(last, device->FlashSize, device->Name, out);
   }
-  adapter.WriteFlash(image, last, deviceCode, [&](const TransferProgress& progress) {
-    if (progress.At == TransferProgress::Stage::kStarted) {
-      out << "writing flash (" << progress.Total << " bytes)" << std::endl;
-    } else if (progress.At == TransferProgress::Stage::kFinished) {
-      out << "Flashing time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
-    }
-  });
+  const bool written =
+      adapter.WriteFlash(image, last, deviceCode, [&](const TransferProgress& progress) {
+        if (progress.At == TransferProgress::Stage::kStarted) {
+          out << "writing flash (" << progress.Total << " bytes)" << std::endl;
+        } else if (progress.At == TransferProgress::Stage::kFinished) {
+          out << "Flashing time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
+        }
+      });
+  if (!written) return AdapterFailed(adapter, out);
   out << "hexmule done, thank you" << std::endl;
-  adapter.ResetTarget();
+  if (!adapter.ResetTarget()) return AdapterFailed(adapter, out);
   adapter.AwaitRestart();
   return kExitOk;
 }
 
-// The whole chip, with the progress shown; the chip runs again afterwards.
-std::vector<std::uint8_t> ReadChip(AdapterLink& adapter, bool outIsTerminal, std::ostream& out) {
-  adapter.ResetTarget();
-  adapter.Pause(kSettlePause);
-  adapter.DrainInput();
+// The whole chip, with the progress shown; the chip runs again afterwards. Nothing when the
+// adapter failed.
+std::optional<std::vector<std::uint8_t>> ReadChip(AdapterLink& adapter, bool outIsTerminal,
+                                                  std::ostream& out) {
+  if (!ResetAndSettle(adapter)) return std::nullopt;
 
   ReadProgressPrinter printer(out, outIsTerminal);
-  const auto bytes = adapter.ReadFlash([&](const TransferProgress& progress) {
+  auto bytes = adapter.ReadFlash([&](const TransferProgress& progress) {
     if (progress.At == TransferProgress::Stage::kUnits) {
       printer.Update(progress.Done, progress.Total, progress.Elapsed);
     } else if (progress.At == TransferProgress::Stage::kFinished) {
@@ -119,7 +133,7 @@ std::vector<std::uint8_t> ReadChip(AdapterLink& adapter, bool outIsTerminal, std
       out << "Reading time: " << SecondsText(progress.Elapsed) << "s  " << std::endl;
     }
   });
-  adapter.ResetTarget();
+  if (!bytes || !adapter.ResetTarget()) return std::nullopt;
   adapter.AwaitRestart();
   return bytes;
 }
@@ -133,8 +147,9 @@ int ReadAction(AdapterLink& adapter, const RunSettings& settings, bool outIsTerm
     return kExitCantCreate;
   }
   const auto bytes = ReadChip(adapter, outIsTerminal, out);
+  if (!bytes) return AdapterFailed(adapter, out);
 
-  if (const auto problem = qf::WriteOutputFile(settings.FileName, SaveHexText(bytes))) {
+  if (const auto problem = qf::WriteOutputFile(settings.FileName, SaveHexText(*bytes))) {
     out << "Error: cannot write file " << settings.ShownFile << std::endl;
     err << "hexmulen: " << settings.ShownFile << ": " << *problem << std::endl;
     return kExitCantCreate;
@@ -151,10 +166,11 @@ int VerifyAction(AdapterLink& adapter, const RunSettings& settings, const FlashI
     return ImageTooLarge(last, device->FlashSize, device->Name, out);
   }
   const auto bytes = ReadChip(adapter, outIsTerminal, out);
-  if (last + 1u > bytes.size()) return ImageTooLarge(last, bytes.size(), "chip", out);
+  if (!bytes) return AdapterFailed(adapter, out);
+  if (last + 1u > bytes->size()) return ImageTooLarge(last, bytes->size(), "chip", out);
 
   const std::size_t fileBytes = image.Set.count();
-  if (const auto difference = FirstDifference(image, bytes)) {
+  if (const auto difference = FirstDifference(image, *bytes)) {
     out << "Verify: " << settings.ShownFile << " differs at 0x" << HexWord(difference->Address)
         << " (chip " << HexByte(difference->Chip) << ", file " << HexByte(difference->File) << "), "
         << difference->Count << " of " << fileBytes << " bytes" << std::endl;
@@ -167,10 +183,10 @@ int VerifyAction(AdapterLink& adapter, const RunSettings& settings, const FlashI
 
 int ResetAction(AdapterLink& adapter, std::ostream& out) {
   out << "Reset the mcu ... " << std::endl;
-  adapter.ResetTarget();
+  if (!adapter.ResetTarget()) return AdapterFailed(adapter, out);
   out << "done, thank you" << std::endl;
   adapter.Pause(kSettlePause);
-  adapter.DrainInput();
+  if (!adapter.DrainInput()) return AdapterFailed(adapter, out);
   return kExitOk;
 }
 
@@ -229,34 +245,31 @@ int RunFlasher(const std::vector<std::string>& args, std::ostream& out, std::ost
   AdapterLink adapter(port);
 
   out << "waiting for sync. adapter..." << std::endl << std::endl;
-  try {
-    // Time for an adapter that starts through its boot loader when the port opens.
-    adapter.Pause(settings.NoWait ? kKilledRunPause : kBootLoaderWait);
-    adapter.DrainInput();
-    const std::uint8_t deviceCode = adapter.IdentifyTarget();
-    adapter.Pause(kSettlePause);
-    adapter.DrainInput();
-    if (deviceCode == kNoAnswer) {
-      if (const auto failure = port.Failure()) {
-        err << "hexmulen: serial port " << settings.ShownPort << ": " << *failure << std::endl;
-      }
-      out << "Target device did not answer..." << std::endl;
-      return kExitAdapter;
+  // Time for an adapter that starts through its boot loader when the port opens.
+  adapter.Pause(settings.NoWait ? kKilledRunPause : kBootLoaderWait);
+  if (!adapter.DrainInput()) return AdapterFailed(adapter, out);
+  const auto identified = adapter.IdentifyTarget();
+  if (!identified) return AdapterFailed(adapter, out);
+  const std::uint8_t deviceCode = *identified;
+  adapter.Pause(kSettlePause);
+  if (!adapter.DrainInput()) return AdapterFailed(adapter, out);
+  if (deviceCode == kNoAnswer) {
+    if (const auto failure = port.Failure()) {
+      err << "hexmulen: serial port " << settings.ShownPort << ": " << *failure << std::endl;
     }
-    if (const auto device = FindDevice(deviceCode)) {
-      out << device->DeviceLine << std::endl << device->PagemodeLine << std::endl;
-    }
-
-    if (settings.Action == "wr") return WriteAction(adapter, image, deviceCode, out);
-    if (settings.Action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
-    if (settings.Action == "vf")
-      return VerifyAction(adapter, settings, image, deviceCode, outIsTerminal, out);
-    if (settings.Action == "res") return ResetAction(adapter, out);
-    return kExitOk;
-  } catch (const AdapterError& error) {
-    out << "Error: " << error.what() << std::endl;
+    out << "Target device did not answer..." << std::endl;
     return kExitAdapter;
   }
+  if (const auto device = FindDevice(deviceCode)) {
+    out << device->DeviceLine << std::endl << device->PagemodeLine << std::endl;
+  }
+
+  if (settings.Action == "wr") return WriteAction(adapter, image, deviceCode, out);
+  if (settings.Action == "rd") return ReadAction(adapter, settings, outIsTerminal, out, err);
+  if (settings.Action == "vf")
+    return VerifyAction(adapter, settings, image, deviceCode, outIsTerminal, out);
+  if (settings.Action == "res") return ResetAction(adapter, out);
+  return kExitOk;
 }
 
 }  // namespace hexmulen

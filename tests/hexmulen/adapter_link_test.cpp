@@ -104,7 +104,9 @@ TEST(Drain, GivesUpOnAnAdapterThatKeepsSending) {
   ChattyLink link;
   link.Queue(std::string(1000, 'x'));
   AdapterLink adapter(link);
-  EXPECT_THROW(adapter.DrainInput(), AdapterError);
+  EXPECT_FALSE(adapter.DrainInput());
+  EXPECT_EQ(adapter.Problem(),
+            "the adapter keeps sending; is the MCS51 programmer firmware installed?");
 }
 
 // The adapter's only flow control is the pauses: however late a sleep wakes up, its pause is
@@ -155,12 +157,11 @@ struct Outcome {
   }
 };
 
-Outcome RunTransfer(const std::function<void(const ProgressReport&)>& transfer) {
+Outcome RunTransfer(const AdapterLink& adapter,
+                    const std::function<bool(const ProgressReport&)>& transfer) {
   Outcome outcome;
-  try {
-    transfer([&](const TransferProgress& progress) { outcome.Reports.push_back(progress); });
-  } catch (const AdapterError& error) {
-    outcome.Error = error.what();
+  if (!transfer([&](const TransferProgress& progress) { outcome.Reports.push_back(progress); })) {
+    outcome.Error = adapter.Problem().empty() ? "(failed without a reason)" : adapter.Problem();
   }
   return outcome;
 }
@@ -174,8 +175,8 @@ TEST(WriteFlash, CommandsPausesAndPagesFor8253) {
   FlashImage image;
   for (unsigned a = 0; a < 256; ++a) image.Bytes[a] = static_cast<std::uint8_t>(a ^ 0x5A);
   AdapterLink adapter(link);
-  const Outcome outcome =
-      RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 0x00FF, 73, report); });
+  const Outcome outcome = RunTransfer(
+      adapter, [&](const auto& report) { return adapter.WriteFlash(image, 0x00FF, 73, report); });
   ASSERT_EQ(outcome.Error, "");
 
   std::string data;
@@ -275,12 +276,9 @@ TEST(Transfer, TroubleEndsItWithTheReason) {
     link.responder = c.Responder;
     FlashImage image;
     AdapterLink adapter(link);
-    const Outcome outcome = RunTransfer([&](const ProgressReport& report) {
-      if (c.WriteUpTo) {
-        adapter.WriteFlash(image, *c.WriteUpTo, 52, report);
-      } else {
-        adapter.ReadFlash(report);
-      }
+    const Outcome outcome = RunTransfer(adapter, [&](const ProgressReport& report) {
+      if (c.WriteUpTo) return adapter.WriteFlash(image, *c.WriteUpTo, 52, report);
+      return adapter.ReadFlash(report).has_value();
     });
     if (c.Message.ends_with("...")) {
       EXPECT_TRUE(outcome.Error.starts_with(c.Message.substr(0, c.Message.size() - 3)))
@@ -298,8 +296,8 @@ TEST(WriteFlash, AllEchoesInFinishesTheWrite) {
   link.responder = EchoDataCharacters(2 * 500);
   FlashImage image;
   AdapterLink adapter(link);
-  const Outcome outcome =
-      RunTransfer([&](const auto& report) { adapter.WriteFlash(image, 499, 52, report); });
+  const Outcome outcome = RunTransfer(
+      adapter, [&](const auto& report) { return adapter.WriteFlash(image, 499, 52, report); });
   EXPECT_EQ(outcome.Error, "");
   EXPECT_TRUE(outcome.Finished());
 }
@@ -309,8 +307,11 @@ TEST(ReadFlash, SizeThenBytes) {
   link.responder = ReadAnswer("0010000102030405060708090A0B0C0D0EFF");
   AdapterLink adapter(link);
   std::vector<std::uint8_t> bytes;
-  const Outcome outcome =
-      RunTransfer([&](const auto& report) { bytes = adapter.ReadFlash(report); });
+  const Outcome outcome = RunTransfer(adapter, [&](const auto& report) {
+    auto read = adapter.ReadFlash(report);
+    bytes = read.value_or(std::vector<std::uint8_t>{});
+    return read.has_value();
+  });
   EXPECT_EQ(link.SentText(), "7");
   EXPECT_EQ(bytes,
             (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
