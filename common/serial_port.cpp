@@ -70,29 +70,20 @@ int PollMs(Clock::time_point deadline) {
 
 }  // namespace
 
+std::span<const BaudRate> BaudRates() {
+  static constexpr BaudRate kRates[] = {
+      {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+      {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+  };
+  return kRates;
+}
+
 std::optional<speed_t> BaudConstant(int baud) {
-  switch (baud) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    default:
-      return std::nullopt;
-  }
+  const auto rates = BaudRates();
+  const auto rate =
+      std::find_if(rates.begin(), rates.end(), [&](const BaudRate& r) { return r.Baud == baud; });
+  if (rate == rates.end()) return std::nullopt;
+  return rate->Constant;
 }
 
 SerialPort::~SerialPort() { Close(); }

@@ -51,6 +51,13 @@ struct PortProblem {
   std::string Text;  // the standard wording, for the user
 };
 
+struct BaudRate {
+  int Baud;
+  speed_t Constant;
+};
+// Every speed the port can be set to, slowest first; the one list that options offering a
+// speed take theirs from.
+std::span<const BaudRate> BaudRates();
 // The termios constant for a speed in baud; nothing for a speed the port cannot be set to.
 std::optional<speed_t> BaudConstant(int baud);
 

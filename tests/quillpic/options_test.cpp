@@ -96,6 +96,9 @@ TEST(Options, UsageErrors) {
        "input file"},
       {{"-p", "", "-o", "x"}, "-p needs a port"},
       {{"--bad\x1b[2J"}, "unknown option --bad\\x1B[2J"},
+      // A flag takes no value, glued or not.
+      {{"--erase=yes"}, "unknown option --erase=yes"},
+      {{"--verify", "-i", "a.hex", "yes"}, "unexpected argument yes"},
   };
   for (const auto& [args, message] : cases) {
     const auto parsed = ParseArguments(args, {});
