@@ -70,6 +70,14 @@ std::optional<std::vector<std::string>> AskDevices(ProgrammerClient& client) {
   return ParseDeviceList(*body);
 }
 
+// Two kinds of lines go to the user. Our own reasons start "quillpic: ". The sentences without
+// that prefix ("Device X, program memory: ...", "Expecting X but found Y.", "Device X is not
+// supported by the programmer.", "Input does not have calibration data. ...", "Erasing
+// device." and the like) keep the wording of the other ardpicprog, which the front end may run
+// in our place: it reads the device lines from either program (frontend/core/chip_identity.cpp,
+// frontend/core/pic_backup.cpp), and scripts written for that program find the same lines. A hint
+// that goes on from one of our lines (the firmware's speed) is unprefixed too, as is main's
+// "Try 'quillpic --help'".
 class Run {
  public:
   Run(const Options& options, std::ostream& out, std::ostream& err)
@@ -198,9 +206,7 @@ class Run {
       const auto names = AskDevices(client);
       if (!names) return IoFailure("cannot list the devices", client);
       if (ListsIdentified(*names, options_.Device)) {
-        // The device sentences carry no "quillpic:" prefix: they are worded as by the other
-        // ardpicprog the front end may run instead, and the front end reads them from either
-        // (frontend/core/pic_backup.cpp).
+        // A device sentence, unprefixed (see Run).
         err_ << "Expecting " << PrintableText(options_.Device)
              << " but found a chip without a device ID" << WithoutId(*names) << "." << std::endl;
         return kExitDevice;
@@ -223,7 +229,7 @@ class Run {
     }
     const auto device = DeviceFromFields(fields, Lower(options_.Device));
     if (!device) {
-      // Unprefixed, as the device sentences above.
+      // A device sentence, unprefixed (see Run).
       err_ << "Device details from programmer are malformed." << std::endl;
       return kExitDevice;
     }
