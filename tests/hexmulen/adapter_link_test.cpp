@@ -254,6 +254,20 @@ TEST(Transfer, TroubleEndsItWithTheReason) {
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
       {"WriteLateEraseAnswerDoesNotStandInForAnEcho", EchoDataCharacters(2 * 500 - 1, true), 499,
        "the adapter echoed only 499 of 500 bytes; the write did not complete", 7 + 2 * 500},
+      {"WriteLineLostMidStream",
+       [](std::uint8_t byte, ScriptedLink& l) {
+         EchoEverything(byte, l);
+         if (l.sent.size() == 7 + 2 * 100) l.failure = "Input/output error";
+       },
+       0x01FF, "lost the connection to the adapter (Input/output error)", 7 + 2 * 100},
+      {"ReadLineLostInsideTheSize",
+       [](std::uint8_t byte, ScriptedLink& l) {
+         if (byte == '7') {
+           l.Queue("00");
+           l.failure = "Input/output error";
+         }
+       },
+       std::nullopt, "lost the connection to the adapter (Input/output error)", 1},
       {"ReadNoAnswer", ReadAnswer(""), std::nullopt, "the adapter did not answer the read command",
        1},
       {"ReadSizeCutShort", ReadAnswer("00"), std::nullopt,

@@ -25,6 +25,8 @@ class ScriptedLink : public qf::ByteLink {
   // are used up.
   std::deque<std::chrono::microseconds> wakeLatencies;
   std::chrono::microseconds wakeLatency{0};
+  // Set (by a responder, say) to make the line go away, with the reason it gives.
+  std::optional<std::string> failure;
 
   std::vector<Sent> sent;
   std::deque<std::uint8_t> input;
@@ -70,7 +72,7 @@ class ScriptedLink : public qf::ByteLink {
     }
     now = std::max(now, deadline) + late;
   }
-  std::optional<std::string> Failure() const override { return std::nullopt; }
+  std::optional<std::string> Failure() const override { return failure; }
 };
 
 // Answers every byte with itself, as the adapter echoes addresses and data.
