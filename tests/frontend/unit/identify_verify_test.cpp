@@ -212,7 +212,7 @@ class ScriptedPlatform : public Platform {
     result.ExitStatus = Status;
     return result;
   }
-  bool FileExists(const std::string&) override { return false; }
+  bool IsOverwritable(const std::string&) override { return false; }
   PortState CheckPort(const std::string&) override { return PortState::Present; }
   void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
   std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
