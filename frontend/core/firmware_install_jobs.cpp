@@ -1,4 +1,4 @@
-#include "frontend/core/firmware_installer.h"
+#include "frontend/core/firmware_install_jobs.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "frontend/core/settings_reports.h"
+#include "frontend/core/settings_jobs.h"
 
 #include "frontend/core/job.h"
 
