@@ -15,6 +15,7 @@
 #include "common/temp_folder.h"
 #include "frontend/core/backup_commands.h"
 #include "frontend/core/backup_jobs.h"
+#include "frontend/core/backup_steps.h"
 #include "frontend/core/job_record.h"
 #include "frontend/core/memory_image.h"
 #include "frontend/os/backup_files.h"
@@ -403,6 +404,16 @@ TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
   EXPECT_NE(log.find("  hfuse: differs (chip 0xd8, backup 0xd9)"), std::string::npos) << log;
   EXPECT_NE(log.find("The chip differs from the backup in: eeprom, hfuse"), std::string::npos)
       << log;
+}
+
+// Bytes in lower case, as the manifest and avrdude print them; addresses in upper case, with
+// six digits only past 64 KiB.
+TEST(BackupTexts, HexAsEachLinePrintsIt) {
+  EXPECT_EQ(HexBytesText(std::string("\x1e\x95\x0f\x00", 4)), "1e950f00");
+  EXPECT_EQ(HexByte(0xe2), "e2");
+  EXPECT_EQ(HexAddress(0x1f), "0x001F");
+  EXPECT_EQ(HexAddress(0xFFFF), "0xFFFF");
+  EXPECT_EQ(HexAddress(0x1ABCD), "0x01ABCD");
 }
 
 TEST(JobRecord, ACommandSaysItsDialogPartAndFile) {
