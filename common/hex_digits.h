@@ -29,4 +29,17 @@ void AppendHex(Text& out, unsigned value, int digits) {
     out += kHexDigits[(value >> shift) & 15];
 }
 
+// Index 0..15 gives the lower-case digit: how sha256sum prints a digest and avrdude a signature.
+inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
+// Appends each byte of bytes (chars or 8-bit numbers) as two lower-case hex digits, high first.
+template <typename Text, typename Bytes>
+void AppendLowerHexBytes(Text& out, const Bytes& bytes) {
+  for (const auto byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    out += kLowerHexDigits[b >> 4];
+    out += kLowerHexDigits[b & 15];
+  }
+}
+
 }  // namespace qf

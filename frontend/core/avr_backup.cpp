@@ -174,7 +174,7 @@ std::optional<RestoreFusePlan> PlanRestoreFuses(BackupContext& context,
 
 void BackupAvr(BackupContext& context) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const char* part = AvrDeviceAt(s.Record.AvrFlash.DeviceIndex, kDefaultAvrFlashDevice).PartId;
   const auto folder = AskNewBackupFolder(context, kAvr, s.Record.AvrFlash.FileName, part);
   if (!folder) return;
@@ -219,7 +219,7 @@ void BackupAvr(BackupContext& context) {
 
 void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!KnownAvrPart(manifest.Part)) {
     Say(host,
         "Restore refused: the manifest's part \"" + manifest.Part + "\" is not in the AVR list.");
@@ -306,7 +306,7 @@ void RestoreAvr(BackupContext& context, const BackupManifest& manifest, const st
 
 void CompareAvr(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);
   if (!scratch) {

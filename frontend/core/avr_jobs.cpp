@@ -26,7 +26,7 @@ const char* FlashPartId(const Settings& s) {
 }  // namespace
 
 void WriteAvrFlash(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
   if (!FirmwareReady(host, kAvrFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
@@ -36,7 +36,7 @@ void WriteAvrFlash(JobHost& host) {
 }
 
 void ReadAvrFlash(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!FileChosen(host, s.Record.AvrFlash.FileName)) return;
   if (!FirmwareReady(host, kAvrFlashNeed)) return;
   if (!MayReadInto(host, s.Record.AvrFlash.FileName)) return;
@@ -145,7 +145,7 @@ bool GuardedWrite(JobHost& host, const FusePart& part, const FuseValues& wanted,
 }  // namespace
 
 void WriteFuses(JobHost& host) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   OpenMessages(host);  // before the value check: its box then stands over the window
   if ((s.Record.Fuse.FuseMask & 0xF) == 0) {
     // The wording is the one users know; keep it.
@@ -174,7 +174,7 @@ void WriteFuses(JobHost& host) {
 }
 
 void ReadFuses(JobHost& host) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   const FusePart part = FusePartOf(s);
   AppState& state = host.State();
   const FuseValues asked = ReadableBytes(part.Row);
@@ -261,7 +261,7 @@ bool SetClockOutput(JobHost& host, const FusePart& part, bool on) {
 }  // namespace
 
 void RescueFuses(JobHost& host) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   const FusePart part = FusePartOf(s);
   AppState& state = host.State();
   MessageLog& log = state.Log;

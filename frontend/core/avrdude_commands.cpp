@@ -14,33 +14,41 @@ CommandLine Head(std::string_view partId) {
   return c;
 }
 
+// The head, then the port and the clock the dialog chose, as every flash job passes them.
+CommandLine HeadOnPort(std::string_view partId, std::string_view port,
+                       std::string_view clockOption) {
+  CommandLine c = Head(partId);
+  c.Fixed(" -P ").Value(port).Fixed(clockOption);
+  return c;
+}
+
 }  // namespace
 
 CommandLine AvrFlashWriteCommand(std::string_view partId, std::string_view port,
                                  std::string_view clockOption, std::string_view fileName) {
-  CommandLine c = Head(partId);
-  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -U flash:w:").Value(fileName);
+  CommandLine c = HeadOnPort(partId, port, clockOption);
+  c.Fixed(" -U flash:w:").Value(fileName);
   return c;
 }
 
 CommandLine AvrFlashReadCommand(std::string_view partId, std::string_view port,
                                 std::string_view clockOption, std::string_view fileName) {
-  CommandLine c = Head(partId);
-  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -U flash:r:").Value(fileName).Fixed(":i");
+  CommandLine c = HeadOnPort(partId, port, clockOption);
+  c.Fixed(" -U flash:r:").Value(fileName).Fixed(":i");
   return c;
 }
 
 CommandLine AvrIdentifyCommand(std::string_view partId, std::string_view port,
                                std::string_view clockOption) {
-  CommandLine c = Head(partId);
-  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -F");
+  CommandLine c = HeadOnPort(partId, port, clockOption);
+  c.Fixed(" -F");
   return c;
 }
 
 CommandLine AvrFlashVerifyCommand(std::string_view partId, std::string_view port,
                                   std::string_view clockOption, std::string_view fileName) {
-  CommandLine c = Head(partId);
-  c.Fixed(" -P ").Value(port).Fixed(clockOption).Fixed(" -U flash:v:").Value(fileName).Fixed(":i");
+  CommandLine c = HeadOnPort(partId, port, clockOption);
+  c.Fixed(" -U flash:v:").Value(fileName).Fixed(":i");
   return c;
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/core/backup_jobs.h"
 
+#include "common/hex_digits.h"
 #include "frontend/core/backup_layout.h"
 #include "frontend/core/backup_steps.h"
 #include "frontend/core/job.h"
@@ -15,13 +16,8 @@ std::size_t Index(BackupFamily family) { return static_cast<std::size_t>(family)
 }  // namespace
 
 std::string HexBytesText(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
   std::string text;
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
+  AppendLowerHexBytes(text, bytes);
   return text;
 }
 
@@ -30,11 +26,9 @@ std::string HexByte(std::uint8_t byte) {
 }
 
 std::string HexAddress(std::uint32_t address) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (int shift = address > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
-    text += digits[(address >> shift) & 15];
-  return "0x" + text;
+  std::string text = "0x";
+  AppendHex(text, address, address > 0xFFFF ? 6 : 4);
+  return text;
 }
 
 void Say(JobHost& host, std::string_view line) { host.State().Log.AddMessage(line); }

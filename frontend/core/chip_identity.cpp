@@ -33,12 +33,8 @@ std::string ClockName(std::string_view clockOption) {
 }  // namespace
 
 std::string SignatureText(const AvrSignature& signature) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (std::uint8_t b : signature) {
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 0x0F]);
-  }
+  AppendLowerHexBytes(text, signature);
   return text;
 }
 

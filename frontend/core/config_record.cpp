@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
+#include "frontend/core/utf8.h"
 
 namespace qf {
 

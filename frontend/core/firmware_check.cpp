@@ -65,7 +65,7 @@ bool FirmwareReady(JobHost& host, const FirmwareNeed& need) {
   state.StartNotes.clear();
   std::string output;
   const RunResult result =
-      host.System().Run(FirmwareProbeCommand(JobSettings(host).PortPath).Words(),
+      host.System().Run(FirmwareProbeCommand(BringSettingsInStep(host).PortPath).Words(),
                         OutputMode::Merged, [&output](std::string_view chunk) { output += chunk; });
   // Without unoprobe the job goes on as it always did.
   if (result.StartError) return true;

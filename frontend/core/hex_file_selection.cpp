@@ -19,7 +19,7 @@ void SelectHexFileInto(JobHost& host, std::string& fileName) {
 
 bool MayReadInto(JobHost& host, const std::string& fileName) {
   if (fileName.empty()) return false;
-  if (!host.System().FileExists(fileName)) return true;
+  if (!host.System().IsOverwritable(fileName)) return true;
   return host.AskWarning(FileNameOnly(fileName) +
                          "\nalready exists. Do you want\nto overwrite it ?");
 }

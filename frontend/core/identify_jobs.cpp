@@ -38,7 +38,7 @@ void Identify(JobHost& host, const CommandLine& command, const std::string& port
 }  // namespace
 
 void IdentifyAvr(JobHost& host, AvrList list) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   const bool fuses = list == AvrList::Fuses;
   std::uint32_t& index = fuses ? s.Record.Fuse.DeviceIndex : s.Record.AvrFlash.DeviceIndex;
   const AvrDevice& device = AvrDeviceAt(index, fuses ? kDefaultFuseDevice : kDefaultAvrFlashDevice);
@@ -54,7 +54,7 @@ void IdentifyAvr(JobHost& host, AvrList list) {
 }
 
 void IdentifyPic(JobHost& host) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   if (!FirmwareReady(host, kPicFlashNeed)) return;
   JobLabelScope label("F6 PIC identify");
   PicIdentityReader reader;
@@ -66,7 +66,7 @@ void IdentifyPic(JobHost& host) {
 }
 
 void IdentifyMcs(JobHost& host) {
-  Settings& s = JobSettings(host);
+  Settings& s = BringSettingsInStep(host);
   if (!FirmwareReady(host, kMcsFlashNeed)) return;
   JobLabelScope label("F7 MCS identify");
   McsIdentityReader reader;

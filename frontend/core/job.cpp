@@ -11,7 +11,7 @@ void OpenMessages(JobHost& host) {
   if (!host.MessagesOpen()) host.ShowMessages();
 }
 
-Settings& JobSettings(JobHost& host) {
+Settings& BringSettingsInStep(JobHost& host) {
   Settings& settings = host.State().Current;
   ApplyPortAndClock(settings);
   return settings;

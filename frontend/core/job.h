@@ -17,8 +17,9 @@ namespace qf {
 // Opens the Messages window unless it is open.
 void OpenMessages(JobHost& host);
 
-// The settings a job works with, their port and clock texts in step with the indices.
-Settings& JobSettings(JobHost& host);
+// Brings the current settings' port and clock texts in step with their indices, then gives the
+// settings the job works with. Each job calls it first, so no job runs on a stale port text.
+Settings& BringSettingsInStep(JobHost& host);
 
 enum class WindowChoice { Open, LeaveClosed };
 

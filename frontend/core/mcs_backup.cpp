@@ -47,7 +47,7 @@ MemoryVerdict McsVerdict(const MemoryImage& backup, const MemoryImage& chip) {
 
 void BackupMcs(BackupContext& context) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const auto folder = AskNewBackupFolder(context, kMcs, s.Record.McsFileName, "at89s");
   if (!folder) return;
   StartJob(host, {"Backup of the AT89S chip into " + *folder, Separator(53), FirmwareLine(kMcs)});
@@ -74,7 +74,7 @@ void BackupMcs(BackupContext& context) {
 
 void RestoreMcs(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const ManifestFile* file = manifest.File("flash");
   std::string error;
   const auto scratch = context.Files.MakeScratch(error);

@@ -1,7 +1,7 @@
 #include "frontend/core/message_log.h"
 
-#include "frontend/core/shown_text.h"
 #include "frontend/core/text_helpers.h"
+#include "frontend/core/utf8.h"
 
 namespace qf {
 

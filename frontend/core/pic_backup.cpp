@@ -135,7 +135,7 @@ std::string ChipPart(const Settings& s) {
 
 void BackupPic(BackupContext& context) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const std::string part = ChipPart(s);
   const auto folder =
       AskNewBackupFolder(context, kPic, s.Record.Pic.FileName, part.empty() ? "pic" : part);
@@ -182,7 +182,7 @@ void BackupPic(BackupContext& context) {
 
 void RestorePic(BackupContext& context, const BackupManifest& manifest, const std::string& folder) {
   JobHost& host = context.Host;
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const ManifestFile* file = manifest.File("chip");
   if (file == nullptr) {
     Say(host, "Restore refused: the manifest names no chip file.");

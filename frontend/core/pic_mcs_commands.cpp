@@ -12,33 +12,33 @@ void AddDeviceOption(CommandLine& c, std::uint32_t deviceIndex) {
   if (index != kPicAutoDetect) c.Fixed("-d ").Value(kPicDeviceNames[index]);
 }
 
+// ardpicprog <options>[-d <device>] -p <port><fileOption><file>. The blank before -d stays when
+// there is no device: the display users know has two there.
+CommandLine PicFileCommand(std::string_view options, std::uint32_t deviceIndex,
+                           std::string_view port, std::string_view fileOption,
+                           std::string_view fileName) {
+  CommandLine c;
+  c.Fixed("ardpicprog ").Fixed(options);
+  AddDeviceOption(c, deviceIndex);
+  c.Fixed(" -p ").Value(port).Fixed(fileOption).Value(fileName);
+  return c;
+}
+
 }  // namespace
 
 CommandLine PicWriteCommand(std::uint32_t deviceIndex, std::string_view port,
                             std::string_view fileName) {
-  CommandLine c;
-  c.Fixed("ardpicprog --erase --burn --speed 19200 ");
-  AddDeviceOption(c, deviceIndex);
-  c.Fixed(" -p ").Value(port).Fixed(" -i ").Value(fileName);
-  return c;
+  return PicFileCommand("--erase --burn --speed 19200 ", deviceIndex, port, " -i ", fileName);
 }
 
 CommandLine PicReadCommand(std::uint32_t deviceIndex, std::string_view port,
                            std::string_view fileName) {
-  CommandLine c;
-  c.Fixed("ardpicprog --speed 19200 ");
-  AddDeviceOption(c, deviceIndex);
-  c.Fixed(" -p ").Value(port).Fixed(" -o ").Value(fileName);
-  return c;
+  return PicFileCommand("--speed 19200 ", deviceIndex, port, " -o ", fileName);
 }
 
 CommandLine PicVerifyCommand(std::uint32_t deviceIndex, std::string_view port,
                              std::string_view fileName) {
-  CommandLine c;
-  c.Fixed("ardpicprog --verify --speed 19200 ");
-  AddDeviceOption(c, deviceIndex);
-  c.Fixed(" -p ").Value(port).Fixed(" -i ").Value(fileName);
-  return c;
+  return PicFileCommand("--verify --speed 19200 ", deviceIndex, port, " -i ", fileName);
 }
 
 CommandLine McsWriteCommand(std::string_view port, std::string_view fileName) {

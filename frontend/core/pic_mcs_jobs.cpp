@@ -8,7 +8,7 @@
 namespace qf {
 
 void WritePic(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!FileChosen(host, s.Record.Pic.FileName)) return;
   if (!FirmwareReady(host, kPicFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},
@@ -17,7 +17,7 @@ void WritePic(JobHost& host) {
 }
 
 void ReadPic(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!FileChosen(host, s.Record.Pic.FileName)) return;
   if (!FirmwareReady(host, kPicFlashNeed)) return;
   if (!MayReadInto(host, s.Record.Pic.FileName)) return;
@@ -27,7 +27,7 @@ void ReadPic(JobHost& host) {
 }
 
 void WriteMcs(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   if (!FileChosen(host, s.Record.McsFileName)) return;
   if (!FirmwareReady(host, kMcsFlashNeed)) return;
   RunToolJob(host, {"Flashing MCU", Separator(53)},

@@ -64,7 +64,7 @@ class Platform {
 
   // True for a file this user may read and write (what a tool that overwrites it needs). An
   // empty name is never a file.
-  virtual bool FileExists(const std::string& fileName) = 0;
+  virtual bool IsOverwritable(const std::string& fileName) = 0;
 
   // Looks at a serial port's device file without opening it: opening resets the Arduino.
   virtual PortState CheckPort(const std::string& path) = 0;

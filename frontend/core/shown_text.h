@@ -41,16 +41,4 @@ std::string ShownColumns(std::string_view line, int first, int count, ColumnsOf 
 // The columns the whole line takes as ShownColumns draws it.
 int ShownWidth(std::string_view line, ColumnsOf columns);
 
-// The longest start of bytes of at most maxBytes that does not end inside a UTF-8 character; a
-// byte that belongs to no character counts as one of its own. Bytes that fit stay whole.
-std::string_view CutAtCharacter(std::string_view bytes, std::size_t maxBytes);
-
-// bytes without a UTF-8 character begun at its end and not yet complete (more may follow).
-std::string_view WithoutUnfinishedCharacter(std::string_view bytes);
-
-// UTF-8 and code points, for a toolkit that holds wide characters. Decoding takes valid UTF-8
-// (what the functions above give); a byte outside it becomes U+FFFD.
-std::u32string Utf8CodePoints(std::string_view utf8);
-std::string Utf8Text(std::u32string_view codePoints);
-
 }  // namespace qf

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/hex_digits.h"
-#include "frontend/core/shown_text.h"
+#include "frontend/core/utf8.h"
 
 namespace qf {
 

@@ -32,7 +32,7 @@ void Verify(JobHost& host, const CommandLine& command, const std::string& port, 
 }  // namespace
 
 void VerifyAvrFlash(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const std::string& file = s.Record.AvrFlash.FileName;
   if (!FileChosen(host, file)) return;
   if (!FirmwareReady(host, kAvrFlashNeed)) return;
@@ -47,7 +47,7 @@ void VerifyAvrFlash(JobHost& host) {
 }
 
 void VerifyPic(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const std::string& file = s.Record.Pic.FileName;
   if (!FileChosen(host, file)) return;
   if (!FirmwareReady(host, kPicFlashNeed)) return;
@@ -60,7 +60,7 @@ void VerifyPic(JobHost& host) {
 }
 
 void VerifyMcs(JobHost& host) {
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const std::string& file = s.Record.McsFileName;
   if (!FileChosen(host, file)) return;
   if (!FirmwareReady(host, kMcsFlashNeed)) return;

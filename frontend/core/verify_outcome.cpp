@@ -31,12 +31,11 @@ std::string ByteAfter(std::string_view text, std::string_view mark) {
 }
 
 std::string AddressText(std::uint32_t address) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (std::uint32_t a = address; a != 0 || digits.size() < 4; a >>= 4) {
-    digits.insert(digits.begin(), kDigits[a & 0xF]);
-  }
-  return "0x" + digits;
+  int digits = 4;
+  while (digits < 8 && (address >> (4 * digits)) != 0) ++digits;
+  std::string text = "0x";
+  AppendHex(text, address, digits);
+  return text;
 }
 
 // The sentences every family shares: equal, or where the chip first differs.

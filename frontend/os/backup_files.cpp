@@ -9,7 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <span>
 
+#include "common/hex_digits.h"
 #include "common/regular_file.h"
 #include "common/temp_folder.h"
 #include "common/unique_fd.h"
@@ -38,12 +40,8 @@ std::string Sha256Hex(std::string_view bytes) {
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
     return {};
-  static const char digits[] = "0123456789abcdef";
   std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += digits[digest[i] >> 4];
-    text += digits[digest[i] & 15];
-  }
+  AppendLowerHexBytes(text, std::span<const unsigned char>(digest, length));
   return text;
 }
 

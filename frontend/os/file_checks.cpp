@@ -8,7 +8,7 @@
 
 namespace qf {
 
-bool FileExists(const std::string& fileName) {
+bool IsOverwritable(const std::string& fileName) {
   if (fileName.empty()) return false;
   struct stat st {};
   if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;

@@ -11,7 +11,7 @@ namespace qf {
 // that cannot be written counts as missing (the tool could not replace it either), and so does
 // a directory. The file is not opened: opening a device or a pipe has effects of its own. An
 // empty name is never a file.
-bool FileExists(const std::string& fileName);
+bool IsOverwritable(const std::string& fileName);
 
 // Whether a serial port's device file is there and open to this user, from its name and mode
 // alone: opening it would pull the Arduino's reset line.

@@ -25,7 +25,9 @@ class RecordingPlatform final : public Platform {
 
   RunResult Run(const std::vector<std::string>& words, OutputMode mode,
                 const OutputSink& onOutput) override;
-  bool FileExists(const std::string& fileName) override { return inner_.FileExists(fileName); }
+  bool IsOverwritable(const std::string& fileName) override {
+    return inner_.IsOverwritable(fileName);
+  }
   PortState CheckPort(const std::string& path) override { return inner_.CheckPort(path); }
   void InDirectory(const std::string& dir, const std::function<void()>& body) override {
     inner_.InDirectory(dir, body);

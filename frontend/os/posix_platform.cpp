@@ -23,7 +23,9 @@ RunResult PosixPlatform::Run(const std::vector<std::string>& words, OutputMode m
   return result;
 }
 
-bool PosixPlatform::FileExists(const std::string& fileName) { return qf::FileExists(fileName); }
+bool PosixPlatform::IsOverwritable(const std::string& fileName) {
+  return qf::IsOverwritable(fileName);
+}
 
 PortState PosixPlatform::CheckPort(const std::string& path) { return qf::CheckPort(path); }
 

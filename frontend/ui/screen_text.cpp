@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "frontend/core/utf8.h"
+
 namespace qf {
 
 namespace fc = finalcut;

@@ -18,7 +18,7 @@ class NullPlatform : public Platform {
   RunResult Run(const std::vector<std::string>&, OutputMode, const OutputSink&) override {
     return {};
   }
-  bool FileExists(const std::string&) override { return false; }
+  bool IsOverwritable(const std::string&) override { return false; }
   PortState CheckPort(const std::string&) override { return PortState::Present; }
   void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
   std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }

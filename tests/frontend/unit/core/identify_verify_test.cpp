@@ -15,6 +15,8 @@
 #include "frontend/core/verify_jobs.h"
 #include "frontend/core/verify_outcome.h"
 #include "frontend/os/process_runner.h"
+#include "tests/frontend/unit/core/fake_job_host.h"
+#include "tests/support/null_platform.h"
 
 namespace qf {
 namespace {
@@ -198,7 +200,7 @@ TEST(AvrSignatures, AreAvrdudes) {
 #endif
 
 // A tool that prints what it is given and ends with a status; keeps the words it was run with.
-class ScriptedPlatform : public Platform {
+class ScriptedPlatform : public NullPlatform {
  public:
   std::string Output;
   int Status = 0;
@@ -212,35 +214,25 @@ class ScriptedPlatform : public Platform {
     result.ExitStatus = Status;
     return result;
   }
-  bool FileExists(const std::string&) override { return false; }
-  PortState CheckPort(const std::string&) override { return PortState::Present; }
-  void InDirectory(const std::string&, const std::function<void()>& body) override { body(); }
-  std::unique_ptr<TempImageFile> CreateTempImageFile(std::string&) override { return nullptr; }
 };
 
-class ScriptedHost : public JobHost {
+// Refuses every question: these jobs ask none.
+class ScriptedHost : public FakeJobHost {
  public:
-  AppState state;
+  ScriptedHost() {
+    Answer = false;
+    Confirm = false;
+  }
   ScriptedPlatform tool;
-  AppState& State() override { return state; }
   Platform& System() override { return tool; }
-  bool MessagesOpen() const override { return true; }
-  void ShowMessages() override {}
-  void ShowTopOfMessages() override {}
-  void ShowEndOfMessages() override {}
-  void ShowInfo(const std::string&) override {}
-  bool AskWarning(const std::string&) override { return false; }
-  bool ConfirmFuseWrite(const std::string&, const std::string&) override { return false; }
-  std::string SelectHexFile() override { return {}; }
-  std::string LastLine() const { return state.Log.Line(state.Log.Count() - 1); }
 };
 
 using Words = std::vector<std::string>;
 
 TEST(IdentifyJobs, AvrSelectsTheChipFoundInTheDialogsOwnList) {
   ScriptedHost host;
-  host.state.Current.Record.IspClockIndex = 2;  // -B 10
-  host.state.Current.Record.AvrFlash.DeviceIndex = 31;
+  host.App.Current.Record.IspClockIndex = 2;  // -B 10
+  host.App.Current.Record.AvrFlash.DeviceIndex = 31;
   host.tool.Output =
       "avrdude: device signature = 0x1e930b (probably t85)\n"
       "avrdude warning: expected signature for ATmega328P is 1E 95 0F\n";
@@ -248,10 +240,10 @@ TEST(IdentifyJobs, AvrSelectsTheChipFoundInTheDialogsOwnList) {
   EXPECT_EQ(host.tool.Runs.back(), (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p",
                                           "m328p", "-P", "/dev/ttyUSB0", "-B", "10", "-F"}));
   EXPECT_EQ(host.tool.Labels.back(), "F5 AVR identify");
-  EXPECT_EQ(host.state.Current.Record.AvrFlash.DeviceIndex, 66u);  // attiny85
-  EXPECT_EQ(host.state.Current.Record.Fuse.DeviceIndex, 31u);      // the other list stays
-  EXPECT_EQ(host.state.Verdict, "Identify done: attiny85 (signature 1e930b), selected");
-  EXPECT_EQ(host.LastLine(), host.state.Verdict);
+  EXPECT_EQ(host.App.Current.Record.AvrFlash.DeviceIndex, 66u);  // attiny85
+  EXPECT_EQ(host.App.Current.Record.Fuse.DeviceIndex, 31u);      // the other list stays
+  EXPECT_EQ(host.App.Verdict, "Identify done: attiny85 (signature 1e930b), selected");
+  EXPECT_EQ(host.LastLine(), host.App.Verdict);
 
   // The fuse dialog asks at its own clock; a shared signature leaves its list as it was.
   host.tool.Output = "avrdude: device signature = 0x1e9381\n";
@@ -259,31 +251,31 @@ TEST(IdentifyJobs, AvrSelectsTheChipFoundInTheDialogsOwnList) {
   EXPECT_EQ(Words(host.tool.Runs.back().end() - 3, host.tool.Runs.back().end()),
             (Words{"-B", "10", "-F"}));
   EXPECT_EQ(host.tool.Labels.back(), "F4 AVR identify");
-  EXPECT_EQ(host.state.Current.Record.Fuse.DeviceIndex, 31u);
+  EXPECT_EQ(host.App.Current.Record.Fuse.DeviceIndex, 31u);
 
   // An empty socket: avrdude fails, the verdict says why.
   host.tool.Output =
       "avrdude error: initialization failed, rc=-1\navrdude: device signature = 0x000000\n";
   host.tool.Status = 1;
   IdentifyAvr(host, AvrList::Flash);
-  EXPECT_EQ(host.state.Verdict,
+  EXPECT_EQ(host.App.Verdict,
             "Identify FAILED: no chip answers: empty socket, or a clock too slow for -B 10");
-  EXPECT_EQ(host.state.Current.Record.AvrFlash.DeviceIndex, 66u);
+  EXPECT_EQ(host.App.Current.Record.AvrFlash.DeviceIndex, 66u);
 }
 
 TEST(IdentifyJobs, PicAsksTheChipAndMcsNamesIt) {
   ScriptedHost host;
-  host.state.Current.Record.Pic.DeviceIndex = 4;  // pic16f84: not handed to the tool
+  host.App.Current.Record.Pic.DeviceIndex = 4;  // pic16f84: not handed to the tool
   host.tool.Output = "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n";
   IdentifyPic(host);
   EXPECT_EQ(host.tool.Runs.back(), (Words{"ardpicprog", "--speed", "19200", "-p", "/dev/ttyUSB0"}));
-  EXPECT_EQ(host.state.Current.Record.Pic.DeviceIndex, 11u);
+  EXPECT_EQ(host.App.Current.Record.Pic.DeviceIndex, 11u);
 
   host.tool.Output = "Cannot autodetect: device in programmer does not have an identifier.\n";
   host.tool.Status = 76;
   IdentifyPic(host);
-  EXPECT_EQ(host.state.Current.Record.Pic.DeviceIndex, 11u);
-  EXPECT_EQ(host.state.Verdict,
+  EXPECT_EQ(host.App.Current.Record.Pic.DeviceIndex, 11u);
+  EXPECT_EQ(host.App.Verdict,
             "Identify FAILED: the chip has no device ID (PIC16F84, 16F84A): choose it");
 
   host.tool.Output = "waiting for sync. adapter...\n\nDevice   : AT89S52\npagemode : not used\n";
@@ -291,17 +283,17 @@ TEST(IdentifyJobs, PicAsksTheChipAndMcsNamesIt) {
   IdentifyMcs(host);
   EXPECT_EQ(host.tool.Runs.back(), (Words{"hexmuleide", "id", "/dev/ttyUSB0", "-", "nowait"}));
   EXPECT_EQ(host.tool.Labels.back(), "F7 MCS identify");
-  EXPECT_EQ(host.state.Verdict, "Identify done: AT89S52");
+  EXPECT_EQ(host.App.Verdict, "Identify done: AT89S52");
 
   // A tool that says nothing about the chip: the usual verdict, with the jumper hint.
   host.tool.Output = "waiting for sync. adapter...\n\nTarget device did not answer...\n";
   host.tool.Status = 1;
   IdentifyMcs(host);
-  EXPECT_EQ(host.state.Verdict,
+  EXPECT_EQ(host.App.Verdict,
             "Identify FAILED: no chip answers: empty socket, or the Uno runs no MCS Flasher");
   host.tool.Output = "hexmulen: cannot use serial port /dev/ttyUSB0: no such file\n";
   IdentifyMcs(host);
-  EXPECT_EQ(host.state.Verdict, "Identify FAILED: hexmuleide ended with status 1");
+  EXPECT_EQ(host.App.Verdict, "Identify FAILED: hexmuleide ended with status 1");
 }
 
 // A tool stopped from the keyboard or ended by a signal gets the usual verdict, whatever its
@@ -399,19 +391,19 @@ TEST(VerifyOutcome, AnotherChipOrNoneIsSaidInsteadOfTheTools) {
 
 TEST(VerifyJobs, CommandsAndVerdicts) {
   ScriptedHost host;
-  host.state.Current.Record.AvrFlash.DeviceIndex = 31;
-  host.state.Current.Record.AvrFlash.FileName = "/h/a:b.hex";
-  host.state.Current.Record.IspClockIndex = 0;
+  host.App.Current.Record.AvrFlash.DeviceIndex = 31;
+  host.App.Current.Record.AvrFlash.FileName = "/h/a:b.hex";
+  host.App.Current.Record.IspClockIndex = 0;
   host.tool.Output = "avrdude: 2 bytes of flash verified\n";
   VerifyAvrFlash(host);
   EXPECT_EQ(host.tool.Runs.back(),
             (Words{"avrdude", "-c", "stk500v2", "-V", "-b", "115200", "-p", "m328p", "-P",
                    "/dev/ttyUSB0", "-B", "1", "-U", "flash:v:/h/a:b.hex:i"}));
   EXPECT_EQ(host.tool.Labels.back(), "F5 AVR verify");
-  EXPECT_EQ(host.state.Verdict, "Verify done: the chip equals a:b.hex (2 bytes)");
+  EXPECT_EQ(host.App.Verdict, "Verify done: the chip equals a:b.hex (2 bytes)");
 
-  host.state.Current.Record.Pic.DeviceIndex = 11;
-  host.state.Current.Record.Pic.FileName = "/h/led.hex";
+  host.App.Current.Record.Pic.DeviceIndex = 11;
+  host.App.Current.Record.Pic.FileName = "/h/led.hex";
   host.tool.Output =
       "Verify: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 words\n";
   host.tool.Status = 2;
@@ -419,24 +411,24 @@ TEST(VerifyJobs, CommandsAndVerdicts) {
   EXPECT_EQ(host.tool.Runs.back(), (Words{"ardpicprog", "--verify", "--speed", "19200", "-d",
                                           "pic16f628a", "-p", "/dev/ttyUSB0", "-i", "/h/led.hex"}));
   EXPECT_EQ(
-      host.state.Verdict,
+      host.App.Verdict,
       "Verify FAILED: led.hex differs at 0x0000 (program memory: chip 3FFF, file 2800), 1 of 1 "
       "words");
 
-  host.state.Current.Record.McsFileName = "/h/blink.ihx";
+  host.App.Current.Record.McsFileName = "/h/blink.ihx";
   host.tool.Output = "Verify: equal, 3 bytes of /h/blink.ihx\n";
   host.tool.Status = 0;
   VerifyMcs(host);
   EXPECT_EQ(host.tool.Runs.back(),
             (Words{"hexmuleide", "vf", "/dev/ttyUSB0", "/h/blink.ihx", "nowait"}));
-  EXPECT_EQ(host.state.Verdict, "Verify done: the chip equals blink.ihx (3 bytes)");
+  EXPECT_EQ(host.App.Verdict, "Verify done: the chip equals blink.ihx (3 bytes)");
 
   // No file: nothing runs.
   const std::size_t runs = host.tool.Runs.size();
-  host.state.Current.Record.McsFileName.clear();
+  host.App.Current.Record.McsFileName.clear();
   VerifyMcs(host);
   EXPECT_EQ(host.tool.Runs.size(), runs);
-  EXPECT_EQ(host.state.Verdict, "No file chosen: nothing was run");
+  EXPECT_EQ(host.App.Verdict, "No file chosen: nothing was run");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "frontend/core/firmware_installer.h"
+#include "frontend/core/firmware_install_jobs.h"
 
 #include <string>
 
@@ -36,7 +36,7 @@ void InstallFirmware(JobHost& host, const FirmwareToInstall& firmware) {
     host.ShowEndOfMessages();
     return;
   }
-  const Settings& s = JobSettings(host);
+  const Settings& s = BringSettingsInStep(host);
   const CommandLine command = FirmwareInstallCommand(s.PortPath, file->Path());
   state.Log.AddMessage(firmware.InstallLine);
   state.Log.AddMessage(command.Display());

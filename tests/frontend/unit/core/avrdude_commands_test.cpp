@@ -8,37 +8,13 @@
 
 #include "common/temp_folder.h"
 #include "frontend/core/avrdude_commands.h"
-#include "frontend/core/pic_mcs_commands.h"
 #include "frontend/os/process_runner.h"
+#include "tests/frontend/unit/core/command_cases.h"
 
 namespace qf {
 namespace {
 
-using Words = std::vector<std::string>;
-
-Words Split(const std::string& text) {
-  Words words;
-  std::string w;
-  for (char c : text) {
-    if (c == ' ') {
-      if (!w.empty()) words.push_back(w);
-      w.clear();
-    } else {
-      w.push_back(c);
-    }
-  }
-  if (!w.empty()) words.push_back(w);
-  return words;
-}
-
-struct Case {
-  const char* What;
-  CommandLine Command;
-  std::string Display;
-  Words Argv;  // empty: the display split at blanks
-};
-
-TEST(ToolCommands, DisplayTextAndArguments) {
+TEST(AvrdudeCommands, DisplayTextAndArguments) {
   FuseDialogData lowHigh;
   lowHigh.FuseMask = 3;
   lowHigh.LowFuse = "FF";
@@ -48,7 +24,7 @@ TEST(ToolCommands, DisplayTextAndArguments) {
   lockOnly.LockBits = "3F";
   lockOnly.LowFuse = "zz";  // not ticked: never looked at
 
-  const Case cases[] = {
+  const CommandCase cases[] = {
       {"flash write",
        AvrFlashWriteCommand("m328p", "/dev/ttyUSB0", " -B 10", "/home/u/blink.hex"),
        "avrdude -c stk500v2 -V -b 115200  -p m328p -P /dev/ttyUSB0 -B 10 -U "
@@ -87,46 +63,11 @@ TEST(ToolCommands, DisplayTextAndArguments) {
        "avrdude -c arduino -p m328p -P /dev/ttyACM0 -b 115200 -V -U flash:w:/tmp/quillforge.hex:i",
        {}},
       {"version", AvrdudeVersionCommand(), "avrdude --version", {}},
-      {"pic write",
-       PicWriteCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --erase --burn --speed 19200 -d pic16f628a -p /dev/ttyACM0 -i /home/u/led.hex",
-       {}},
-      {"pic read",
-       PicReadCommand(11, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --speed 19200 -d pic16f628a -p /dev/ttyACM0 -o /home/u/led.hex",
-       {}},
-      {"pic write, auto-detect",
-       PicWriteCommand(23, "/dev/ttyACM0", "/home/u/led.hex"),
-       "ardpicprog --erase --burn --speed 19200  -p /dev/ttyACM0 -i /home/u/led.hex",
-       {}},
-      {"pic read, bad index",
-       PicReadCommand(99, "/dev/ttyUSB0", "x.hex"),
-       "ardpicprog --speed 19200  -p /dev/ttyUSB0 -o x.hex",
-       {}},
-      {"pic write, empty name",
-       PicWriteCommand(4, "/dev/ttyUSB0", ""),
-       "ardpicprog --erase --burn --speed 19200 -d pic16f84 -p /dev/ttyUSB0 -i ",
-       {}},
-      {"mcs write",
-       McsWriteCommand("/dev/ttyUSB0", "/home/u/blink.ihx"),
-       "hexmuleide wr /dev/ttyUSB0 /home/u/blink.ihx nowait",
-       {}},
-      {"mcs write, empty name",
-       McsWriteCommand("/dev/ttyUSB0", ""),
-       "hexmuleide wr /dev/ttyUSB0  nowait",
-       {"hexmuleide", "wr", "/dev/ttyUSB0", "nowait"}},
-      {"mcs write, blank in name",
-       McsWriteCommand("/dev/ttyUSB0", "/x/a b.ihx"),
-       "hexmuleide wr /dev/ttyUSB0 /x/a b.ihx nowait",
-       {"hexmuleide", "wr", "/dev/ttyUSB0", "/x/a b.ihx", "nowait"}},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.Command.Display(), c.Display) << c.What;
-    EXPECT_EQ(c.Command.Words(), c.Argv.empty() ? Split(c.Display) : c.Argv) << c.What;
-  }
+  ExpectCommands(cases);
 }
 
-TEST(ToolCommands, FuseValueTest) {
+TEST(AvrdudeCommands, FuseValueTest) {
   struct ValueCase {
     std::uint32_t Mask;
     const char* Low;
@@ -246,7 +187,7 @@ TEST(FuseReadback, ValueLinesByMemoryName) {
 }
 
 // Each part is asked for exactly the bytes it has; the single fuse byte by its own name.
-TEST(ToolCommands, FuseReadAsksForTheBytesThePartHas) {
+TEST(AvrdudeCommands, FuseReadAsksForTheBytesThePartHas) {
   const std::pair<const char*, const char*> cases[] = {
       {"m328p", " -U lfuse:r:-:h -U hfuse:r:-:h -U efuse:r:-:h -U lock:r:-:h"},
       {"m8", " -U lfuse:r:-:h -U hfuse:r:-:h -U lock:r:-:h"},
@@ -268,7 +209,7 @@ TEST(ToolCommands, FuseReadAsksForTheBytesThePartHas) {
 
 // The terminal commands reach avrdude on standard input, and the shell reads neither the part
 // nor the port: a port name full of shell text arrives as one word, and nothing of it runs.
-TEST(ToolCommands, ClockOutputPipesFoscIntoAvrdudesTerminal) {
+TEST(AvrdudeCommands, ClockOutputPipesFoscIntoAvrdudesTerminal) {
   TempFolder folder("qf-clock-test");
   ASSERT_TRUE(folder.Created());
   const std::string fake = folder.File("avrdude");

@@ -14,15 +14,16 @@
 #include "common/temp_folder.h"
 #include "frontend/core/avr_jobs.h"
 #include "frontend/core/firmware_check.h"
-#include "frontend/core/firmware_installer.h"
+#include "frontend/core/firmware_install_jobs.h"
 #include "frontend/core/hex_file_selection.h"
 #include "frontend/core/job.h"
 #include "frontend/core/job_host.h"
 #include "frontend/core/pic_mcs_jobs.h"
-#include "frontend/core/settings_reports.h"
-#include "frontend/core/version_display.h"
+#include "frontend/core/settings_jobs.h"
+#include "frontend/core/version_jobs.h"
 #include "frontend/firmware/firmware_images.h"
 #include "frontend/os/posix_platform.h"
+#include "tests/frontend/unit/core/fake_job_host.h"
 
 namespace qf {
 namespace {
@@ -30,45 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class FakeHost : public JobHost {
+// The jobs run the real tools: the fakes put first on PATH.
+class FakeHost : public FakeJobHost {
  public:
-  AppState App;
-  PosixPlatform Tools;  // real tools: the fakes on PATH
-  bool Open = true;
-  int Shows = 0;
-  bool Answer = true;
-  std::vector<std::string> Infos, Warnings;
-  std::string Selection;
-  // The fuse write's question: its texts, the word it asked to be typed, and the answer.
-  std::vector<std::string> Confirmations, TypedWords;
-  bool Confirm = true;
-
-  AppState& State() override { return App; }
+  PosixPlatform Tools;
   Platform& System() override { return Tools; }
-  bool MessagesOpen() const override { return Open; }
-  void ShowMessages() override {
-    Open = true;
-    ++Shows;
-  }
-  void ShowTopOfMessages() override {}
-  void ShowEndOfMessages() override {}
-  void ShowInfo(const std::string& text) override { Infos.push_back(text); }
-  bool AskWarning(const std::string& text) override {
-    Warnings.push_back(text);
-    return Answer;
-  }
-  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
-    Confirmations.push_back(text);
-    TypedWords.push_back(typedWord);
-    return Confirm;
-  }
-  std::string SelectHexFile() override { return Selection; }
-
-  Lines Log() const {
-    Lines lines;
-    for (std::size_t i = 0; i < App.Log.Count(); ++i) lines.push_back(App.Log.Line(i));
-    return lines;
-  }
 };
 
 // What the Firmwares menu hands the installer.

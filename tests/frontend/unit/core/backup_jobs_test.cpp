@@ -15,10 +15,12 @@
 #include "common/temp_folder.h"
 #include "frontend/core/backup_commands.h"
 #include "frontend/core/backup_jobs.h"
+#include "frontend/core/backup_steps.h"
 #include "frontend/core/job_record.h"
 #include "frontend/core/memory_image.h"
 #include "frontend/os/backup_files.h"
 #include "frontend/os/job_record_file.h"
+#include "tests/frontend/unit/core/fake_job_host.h"
 #include "tests/support/null_platform.h"
 
 namespace qf {
@@ -137,44 +139,23 @@ class FakeAvrdude : public NullPlatform {
   std::map<std::string, std::uint8_t> Keeps;
 };
 
-class Host : public JobHost {
+// Warnings and the fuse guard's question are refused unless a test answers them (FuseAnswers).
+class Host : public FakeJobHost {
  public:
-  AppState state;
+  Host() {
+    Answer = false;
+    Confirm = false;
+  }
   FakeAvrdude avrdude;
-  AppState& State() override { return state; }
   Platform& System() override { return avrdude; }
-  bool MessagesOpen() const override { return true; }
-  void ShowMessages() override {}
-  void ShowTopOfMessages() override {}
-  void ShowEndOfMessages() override {}
-  void ShowInfo(const std::string&) override {}
-  bool AskWarning(const std::string&) override { return false; }
-  // The fuse guard's question: each text kept, answered from the list (no answer: Cancel).
-  std::vector<bool> FuseAnswers;
-  std::vector<std::string> FuseQuestions;
-  std::vector<std::string> TypedWords;
-  bool ConfirmFuseWrite(const std::string& text, const std::string& typedWord) override {
-    FuseQuestions.push_back(text);
-    TypedWords.push_back(typedWord);
-    if (FuseAnswers.empty()) return false;
-    const bool answer = FuseAnswers.front();
-    FuseAnswers.erase(FuseAnswers.begin());
-    return answer;
-  }
-  std::string SelectHexFile() override { return {}; }
-  std::string Log() const {
-    std::string text;
-    for (std::size_t i = 0; i < state.Log.Count(); ++i) text += state.Log.Line(i) + "\n";
-    return text;
-  }
 };
 
 class AvrBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.Created());
-    host_.state.Current.Record.AvrFlash.DeviceIndex = 31;  // m328p
-    host_.state.Current.Record.AvrFlash.FileName = folder_.File("blink.hex");
+    host_.App.Current.Record.AvrFlash.DeviceIndex = 31;  // m328p
+    host_.App.Current.Record.AvrFlash.FileName = folder_.File("blink.hex");
     host_.avrdude.Chip = {{"flash", std::string("\x0c\x94\x34\x00", 4)},
                           {"eeprom", std::string(1024, '\x05')},
                           {"lfuse", "\xe2"},
@@ -189,7 +170,7 @@ class AvrBackupTest : public ::testing::Test {
   std::string BackUp(const std::string& name = "copy") {
     prompts_.Answers = {folder_.File(name)};
     BackupChip(context_, BackupFamily::Avr);
-    EXPECT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
+    EXPECT_NE(host_.LogText().find("Backup done"), std::string::npos) << host_.LogText();
     return folder_.File(name);
   }
 
@@ -228,7 +209,8 @@ TEST_F(AvrBackupTest, BackupWritesAManifestOfEveryMemoryThePartHas) {
 TEST_F(AvrBackupTest, ALockedChipIsSaidToBeReadProtected) {
   host_.avrdude.Chip["lock"] = "\xfc";
   BackUp();
-  EXPECT_NE(host_.Log().find("READ-PROTECTED (lock byte 0xfc)"), std::string::npos) << host_.Log();
+  EXPECT_NE(host_.LogText().find("READ-PROTECTED (lock byte 0xfc)"), std::string::npos)
+      << host_.LogText();
   std::ifstream in(folder_.File("copy/manifest.txt"));
   std::stringstream text;
   text << in.rdbuf();
@@ -240,14 +222,14 @@ TEST_F(AvrBackupTest, AnExistingFolderIsNotBackedUpInto) {
   prompts_.Answers = {folder_.File("copy")};
   BackupChip(context_, BackupFamily::Avr);
   EXPECT_TRUE(host_.avrdude.Runs.empty());
-  EXPECT_NE(host_.Log().find("already exists"), std::string::npos);
+  EXPECT_NE(host_.LogText().find("already exists"), std::string::npos);
 }
 
 TEST_F(AvrBackupTest, AFailedReadSaysWhichFirmwareAndLeavesNoEmptyFolder) {
   host_.avrdude.Status = 1;
   prompts_.Answers = {folder_.File("copy")};
   BackupChip(context_, BackupFamily::Avr);
-  const std::string log = host_.Log();
+  const std::string log = host_.LogText();
   EXPECT_NE(log.find("avrdude FAILED with status 1."), std::string::npos) << log;
   EXPECT_NE(log.find("The Uno must run the AVR Flasher (STK500v2) firmware"), std::string::npos);
   EXPECT_NE(log.find("is removed again"), std::string::npos) << log;
@@ -260,18 +242,18 @@ TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenTheGuardsWriteIsChosenA
   for (const bool writes : {false, false, true}) {
     prompts_.Answers = {folder};
     prompts_.Asked.clear();
-    host_.FuseQuestions.clear();
+    host_.Confirmations.clear();
     host_.FuseAnswers = {writes};
     RestoreChip(context_, BackupFamily::Avr);
     ASSERT_EQ(prompts_.Asked.size(), 1u);  // the folder; the fuses are the guard's question
-    ASSERT_EQ(host_.FuseQuestions.size(), 1u);
-    EXPECT_NE(host_.FuseQuestions[0].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
-    EXPECT_EQ(host_.FuseQuestions[0].find("hfuse"),
+    ASSERT_EQ(host_.Confirmations.size(), 1u);
+    EXPECT_NE(host_.Confirmations[0].find("lfuse: chip 0x62 -> backup 0xe2"), std::string::npos);
+    EXPECT_EQ(host_.Confirmations[0].find("hfuse"),
               std::string::npos);  // equal bytes are not named
     // The guard's warning against the values just read, as F4 words it.
-    EXPECT_NE(host_.FuseQuestions[0].find("lfuse E2 (was 62)"), std::string::npos)
-        << host_.FuseQuestions[0];
-    EXPECT_NE(host_.FuseQuestions[0].find("CKDIV8 unprogrammed"), std::string::npos);
+    EXPECT_NE(host_.Confirmations[0].find("lfuse E2 (was 62)"), std::string::npos)
+        << host_.Confirmations[0];
+    EXPECT_NE(host_.Confirmations[0].find("CKDIV8 unprogrammed"), std::string::npos);
     EXPECT_EQ(host_.TypedWords[0], "");
     const Words& w = LastRun();
     Words expected{"-e", "-U", "flash:w:" + folder + "/flash.bin:r", "-U",
@@ -279,7 +261,7 @@ TEST_F(AvrBackupTest, RestoreWritesDifferingFusesOnlyWhenTheGuardsWriteIsChosenA
     if (writes) expected.insert(expected.end(), {"-U", "lfuse:w:0xe2:m"});
     expected.insert(expected.end(), {"-U", "lock:w:" + folder + "/lock.bin:r"});
     EXPECT_EQ(Words(w.end() - static_cast<long>(expected.size()), w.end()), expected);
-    EXPECT_NE(host_.Log().find("Restore done"), std::string::npos) << host_.Log();
+    EXPECT_NE(host_.LogText().find("Restore done"), std::string::npos) << host_.LogText();
   }
 }
 
@@ -307,20 +289,20 @@ TEST_F(AvrBackupTest, RestoreAsksTheFuseGuardsQuestionWithItsLevel) {
     host_.avrdude.Chip[c.Memory] = c.Saved;
     const std::string folder = BackUp(std::string(c.Memory) + "-" + std::to_string(&c - cases));
     host_.avrdude.Chip[c.Memory] = c.Chip;
-    host_.FuseQuestions.clear();
+    host_.Confirmations.clear();
     host_.TypedWords.clear();
     host_.FuseAnswers = {true};
     prompts_.Answers = {folder};
     RestoreChip(context_, BackupFamily::Avr);
-    const std::string log = host_.Log();
+    const std::string log = host_.LogText();
     if (c.Typed == nullptr) {
-      EXPECT_TRUE(host_.FuseQuestions.empty());
+      EXPECT_TRUE(host_.Confirmations.empty());
       EXPECT_NE(log.find(std::string("Not written: ") + c.Says), std::string::npos) << log;
       EXPECT_NE(log.find("The fuses were refused: the chip keeps its own."), std::string::npos)
           << log;
     } else {
-      ASSERT_EQ(host_.FuseQuestions.size(), 1u);
-      EXPECT_NE(host_.FuseQuestions[0].find(c.Says), std::string::npos) << host_.FuseQuestions[0];
+      ASSERT_EQ(host_.Confirmations.size(), 1u);
+      EXPECT_NE(host_.Confirmations[0].find(c.Says), std::string::npos) << host_.Confirmations[0];
       EXPECT_EQ(host_.TypedWords[0], c.Typed);
       EXPECT_NE(log.find("Read back as written: "), std::string::npos) << log;
     }
@@ -349,7 +331,7 @@ TEST_F(AvrBackupTest, AFuseTheChipDidNotTakeIsNamedByBitAndTheRestoreFails) {
   host_.FuseAnswers = {true};
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Avr);
-  const std::string log = host_.Log();
+  const std::string log = host_.LogText();
   EXPECT_NE(log.find("lfuse reads back 62, not E2: CKDIV8 is programmed"), std::string::npos)
       << log;
   EXPECT_NE(log.find("Restore FAILED: the chip did not take every fuse bit written."),
@@ -366,12 +348,12 @@ TEST_F(AvrBackupTest, RestoreOntoAnotherChipNeedsThePartNameTyped) {
     RestoreChip(context_, BackupFamily::Avr);
     EXPECT_EQ(host_.avrdude.Runs.size(), before + 1);  // the identity read alone
     host_.avrdude.Runs.resize(before);
-    EXPECT_NE(host_.Log().find("Restore refused: nothing was written."), std::string::npos);
+    EXPECT_NE(host_.LogText().find("Restore refused: nothing was written."), std::string::npos);
   }
   prompts_.Answers = {folder, std::string("m328p")};
   RestoreChip(context_, BackupFamily::Avr);
   EXPECT_EQ(LastRun()[11], "-F");
-  EXPECT_NE(host_.Log().find("Restore done"), std::string::npos);
+  EXPECT_NE(host_.LogText().find("Restore done"), std::string::npos);
 }
 
 TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
@@ -380,20 +362,21 @@ TEST_F(AvrBackupTest, AChangedFileOrManifestIsRefusedBeforeAnyToolRuns) {
   std::ofstream(folder + "/eeprom.bin", std::ios::binary | std::ios::app) << "x";
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Avr);
-  EXPECT_NE(host_.Log().find("eeprom.bin (eeprom) has changed since the backup"),
+  EXPECT_NE(host_.LogText().find("eeprom.bin (eeprom) has changed since the backup"),
             std::string::npos);
   prompts_.Answers = {folder};
   CompareChip(context_, BackupFamily::Avr);
-  EXPECT_NE(host_.Log().find("Compare not done."), std::string::npos);
+  EXPECT_NE(host_.LogText().find("Compare not done."), std::string::npos);
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Pic);
-  EXPECT_NE(host_.Log().find("Refused: this backup is of the AVR family, not the PIC family."),
+  EXPECT_NE(host_.LogText().find("Refused: this backup is of the AVR family, not the PIC family."),
             std::string::npos)
-      << host_.Log();
+      << host_.LogText();
   std::ofstream(folder + "/manifest.txt", std::ios::app) << "more\n";
   prompts_.Answers = {folder};
   RestoreChip(context_, BackupFamily::Pic);
-  EXPECT_NE(host_.Log().find("is damaged, manifest line"), std::string::npos) << host_.Log();
+  EXPECT_NE(host_.LogText().find("is damaged, manifest line"), std::string::npos)
+      << host_.LogText();
   EXPECT_EQ(host_.avrdude.Runs.size(), before);
 }
 
@@ -405,8 +388,8 @@ TEST_F(AvrBackupTest, AFolderNameWithAColonIsNotHandedToAvrdude) {
   prompts_.Answers = {renamed};
   RestoreChip(context_, BackupFamily::Avr);
   EXPECT_EQ(host_.avrdude.Runs.size(), before);
-  EXPECT_NE(host_.Log().find("cannot take a folder name with \":\""), std::string::npos)
-      << host_.Log();
+  EXPECT_NE(host_.LogText().find("cannot take a folder name with \":\""), std::string::npos)
+      << host_.LogText();
 }
 
 TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
@@ -415,12 +398,22 @@ TEST_F(AvrBackupTest, CompareNamesTheMemoriesThatDiffer) {
   host_.avrdude.Chip["hfuse"] = "\xd8";
   prompts_.Answers = {folder};
   CompareChip(context_, BackupFamily::Avr);
-  const std::string log = host_.Log();
+  const std::string log = host_.LogText();
   EXPECT_NE(log.find("  flash: equal"), std::string::npos) << log;
   EXPECT_NE(log.find("  eeprom: differs, first at 0x0010"), std::string::npos) << log;
   EXPECT_NE(log.find("  hfuse: differs (chip 0xd8, backup 0xd9)"), std::string::npos) << log;
   EXPECT_NE(log.find("The chip differs from the backup in: eeprom, hfuse"), std::string::npos)
       << log;
+}
+
+// Bytes in lower case, as the manifest and avrdude print them; addresses in upper case, with
+// six digits only past 64 KiB.
+TEST(BackupTexts, HexAsEachLinePrintsIt) {
+  EXPECT_EQ(HexBytesText(std::string("\x1e\x95\x0f\x00", 4)), "1e950f00");
+  EXPECT_EQ(HexByte(0xe2), "e2");
+  EXPECT_EQ(HexAddress(0x1f), "0x001F");
+  EXPECT_EQ(HexAddress(0xFFFF), "0xFFFF");
+  EXPECT_EQ(HexAddress(0x1ABCD), "0x01ABCD");
 }
 
 TEST(JobRecord, ACommandSaysItsDialogPartAndFile) {
@@ -598,12 +591,12 @@ class PicBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.Created());
-    host_.state.Current.Record.Pic.DeviceIndex = 1;  // pic12f675
+    host_.App.Current.Record.Pic.DeviceIndex = 1;  // pic12f675
     host_.pic.Factory(0x3480, 0x2000);
     prompts_.Answers = {folder_.File("copy")};
     BackupChip(context_, BackupFamily::Pic);
-    ASSERT_NE(host_.Log().find("Backup done"), std::string::npos) << host_.Log();
-    ASSERT_NE(host_.Log().find("IDs, configuration and calibration words"), std::string::npos);
+    ASSERT_NE(host_.LogText().find("Backup done"), std::string::npos) << host_.LogText();
+    ASSERT_NE(host_.LogText().find("IDs, configuration and calibration words"), std::string::npos);
   }
 
   TempFolder folder_{"qf-pic-backup-test"};
@@ -619,14 +612,14 @@ TEST_F(PicBackupTest, RestoreOntoAnotherChipKeepsItsCalibrationUnlessSavedIsType
   RestoreChip(context_, BackupFamily::Pic);
   EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][1], "--erase");
   EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--burn");
-  std::string log = host_.Log();
+  std::string log = host_.LogText();
   EXPECT_NE(log.find("  calibration: differs (the chip keeps its own)"), std::string::npos) << log;
   EXPECT_NE(log.find("Restore done and verified"), std::string::npos) << log;
   EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3470);
 
   prompts_.Answers = {folder_.File("copy")};
   CompareChip(context_, BackupFamily::Pic);
-  log = host_.Log();
+  log = host_.LogText();
   EXPECT_NE(log.find("  calibration: differs, first at 0x07FE"), std::string::npos) << log;
   EXPECT_NE(log.find("The chip differs from the backup in: calibration"), std::string::npos) << log;
 
@@ -635,7 +628,7 @@ TEST_F(PicBackupTest, RestoreOntoAnotherChipKeepsItsCalibrationUnlessSavedIsType
   EXPECT_EQ(host_.pic.Runs[host_.pic.Runs.size() - 2][2], "--force-calibration");
   EXPECT_EQ(WordAt(host_.pic.Chip, 0x7FE), 0x3480);
   EXPECT_EQ(WordAt(host_.pic.Chip, 0x400E) & 0x3000, 0x2000);
-  EXPECT_NE(host_.Log().find("Restore done and verified: the chip equals the backup."),
+  EXPECT_NE(host_.LogText().find("Restore done and verified: the chip equals the backup."),
             std::string::npos);
 }
 
@@ -643,12 +636,12 @@ TEST_F(PicBackupTest, ACodeProtectedChipIsSaidAndItsCopyNotRestored) {
   host_.pic.SetWord(0x400E, 0x217F);  // CP (bit 7) programmed
   prompts_.Answers = {folder_.File("locked")};
   BackupChip(context_, BackupFamily::Pic);
-  EXPECT_NE(host_.Log().find("The chip is READ-PROTECTED (CP on)"), std::string::npos)
-      << host_.Log();
+  EXPECT_NE(host_.LogText().find("The chip is READ-PROTECTED (CP on)"), std::string::npos)
+      << host_.LogText();
   const std::size_t before = host_.pic.Runs.size();
   prompts_.Answers = {folder_.File("locked")};
   RestoreChip(context_, BackupFamily::Pic);
-  EXPECT_NE(host_.Log().find("code-protected chip"), std::string::npos);
+  EXPECT_NE(host_.LogText().find("code-protected chip"), std::string::npos);
   EXPECT_EQ(host_.pic.Runs.size(), before);
 }
 

@@ -12,8 +12,8 @@
 namespace qf {
 namespace {
 
-// A file exists for a read job when that job could overwrite it.
-TEST(FileExists, ReadableAndWritableFilesOnly) {
+// A read job asks before it overwrites a file only when it could overwrite that file.
+TEST(IsOverwritable, ReadableAndWritableFilesOnly) {
   TempFolder folder("qf-file-checks");
   ASSERT_TRUE(folder.Created());
   const std::string plain = folder.File("plain.hex");
@@ -27,7 +27,7 @@ TEST(FileExists, ReadableAndWritableFilesOnly) {
 
   const struct {
     std::string Name;
-    bool Exists;
+    bool Overwritable;
   } cases[] = {
       {"", false},
       {folder.File("missing.hex"), false},
@@ -36,7 +36,7 @@ TEST(FileExists, ReadableAndWritableFilesOnly) {
       {folder.Path(), false},  // a directory
       {fifo, true},            // not opened, so nothing waits for a writer
   };
-  for (const auto& c : cases) EXPECT_EQ(FileExists(c.Name), c.Exists) << c.Name;
+  for (const auto& c : cases) EXPECT_EQ(IsOverwritable(c.Name), c.Overwritable) << c.Name;
 }
 
 // The device file alone decides; it is never opened.

@@ -1,4 +1,4 @@
-#include "frontend/core/version_display.h"
+#include "frontend/core/version_jobs.h"
 
 #include <string>
 #include <vector>
