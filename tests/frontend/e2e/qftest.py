@@ -324,6 +324,11 @@ class FrontTestCase(unittest.TestCase):
         front.wait_for("Alt+X Exit")
         return front
 
+    def close_front(self, front):
+        """Ends a front end before the test does, for a fresh one in the next case."""
+        front.close()
+        self.fronts.remove(front)
+
     def start_after_script(self, body, shows, **kwargs):
         """Starts the front end with a shell script of body as its first run and waits until
         shows is on the screen and the script has ended: its lines show while it runs, and

@@ -42,7 +42,7 @@ class FuseRowsTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[qftest.FUSE_MASK], 0b1011)  # the extended tick is gone
+        self.assertEqual(qftest.read_number(record, qftest.FUSE_MASK), 0b1011)  # the extended tick is gone
         self.assertEqual(qftest.read_text_field(record, qftest.EXT_FUSE), "FF")  # its text is kept
 
     def test_a_single_fuse_byte_stands_in_the_low_row(self):
