@@ -13,14 +13,11 @@ import unittest
 
 import intel_hex
 import qftest
-from benchfront import M328P, PIC16F628A, TOOL_TIMEOUT, BenchFrontCase, avrdude, run
+from benchfront import (M328P, PIC16F628A, TOOL_TIMEOUT, BenchFrontCase, avrdude,
+                        every_family, run)
 from pic_hex import hex_words, program_words, write_pic_hex
 
-STK500V2 = qftest.required_env("STK500V2_ELF")
-PIC16F = qftest.required_env("PIC16F_ELF")
-MCS51 = qftest.required_env("MCS51_ELF")
-QUILLPIC_DIR = qftest.required_env("QUILLPIC_DIR")
-HEXMULEN_DIR = os.path.dirname(qftest.required_env("HEXMULEN_BIN"))
+STK500V2, PIC16F, MCS51, QUILLPIC_DIR, HEXMULEN_DIR = every_family()
 
 
 class BenchFront(BenchFrontCase):

@@ -3,6 +3,7 @@ reaches as /dev/ttyS0 (its port 6), bound over that name in a mount namespace of
 end's own; the real tools on PATH, or the folders a test names before it.
 """
 
+import os
 import subprocess
 
 import bench
@@ -15,6 +16,14 @@ TOOL_TIMEOUT = 240
 # The front end's list indices of the parts the benches model.
 M328P, T85 = 31, 66
 PIC16F84, PIC16F628A, PIC_AUTO_DETECT = 5, 11, 23
+
+
+def every_family():
+    """What tests of all three families take from the build: the STK500v2, PIC and MCS-51
+    firmwares, then quillpic's and hexmulen's folders."""
+    return (qftest.required_env("STK500V2_ELF"), qftest.required_env("PIC16F_ELF"),
+            qftest.required_env("MCS51_ELF"), qftest.required_env("QUILLPIC_DIR"),
+            os.path.dirname(qftest.required_env("HEXMULEN_BIN")))
 
 
 def run(*command):

@@ -104,10 +104,9 @@ class FuseGuardOnTheBench(FuseBenchCase):
 
     def test_spien_is_refused_before_anything_runs(self):
         def steps(front):
-            screen = front.press("M-f", "SPIEN cannot be changed over ISP")
+            screen = front.question("M-f", "SPIEN cannot be changed over ISP", "Enter",
+                                    "Fuse Settings", gone="Information")
             self.assertIn("Not written", screen)
-            front.answer("Enter", question="Information")
-            front.wait_for("Fuse Settings")
 
         fuses = self.run_dialog("m328p", M328P, 2, ("0", "F9", "0", "0"), steps)
         self.assertEqual(fuses["hfuse"], "D9")

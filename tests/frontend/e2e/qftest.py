@@ -127,6 +127,15 @@ class Front:
         self.wait_idle(max(timeout, 30.0))
         return screen
 
+    def question(self, key, text, answer, back_to, gone=None):
+        """Presses key, waits for the question showing text, answers it with the key answer
+        and waits until it (its title gone, if given) has left the screen and back_to shows;
+        the screen with the question."""
+        screen = self.press(key, text)
+        self.answer(answer, question=gone or text)
+        self.wait_for(back_to)
+        return screen
+
     OVERWRITE = "already exists. Do you want"
 
     def overwrite_question(self, key="M-r"):

@@ -81,29 +81,28 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
 
 class FuseDialogTest(qftest.FrontTestCase):
 
-    def test_bad_value_is_refused_before_anything_runs(self):
-        self.write_settings(qftest.make_record(fuse_mask=1, fuses=("G1", "0", "0", "0")))
+    def fuse_dialog(self, mask, fuses):
+        """F4 with the ticks of mask and the fuse texts stored."""
+        self.write_settings(qftest.make_record(fuse_mask=mask, fuses=fuses))
         front = self.start()
         front.press("F4", "Fuse Settings")
+        return front
+
+    def test_bad_value_is_refused_before_anything_runs(self):
+        front = self.fuse_dialog(1, ("G1", "0", "0", "0"))
         # The value is checked before the guard asks anything.
-        screen = front.press("M-f", "Value for Lo-Fuse is not")
+        screen = front.question("M-f", "Value for Lo-Fuse is not", "Enter", "Fuse Settings")
         self.assertIn("numerical", screen)
-        front.answer("Enter", question="Value for Lo-Fuse is not")
-        front.wait_for("Fuse Settings")
         self.assertEqual(front.fake_calls("avrdude"), [])
         front.key("Escape")  # Esc leaves the fuse dialog
         front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 
     def test_cancel_on_the_warning_writes_nothing_and_yes_writes(self):
-        self.write_settings(qftest.make_record(fuse_mask=3, fuses=("FF", "de", "0", "0")))
-        front = self.start()
-        front.press("F4", "Fuse Settings")
+        front = self.fuse_dialog(3, ("FF", "de", "0", "0"))
         # The warning names the device, each byte and its new value; Cancel is the default.
-        screen = front.press("M-f", "Write to the atmega328p:")
+        screen = front.question("M-f", "Write to the atmega328p:", "Escape", "Fuse Settings")
         self.assertIn("lfuse FF (was 62), hfuse DE (was D9)", screen)
-        front.answer("Escape", question="Write to the atmega328p:")
-        front.wait_for("Fuse Settings")
         front.press("M-f", "Write to the atmega328p:")
         front.press("Enter", "Nothing written.")  # Enter alone never writes
         front.wait_for("Fuse Settings")
