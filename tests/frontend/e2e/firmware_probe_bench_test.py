@@ -1,8 +1,6 @@
 """The firmware check before a job, with the real unoprobe against each firmware on the
 simulated Uno: a dialog whose firmware is not on the Uno says so with the fix and starts no
 tool (the tools here are fakes, so a start would show as a call); the right one runs the job.
-
-The bench's pseudo-terminal is lent the name /dev/ttyS0 (the front end's port 6).
 """
 
 import os
@@ -10,19 +8,15 @@ import sys
 import time
 import unittest
 
-import bench
 import qftest
+from benchfront import BenchFrontCase
 
-SIMUNO = qftest.required_env("SIMUNO_BIN")
 UNOPROBE_DIR = qftest.required_env("UNOPROBE_DIR")
 FIRMWARES = {
     "stk500v2": (qftest.required_env("STK500V2_ELF"), "m328p"),
     "mcs51": (qftest.required_env("MCS51_ELF"), "at89s52"),
     "pic16f": (qftest.required_env("PIC16F_ELF"), "pic16f628a"),
 }
-PORT_INDEX = 6
-PORT_NAME = "/dev/ttyS0"
-
 # dialog key, its title, the tool it runs
 DIALOGS = {
     "F5": ("Flashing AVR-File", "avrdude"),
@@ -31,7 +25,10 @@ DIALOGS = {
 }
 
 
-class FirmwareCheckOnTheBench(qftest.FrontTestCase):
+class FirmwareCheckOnTheBench(BenchFrontCase):
+    fake_names = qftest.FrontTestCase.fake_names  # fake tools, the real unoprobe
+    tool_dirs = (UNOPROBE_DIR,)
+
     def run_job(self, firmware, key):
         """Starts the dialog's write against the firmware; the front end and the seconds from
         the key to the first line of the job's Messages."""
@@ -39,14 +36,10 @@ class FirmwareCheckOnTheBench(qftest.FrontTestCase):
         name = os.path.join(self.tmp, "blink.hex")
         with open(name, "w") as f:
             f.write(":00000001FF\n")
-        self.write_settings(qftest.make_record(port=PORT_INDEX, avr_file=name, pic_file=name,
-                                               mcs_file=name))
-        uno = bench.Bench(SIMUNO, elf, target)
+        uno = self.bench(elf, target)
         self.addCleanup(uno.close)
-        front = self.start(extra_path=(UNOPROBE_DIR,), lend_port=(uno.port, PORT_NAME))
-        title, _ = DIALOGS[key]
-        front.key(key)
-        front.wait_for(title)
+        front = self.start_front(uno, avr_file=name, pic_file=name, mcs_file=name)
+        front.press(key, DIALOGS[key][0])
         front.key("M-f")
         return front, time.monotonic()
 

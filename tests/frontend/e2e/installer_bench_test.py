@@ -4,8 +4,7 @@ The real avrdude writes our image through the boot loader (JP3 removed). The ben
 again from the Uno's flash it dumped, with JP3 fitted as in daily use (the user refits it, and
 the Uno comes up as after a power cycle), and the front end programs a target through the
 firmware it installed. The time from the installer's Yes to the installed firmware answering
-goes to stderr. The bench's pseudo-terminal is lent the name /dev/ttyS0 (the front end's
-port 6) inside the front end's own mount namespace.
+goes to stderr.
 """
 
 import os
@@ -15,14 +14,11 @@ import sys
 import time
 import unittest
 
-import bench
 import intel_hex
 import qftest
+from benchfront import M328P, BenchFrontCase
 
-SIMUNO = qftest.required_env("SIMUNO_BIN")
 HEXMULEN_BIN = qftest.required_env("HEXMULEN_BIN")
-PORT_INDEX = 6
-PORT_NAME = "/dev/ttyS0"
 PROGRAM_SIZE = 600
 
 # A question only the installed firmware answers: STK500v2's sign-on frame, and "who is on
@@ -96,25 +92,22 @@ class Listener:
         os.close(self.fd)
 
 
-class InstallerOnTheBootLoader(qftest.FrontTestCase):
-    fake_names = ()  # the real /usr/bin/avrdude
+class InstallerOnTheBootLoader(BenchFrontCase):
+    tool_dirs = (os.path.dirname(HEXMULEN_BIN),)  # hexmuleide is built beside hexmulen
 
     def install_then_program(self, kind):
         hot_key, target, question, answer, f_key, dialog, done = FIRMWARES[kind]
         data = bytes(random.Random(14).randrange(256) for _ in range(PROGRAM_SIZE))
         program = os.path.join(self.tmp, "program.hex")
         intel_hex.write_hex(program, data)
-        # Device 31 is the ATmega328P, clock 1 is " -B 5".
-        self.write_settings(qftest.make_record(avr_device=31, port=PORT_INDEX, clock=1,
-                                               avr_file=program, mcs_file=program))
         kept_flash = os.path.join(self.tmp, "uno-flash.hex")
-        tools = (os.path.dirname(HEXMULEN_BIN),)  # hexmuleide is built beside hexmulen
 
-        with bench.Bench(SIMUNO, None, target, extra_args=["--boot-loader"]) as uno:
-            front = self.start(lend_port=(uno.port, PORT_NAME), extra_path=tools)
+        with self.bench(None, target, extra_args=["--boot-loader"]) as uno:
+            # Clock 1 is " -B 5".
+            front = self.start_front(uno, avr_device=M328P, clock=1, avr_file=program,
+                                     mcs_file=program)
             front.open_firmwares_menu()
-            front.key(hot_key)
-            front.wait_for("Remove Jumper JP3 to")
+            front.press(hot_key, "Remove Jumper JP3 to")
             yes = time.monotonic()
             front.key("Enter")
             listener = Listener(uno, front)
@@ -126,21 +119,15 @@ class InstallerOnTheBootLoader(qftest.FrontTestCase):
                       % (kind, time.monotonic() - yes), file=sys.stderr)
             finally:
                 listener.close()
-            self.assertEqual(front.quit()[0], 0)
-            self.assertEqual(uno.stop(), 0)
+            self.finish(front, uno)
             shutil.copy(os.path.join(uno.dump, "uno-flash.hex"), kept_flash)
 
-        with bench.Bench(SIMUNO, kept_flash, target) as uno:
-            front = self.start(lend_port=(uno.port, PORT_NAME), extra_path=tools)
-            front.key(f_key)
-            front.wait_for(dialog)
-            front.key("M-f")
-            front.wait_for(done, timeout=60)
-            front.wait_for(dialog)
-            front.key("M-e")
-            front.wait_gone(dialog)
-            self.assertEqual(front.quit()[0], 0)
-            self.assertEqual(uno.stop(), 0)
+        with self.bench(kept_flash, target) as uno:
+            front = self.start_front(uno, write_settings=False)
+            front.press(f_key, dialog)
+            front.press("M-f", done, timeout=60)
+            self.leave(front, dialog)
+            self.finish(front, uno)
             flash = uno.dumped("flash.bin")
         self.assertEqual(flash[:PROGRAM_SIZE], data)
         self.assertEqual(flash[PROGRAM_SIZE:], b"\xff" * (len(flash) - PROGRAM_SIZE))

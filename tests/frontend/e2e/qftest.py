@@ -114,6 +114,46 @@ class Front:
         self.key(key)
         return self.wait_gone(text)
 
+    def press(self, key, text, timeout=10.0):
+        """Presses key and waits for what it brings up (a dialog, a question, a line); the
+        screen with it."""
+        self.key(key)
+        return self.wait_for(text, timeout)
+
+    def verdict(self, key, verdict, timeout=10.0):
+        """Presses a job's button and waits for the verdict line the job ends with, then for
+        the end of the run; the screen with the verdict."""
+        screen = self.press(key, verdict, timeout)
+        self.wait_idle(max(timeout, 30.0))
+        return screen
+
+    def question(self, key, text, answer, back_to, gone=None):
+        """Presses key, waits for the question showing text, answers it with the key answer
+        and waits until it (its title gone, if given) has left the screen and back_to shows;
+        the screen with the question."""
+        screen = self.press(key, text)
+        self.answer(answer, question=gone or text)
+        self.wait_for(back_to)
+        return screen
+
+    OVERWRITE = "already exists. Do you want"
+
+    def overwrite_question(self, key="M-r"):
+        """Presses a read button over a file that exists; the screen with the question."""
+        return self.press(key, self.OVERWRITE)
+
+    def answer(self, *keys, question=OVERWRITE, timeout=10.0):
+        """Answers a question with keys and waits for it to go."""
+        self.key(*keys)
+        return self.wait_gone(question, timeout)
+
+    FILE_DIALOG = "Hex-File"
+
+    def file_dialog(self, shows=FILE_DIALOG):
+        """Opens a flash dialog's file dialog and waits until it shows shows (its title, a
+        file in its listing); the screen."""
+        return self.press("M-s", shows)
+
     def cursor(self):
         """(column, row, shown) of the terminal's cursor: the toolkit shows it on a focused
         radio button or input line and hides it on a push button."""
@@ -211,6 +251,9 @@ class Front:
         return int(tail.split()[0]), screen
 
     def quit(self):
+        """Alt+X once no tool runs (keys typed during a run are dropped); the exit status and
+        the last screen."""
+        self.wait_idle()
         self.key("M-x")
         return self.exit_status()
 
@@ -290,6 +333,27 @@ class FrontTestCase(unittest.TestCase):
         front.wait_for("Alt+X Exit")
         return front
 
+    def close_front(self, front):
+        """Ends a front end before the test does, for a fresh one in the next case."""
+        front.close()
+        self.fronts.remove(front)
+
+    def start_after_script(self, body, shows, **kwargs):
+        """Starts the front end with a shell script of body as its first run and waits until
+        shows is on the screen and the script has ended: its lines show while it runs, and
+        keys typed before its end are dropped."""
+        script = os.path.join(self.tmp, "lines")
+        pid_file = os.path.join(self.tmp, "pid")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\necho $$ > " + pid_file + "\n" + body)
+        os.chmod(script, 0o755)
+        front = self.start(env={"QUILLFORGE_TEST_RUN": script}, **kwargs)
+        front.wait_for(shows)
+        with open(pid_file) as f:
+            pid = f.read().strip()
+        wait_until(lambda: not os.path.exists("/proc/" + pid), "the script's end")
+        return front
+
     @property
     def config_file(self):
         return os.path.join(self.home, ".config", "quillforge", "quillforge.conf")
@@ -328,6 +392,8 @@ PORT_INDEX = 1064
 CLOCK_INDEX = 1068
 MCS_FILE = 1072
 RECORD_SIZE = 1328
+TEXT_BYTES = 255  # a file name or the clock option
+FUSE_TEXT_BYTES = 2
 
 
 def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_device=0,
@@ -347,19 +413,24 @@ def make_record(fuse_device=31, fuse_mask=3, fuses=("0", "0", "0", "0"), avr_dev
     u32(FUSE_DEVICE, fuse_device)
     u32(FUSE_MASK, fuse_mask)
     for at, value in zip(FUSE_TEXTS, fuses):
-        text(at, value, 2)
+        text(at, value, FUSE_TEXT_BYTES)
     u32(AVR_DEVICE, avr_device)
-    text(AVR_FILE, avr_file, 255)
+    text(AVR_FILE, avr_file, TEXT_BYTES)
     u32(PIC_DEVICE, pic_device)
-    text(PIC_FILE, pic_file, 255)
+    text(PIC_FILE, pic_file, TEXT_BYTES)
     rec[RESERVED:RESERVED + len(reserved)] = reserved
     if clock_option is None:
         clock_option = [" -B 1", " -B 5", " -B 10", " -B 20"][clock] if 0 <= clock < 4 else ""
-    text(CLOCK_OPTION, clock_option, 255)
+    text(CLOCK_OPTION, clock_option, TEXT_BYTES)
     u32(PORT_INDEX, port)
     u32(CLOCK_INDEX, clock)
-    text(MCS_FILE, mcs_file, 255)
+    text(MCS_FILE, mcs_file, TEXT_BYTES)
     return bytes(rec)
+
+
+def read_number(record, at):
+    """A stored index or mask: a signed 32-bit little-endian number."""
+    return int.from_bytes(record[at:at + 4], "little", signed=True)
 
 
 def read_text_field(record, at):
@@ -368,3 +439,9 @@ def read_text_field(record, at):
 
 def read_field_bytes(record, at):
     return record[at + 1:at + 1 + record[at]]
+
+
+def fuse_value(screen, row):
+    """The value the fuse dialog shows in the row labelled row ("h Low", "h Lock", ...)."""
+    line = next(l for l in screen.split("\n") if row in l)
+    return line.split(row)[0].split()[-1]

@@ -14,8 +14,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         self.write_settings(qftest.make_record(avr_device=31, port=3, clock=2))
         front = self.start()
         front.set_fake("avrdude", out="avrdude: 1024 bytes of flash written\n")
-        front.key("F5")
-        screen = front.wait_for("Flashing AVR-File")
+        screen = front.press("F5", "Flashing AVR-File")
         self.assertIn("ISP-Clock      :  -B 10", screen)
         name = os.path.join(self.tmp, "my \"blink\" file.hex")
         front.key("Tab")
@@ -42,7 +41,7 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
         self.assertEqual(qftest.read_text_field(record, qftest.AVR_FILE), name)
-        self.assertEqual(record[qftest.AVR_DEVICE], 31)
+        self.assertEqual(qftest.read_number(record, qftest.AVR_DEVICE), 31)
 
     def test_read_into_existing_file_asks_first(self):
         existing = os.path.join(self.tmp, "old.hex")
@@ -50,21 +49,17 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
             f.write(":00000001FF\n")
         self.write_settings(qftest.make_record(avr_file=existing))
         front = self.start()
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-r")
-        screen = front.wait_for("already exists. Do you want")
+        front.press("F5", "Flashing AVR-File")
+        screen = front.overwrite_question()
         self.assertIn("old.hex", screen)
         self.assertIn("to overwrite it ?", screen)
         self.assertNotIn(self.tmp, screen)  # the name without its directory
-        front.key("Escape")  # counts as Cancel
-        front.wait_gone("already exists")
+        front.answer("Escape")  # counts as Cancel
         front.wait_for("Flashing AVR-File")
         self.assertEqual(front.fake_calls("avrdude"), [])
 
-        front.key("M-r")
-        front.wait_for("already exists. Do you want")
-        front.key("Enter")  # Yes has the focus
+        front.overwrite_question()
+        front.answer("Enter")  # Yes has the focus
         front.wait_for("Reading MCU")
         self.assertEqual(len(front.wait_calls("avrdude", 1)), 1)
         front.press_until_gone("M-e", "Flashing AVR-File")
@@ -75,61 +70,47 @@ class AvrFlashDialogTest(qftest.FrontTestCase):
                                                avr_file=os.path.join(self.tmp, "x.hex")))
         front = self.start()
         front.wait_for("out of range; the default is used")
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-f")
-        front.wait_for("Flashing MCU")
+        front.press("F5", "Flashing AVR-File")
+        front.press("M-f", "Flashing MCU")
         self.assertIn("1200", front.wait_calls("avrdude", 1)[0])
         front.press_until_gone("M-e", "Flashing AVR-File")
-        front.key("F4")
-        front.wait_for("Fuse Settings")
-        front.key("M-r")
-        front.wait_for("Failure reading fuse bytes")
+        front.press("F4", "Fuse Settings")
+        front.press("M-r", "Failure reading fuse bytes")
         self.assertIn("m328p", front.fake_calls("avrdude")[1])
 
 
 class FuseDialogTest(qftest.FrontTestCase):
 
-    def test_bad_value_is_refused_before_anything_runs(self):
-        self.write_settings(qftest.make_record(fuse_mask=1, fuses=("G1", "0", "0", "0")))
+    def fuse_dialog(self, mask, fuses):
+        """F4 with the ticks of mask and the fuse texts stored."""
+        self.write_settings(qftest.make_record(fuse_mask=mask, fuses=fuses))
         front = self.start()
-        front.key("F4")
-        front.wait_for("Fuse Settings")
-        front.key("M-f")  # the value is checked before the guard asks anything
-        screen = front.wait_for("Value for Lo-Fuse is not")
+        front.press("F4", "Fuse Settings")
+        return front
+
+    def test_bad_value_is_refused_before_anything_runs(self):
+        front = self.fuse_dialog(1, ("G1", "0", "0", "0"))
+        # The value is checked before the guard asks anything.
+        screen = front.question("M-f", "Value for Lo-Fuse is not", "Enter", "Fuse Settings")
         self.assertIn("numerical", screen)
-        front.key("Enter")
-        front.wait_gone("Value for Lo-Fuse is not")
-        front.wait_for("Fuse Settings")
         self.assertEqual(front.fake_calls("avrdude"), [])
         front.key("Escape")  # Esc leaves the fuse dialog
         front.wait_gone("Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 
     def test_cancel_on_the_warning_writes_nothing_and_yes_writes(self):
-        self.write_settings(qftest.make_record(fuse_mask=3, fuses=("FF", "de", "0", "0")))
-        front = self.start()
-        front.key("F4")
-        front.wait_for("Fuse Settings")
-        front.key("M-f")
+        front = self.fuse_dialog(3, ("FF", "de", "0", "0"))
         # The warning names the device, each byte and its new value; Cancel is the default.
-        screen = front.wait_for("Write to the atmega328p:")
+        screen = front.question("M-f", "Write to the atmega328p:", "Escape", "Fuse Settings")
         self.assertIn("lfuse FF (was 62), hfuse DE (was D9)", screen)
-        front.key("Escape")
-        front.wait_gone("Write to the atmega328p:")
-        front.wait_for("Fuse Settings")
-        front.key("M-f")
-        front.wait_for("Write to the atmega328p:")
-        front.key("Enter")  # Enter alone never writes
-        front.wait_for("Nothing written.")
+        front.press("M-f", "Write to the atmega328p:")
+        front.press("Enter", "Nothing written.")  # Enter alone never writes
         front.wait_for("Fuse Settings")
         self.assertEqual(front.fake_calls("avrdude"), [])
 
         front.set_fake("avrdude", err="avrdude: ser_open(): can't open device\n", status=1)
-        front.key("M-f")
-        front.wait_for("Write to the atmega328p:")
-        front.key("M-w")
-        front.wait_for("Setting fuses FAILED: avrdude ended with status 1")
+        front.press("M-f", "Write to the atmega328p:")
+        front.press("M-w", "Setting fuses FAILED: avrdude ended with status 1")
         self.assertEqual(front.fake_calls("avrdude"),
                          [HEAD + ["-p", "m328p", "-B", "10", "-P", "/dev/ttyUSB0",
                                   "-U", "lfuse:w:0xFF:m", "-U", "hfuse:w:0xDE:m",
@@ -137,10 +118,8 @@ class FuseDialogTest(qftest.FrontTestCase):
         front.set_fake("avrdude", status=0, err="",
                        out="avrdude: reading lfuse memory ...\n0xff\n"
                            "avrdude: reading hfuse memory ...\n0xde\n")
-        front.key("M-f")
-        front.wait_for("Write to the atmega328p:")
-        front.key("M-w")
-        front.wait_for("Setting Fuses done...")
+        front.press("M-f", "Write to the atmega328p:")
+        front.press("M-w", "Setting Fuses done...")
         front.wait_for("Read back as written: lfuse FF, hfuse DE")
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
@@ -152,22 +131,17 @@ class FuseDialogTest(qftest.FrontTestCase):
                                       "avrdude: reading efuse memory ...\n0x5\n"
                                       "avrdude: reading lock memory ...\n0x3f\n",
                        err="avrdude: AVR device initialized\n")
-        front.key("F4")
-        front.wait_for("Fuse Settings")
-        front.key("M-r")
-        front.wait_for("Reading fuse bytes finished successfully")
+        front.press("F4", "Fuse Settings")
+        front.press("M-r", "Reading fuse bytes finished successfully")
         screen = front.wait_for("Fuse Settings")
         for value, row in (("FF", "h Low"), ("DE", "h High"), ("5", "h Extended"),
                            ("3F", "h Lock")):
-            line = next(l for l in screen.split("\n") if row in l)
-            self.assertIn(value, line.split(row)[0], row)
+            self.assertEqual(qftest.fuse_value(screen, row), value, row)
 
         front.set_fake("avrdude", out="0x11\n", err="avrdude: error reading\n", status=1)
-        front.key("M-r")
-        front.wait_for("Failure reading fuse bytes")
+        front.press("M-r", "Failure reading fuse bytes")
         screen = front.wait_for("Fuse Settings")
-        line = next(l for l in screen.split("\n") if "h High" in l)
-        self.assertIn("DE", line)  # never read: kept
+        self.assertEqual(qftest.fuse_value(screen, "h High"), "DE")  # never read: kept
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 1)
         self.assertEqual(qftest.read_text_field(self.settings(), qftest.LOW_FUSE), "FF")  # a failed read
@@ -238,14 +212,10 @@ class RealAvrdudeTest(qftest.FrontTestCase):
         self.write_settings(qftest.make_record(port=2, avr_device=31,
                                                avr_file=os.path.join(self.tmp, "x.hex")))
         front = self.start()
-        front.key("M-a")
-        front.wait_for("AVRDUDE Version")
-        front.key("v")
-        front.wait_for("avrdude version 7.1")
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-f")
-        front.wait_for("Writing flash FAILED: avrdude ended with status 1", timeout=30)
+        front.press("M-a", "AVRDUDE Version")
+        front.press("v", "avrdude version 7.1")
+        front.press("F5", "Flashing AVR-File")
+        front.press("M-f", "Writing flash FAILED: avrdude ended with status 1", timeout=30)
         front.wait_for("Flashing AVR-File", timeout=30)
         screen = front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertIn("avrdude", screen.split("-U flash:w:")[1])
@@ -262,17 +232,14 @@ class SelectHexFileTest(qftest.FrontTestCase):
             open(os.path.join(folder, name), "w").close()
         self.write_settings(qftest.make_record(avr_file=os.path.join(folder, "a.hex")))
         front = self.start()
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-s")
-        screen = front.wait_for("b.ihx")
+        front.press("F5", "Flashing AVR-File")
+        screen = front.file_dialog("b.ihx")
         self.assertIn("Hex-File", screen)
         self.assertIn("a.hex", screen)
         self.assertNotIn("c.txt", screen)
         front.key("Tab")
         front.key("Down", "Down")
-        front.key("Enter")
-        front.wait_gone("Hex-File")
+        front.answer("Enter", question=front.FILE_DIALOG)
         front.wait_for("Flashing AVR-File")
         front.press_until_gone("M-e", "Flashing AVR-File")
         self.assertEqual(front.quit()[0], 0)

@@ -7,12 +7,15 @@ import unittest
 import qftest
 
 
-
-
 def messages_rows(screen, height=30):
     """The seven text rows of the Messages window, which sits on the bottom rows."""
     return [line.split()[0] if line.split() else "" for line in
             screen.split("\n")[height - 9:height - 2]]
+
+
+def fuse_row(screen, label):
+    """What the fuse dialog's row labelled label shows before the label: frame, tick, value."""
+    return next(l for l in screen.split("\n") if label in l).split(label)[0].split()
 
 
 class FrameKeysTest(qftest.FrontTestCase):
@@ -63,19 +66,7 @@ class FrameKeysTest(qftest.FrontTestCase):
 class MessagesKeysTest(qftest.FrontTestCase):
 
     def start_with_lines(self):
-        script = os.path.join(self.tmp, "lines")
-        pid_file = os.path.join(self.tmp, "pid")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\necho $$ > %s\nseq 1 20\nprintf 'wide%%0200d\\n' 7\n" % pid_file)
-        os.chmod(script, 0o755)
-        front = self.start(env={"QUILLFORGE_TEST_RUN": script})
-        front.wait_for("wide000")
-        # The lines show while the script runs, and keys typed before its end are dropped: wait
-        # until the front end has collected it.
-        with open(pid_file) as f:
-            pid = f.read().strip()
-        qftest.wait_until(lambda: not os.path.exists("/proc/" + pid), "the script's end")
-        return front
+        return self.start_after_script("seq 1 20\nprintf 'wide%0200d\\n' 7\n", "wide000")
 
     def test_esc_leaves_the_window_open_and_its_keys_scroll_it(self):
         front = self.start_with_lines()
@@ -123,8 +114,8 @@ class MessagesKeysTest(qftest.FrontTestCase):
 class DialogKeysTest(qftest.FrontTestCase):
 
     def test_hot_keys_and_esc_reach_the_dialog_from_a_full_input_line(self):
-        name = os.path.join(self.tmp, "x" * (255 - len(self.tmp) - 5) + ".hex")
-        self.assertEqual(len(name), 255)
+        name = os.path.join(self.tmp, "x" * (qftest.TEXT_BYTES - len(self.tmp) - 5) + ".hex")
+        self.assertEqual(len(name), qftest.TEXT_BYTES)
         self.write_settings(qftest.make_record(fuses=("FF", "DE", "0", "0"), avr_file=name,
                                                pic_file=name, mcs_file=name))
         front = self.start()
@@ -165,14 +156,11 @@ class DialogKeysTest(qftest.FrontTestCase):
         front.type("B")  # the lock value
         screen = front.wait_for("4B")
 
-        def row(label):
-            return next(l for l in screen.split("\n") if label in l).split(label)[0].split()
-
         # No shadow of a focused field covers the value below it.
-        self.assertEqual(row("h Low"), ["│", "[", "]", "1A"])
-        self.assertEqual(row("h High"), ["│", "[×]", "2"])
-        self.assertEqual(row("h Extended"), ["│", "[", "]", "3"])
-        self.assertEqual(row("h Lock"), ["│", "[×]", "4B"])
+        self.assertEqual(fuse_row(screen, "h Low"), ["│", "[", "]", "1A"])
+        self.assertEqual(fuse_row(screen, "h High"), ["│", "[×]", "2"])
+        self.assertEqual(fuse_row(screen, "h Extended"), ["│", "[", "]", "3"])
+        self.assertEqual(fuse_row(screen, "h Lock"), ["│", "[×]", "4B"])
         front.key("Tab", "Tab", "Enter")  # Flash
         front.wait_for("Write to the atmega328p:")
         front.key("Escape")
@@ -180,7 +168,7 @@ class DialogKeysTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[qftest.FUSE_MASK], 0b1010)
+        self.assertEqual(qftest.read_number(record, qftest.FUSE_MASK), 0b1010)
         self.assertEqual(qftest.read_text_field(record, qftest.LOW_FUSE), "1A")
         self.assertEqual(qftest.read_text_field(record, qftest.LOCK_BITS), "4B")
 
@@ -207,7 +195,8 @@ class DialogKeysTest(qftest.FrontTestCase):
             front.wait_for(report)
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual((record[qftest.PORT_INDEX], record[qftest.CLOCK_INDEX]), (2, 1))
+        self.assertEqual((qftest.read_number(record, qftest.PORT_INDEX),
+                          qftest.read_number(record, qftest.CLOCK_INDEX)), (2, 1))
 
 
 class BurstTest(qftest.FrontTestCase):
@@ -226,11 +215,8 @@ class BurstTest(qftest.FrontTestCase):
                     "Tab", "Tab", "Tab", "B")
         screen = front.wait_for("4B")
 
-        def row(label):
-            return next(l for l in screen.split("\n") if label in l).split(label)[0].split()
-
-        self.assertEqual(row("h Low"), ["│", "[", "]", "1A"])
-        self.assertEqual(row("h Lock"), ["│", "[×]", "4B"])
+        self.assertEqual(fuse_row(screen, "h Low"), ["│", "[", "]", "1A"])
+        self.assertEqual(fuse_row(screen, "h Lock"), ["│", "[×]", "4B"])
         front.press_until_gone("M-e", "Fuse Settings")
         self.assertEqual(front.quit()[0], 0)
 

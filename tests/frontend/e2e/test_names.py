@@ -1,5 +1,5 @@
 """File names and tool lines as bytes: typed names in the file dialog, names that are not UTF-8,
-the 255-byte limit, and Messages rows with such text."""
+the settings' byte limit, and Messages rows with such text."""
 
 import os
 import random
@@ -150,8 +150,8 @@ class ByteLimitTest(qftest.FrontTestCase):
         front.key("M-f")
         name = front.wait_calls("avrdude", 1)[0][-1][len("flash:w:"):]
         kept = name.encode("utf-8", "surrogateescape")
-        self.assertLessEqual(len(kept), 255)
-        self.assertGreater(len(kept), 253)  # every ü that fits
+        self.assertLessEqual(len(kept), qftest.TEXT_BYTES)
+        self.assertGreater(len(kept), qftest.TEXT_BYTES - 2)  # every ü that fits
         self.assertTrue(typed.startswith(kept.decode()))  # valid UTF-8: no character cut
         front.wait_idle()
         front.press_until_gone("M-e", "Flashing AVR-File")

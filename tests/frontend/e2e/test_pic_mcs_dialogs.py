@@ -7,6 +7,7 @@ import unittest
 
 import intel_hex
 import qftest
+from benchfront import PORT_INDEX, PORT_NAME
 
 
 class PicDialogTest(qftest.FrontTestCase):
@@ -16,12 +17,10 @@ class PicDialogTest(qftest.FrontTestCase):
         self.write_settings(qftest.make_record(pic_device=11, pic_file=led, port=3))
         front = self.start()
         front.set_fake("ardpicprog", out="Device pic16f628a\nBurn done\n")
-        front.key("F6")
-        screen = front.wait_for("Flashing PIC-File")
+        screen = front.press("F6", "Flashing PIC-File")
         self.assertIn("With the exception of a PIC16F84", screen)
         self.assertIn("pic16f628a", screen)
-        front.key("M-f")
-        front.wait_for("Burn done")
+        front.press("M-f", "Burn done")
         self.assertEqual(front.fake_calls("ardpicprog"),
                          [["--erase", "--burn", "--speed", "19200", "-d", "pic16f628a", "-p",
                            "/dev/ttyACM0", "-i", led]])
@@ -29,17 +28,13 @@ class PicDialogTest(qftest.FrontTestCase):
 
         with open(led, "w") as f:
             f.write(":00000001FF\n")
-        front.key("M-r")
-        screen = front.wait_for("already exists. Do you want")
+        screen = front.overwrite_question()
         self.assertIn("led file.hex", screen)
-        front.key("Tab")  # to Cancel
-        front.key("Enter")
-        front.wait_gone("already exists")
+        front.answer("Tab", "Enter")  # Cancel
         self.assertEqual(len(front.fake_calls("ardpicprog")), 1)  # nothing ran
 
-        front.key("M-r")
-        front.wait_for("already exists. Do you want")
-        front.key("Enter")
+        front.overwrite_question()
+        front.answer("Enter")
         front.wait_for("Reading MCU")
         self.assertEqual(front.wait_calls("ardpicprog", 2)[-1],
                          ["--speed", "19200", "-d", "pic16f628a", "-p", "/dev/ttyACM0", "-o", led])
@@ -57,18 +52,16 @@ class PicDialogTest(qftest.FrontTestCase):
         front.press_until_gone("M-e", "Flashing PIC-File")
         self.assertEqual(front.quit()[0], 0)
         record = self.settings()
-        self.assertEqual(record[qftest.PIC_DEVICE], 23)
+        self.assertEqual(qftest.read_number(record, qftest.PIC_DEVICE), 23)
         self.assertEqual(qftest.read_text_field(record, qftest.PIC_FILE), led)
 
     def test_damaged_index_shows_auto_detect(self):
         self.write_settings(qftest.make_record(pic_device=77))
         front = self.start()
-        front.key("F6")
-        front.wait_for("Flashing PIC-File")
+        front.press("F6", "Flashing PIC-File")
         front.key("Tab")
         front.type("x.hex")
-        front.key("M-f")
-        front.wait_for("Flashing MCU")
+        front.press("M-f", "Flashing MCU")
         self.assertEqual(front.wait_calls("ardpicprog", 1),
                          [["--erase", "--burn", "--speed", "19200", "-p", "/dev/ttyUSB0", "-i",
                            os.path.join(os.getcwd(), "x.hex")]])  # from where it was started
@@ -79,10 +72,8 @@ class McsDialogTest(qftest.FrontTestCase):
     def test_write_esc_and_persistence(self):
         front = self.start()
         front.set_fake("hexmuleide", out="waiting for sync. adapter...\n\nhexmule done, thank you\n")
-        front.key("F7")
-        front.wait_for("Flashing MCS-File")
-        front.key("M-f")  # an empty file name runs nothing
-        front.wait_for("No file chosen: nothing was run")
+        front.press("F7", "Flashing MCS-File")
+        front.press("M-f", "No file chosen: nothing was run")  # an empty file name runs nothing
         self.assertEqual(front.fake_calls("hexmuleide"), [])
         front.wait_for("Flashing MCS-File")
 
@@ -98,10 +89,8 @@ class McsDialogTest(qftest.FrontTestCase):
         self.assertEqual(front.quit()[0], 0)
 
         again = self.start()
-        again.key("F7")
-        again.wait_for("Flashing MCS-File")
-        again.key("M-f")
-        again.wait_for("Flashing MCU")
+        again.press("F7", "Flashing MCS-File")
+        again.press("M-f", "Flashing MCU")
         self.assertEqual(again.wait_calls("hexmuleide", 2)[-1],
                          ["wr", "/dev/ttyUSB0", name, "nowait"])
 
@@ -115,7 +104,7 @@ class RealFlasherTest(qftest.FrontTestCase):
 
     def setUp(self):
         super().setUp()
-        if os.geteuid() != 0 or not os.path.exists("/dev/ttyS0") or not shutil.which("unshare"):
+        if os.geteuid() != 0 or not os.path.exists(PORT_NAME) or not shutil.which("unshare"):
             self.skipTest("needs root and /dev/ttyS0 to lend the adapter a port path")
         self.saved = os.path.join(self.tmp, "received.bin")
         self.adapter = subprocess.Popen(
@@ -135,16 +124,14 @@ class RealFlasherTest(qftest.FrontTestCase):
         hexfile = os.path.join(self.tmp, "prog.ihx")
         data = bytes(range(32))
         intel_hex.write_hex(hexfile, data)
-        self.write_settings(qftest.make_record(port=6, mcs_file=hexfile))
+        self.write_settings(qftest.make_record(port=PORT_INDEX, mcs_file=hexfile))
         bindir = os.path.dirname(os.environ["HEXMULEN_BIN"])
         self.assertTrue(os.path.exists(os.path.join(bindir, "hexmuleide")))
-        # The port table has fixed paths: lend /dev/ttyS0's name to the adapter's pseudo-terminal
-        # in a mount namespace of the front end's own.
-        front = self.start(extra_path=(bindir,), lend_port=(self.pty, "/dev/ttyS0"))
-        front.key("F7")
-        front.wait_for("Flashing MCS-File")
-        front.key("M-f")
-        screen = front.wait_for("hexmule done, thank you", timeout=30)
+        # The port table has fixed paths: lend one's name to the adapter's pseudo-terminal in a
+        # mount namespace of the front end's own.
+        front = self.start(extra_path=(bindir,), lend_port=(self.pty, PORT_NAME))
+        front.press("F7", "Flashing MCS-File")
+        screen = front.press("M-f", "hexmule done, thank you", timeout=30)
         self.assertIn("Device   : AT89S52", screen)
         self.assertIn("writing flash (32 bytes)", screen)
         # The last lines show while the tool still runs; keys typed before it ends are dropped.

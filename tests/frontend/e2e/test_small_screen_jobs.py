@@ -60,20 +60,15 @@ class PlainLetterTest(SmallScreenCase):
             front.key(*moves)
             front.type(letters)
             # Alt+S answers: every letter before it has been handled, and none left the dialog.
-            front.key("M-s")
-            front.wait_for("Hex-File")
-            front.key("Escape")
-            front.wait_gone("Hex-File")
+            front.file_dialog()
+            front.answer("Escape", question=front.FILE_DIALOG)
             self.assertIn(title, front.screen())
             front.press_until_gone("M-e", title)
         # The overwrite question's Yes has the focus; "y" is not Alt+Y.
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-r")
-        front.wait_for("already exists. Do you want")
+        front.press("F5", "Flashing AVR-File")
+        front.overwrite_question()
         front.type("y")
-        front.key("Escape")
-        front.wait_gone("already exists")
+        front.answer("Escape")
         front.press_until_gone("M-e", "Flashing AVR-File")
         for tool in ("avrdude", "ardpicprog", "hexmuleide"):
             self.assertFalse(os.path.exists(os.path.join(self.fakes, tool + ".args")), tool)
@@ -82,56 +77,55 @@ class PlainLetterTest(SmallScreenCase):
 
 class StopKeyTest(SmallScreenCase):
 
-    def test_esc_stops_a_tool_that_never_ends(self):
-        self.write_settings(qftest.make_record(avr_file=os.path.join(self.tmp, "a.hex")))
-        front = self.start80()
-        self.script("avrdude", "printf 'Writing | ###'\nexec sleep 100000\n")
-        front.key("F5")
-        front.wait_for("Flashing AVR-File")
-        front.key("M-f")
-        front.wait_for("Writing | ###")
-        front.wait_for("Esc stops it")
-        front.key("Escape")
-        # The dialog comes back with the verdict in it.
-        screen = front.wait_for("Writing flash FAILED: avrdude was ended by SIGTERM")
-        self.assertIn("Flashing AVR-File", screen)
-        front.press_until_gone("M-e", "Flashing AVR-File")
-        shown = self.messages(front)
-        self.assertIn("Stopped from the keyboard: SIGTERM sent to avrdude", shown)
-        self.assertIn("avrdude was ended by SIGTERM: the chip may be half written", shown)
-        self.assertNotIn("No /dev/ttyUSB0", shown)  # a stopped tool tells nothing of the port
-        self.assertEqual(front.quit()[0], 128 + 15)  # the tool's status
-
-    def test_ctrl_c_stops_a_tool_deaf_to_sigterm(self):
-        self.write_settings(qftest.make_record(pic_file=os.path.join(self.tmp, "a.hex")))
-        front = self.start80()
-        self.script("ardpicprog", "trap '' TERM\necho started\nwhile :; do sleep 1; done\n")
-        front.key("F6")
-        front.wait_for("Flashing PIC-File")
-        front.key("M-f")
-        front.wait_for("started")
-        front.wait_for("Esc stops it")
-        front.key("C-c")
-        screen = front.wait_for("Writing PIC FAILED: ardpicprog was ended by SIGKILL")
-        self.assertIn("Flashing PIC-File", screen)
-        front.press_until_gone("M-e", "Flashing PIC-File")
-        shown = self.messages(front)
-        self.assertIn("ardpicprog did not end on SIGTERM: SIGKILL sent", shown)
-        self.assertIn("ardpicprog was ended by SIGKILL: the chip may be half written", shown)
-
-    def test_a_tool_killed_halfway_leaves_a_trace(self):
-        self.write_settings(qftest.make_record(mcs_file=os.path.join(self.tmp, "a.ihx")))
-        front = self.start80()
-        self.script("hexmuleide", "printf 'writing flash | ###'\nkill -9 $$\n")
-        front.key("F7")
-        front.wait_for("Flashing MCS-File")
-        front.key("M-f")
-        front.wait_for("Writing MCS-51 FAILED: hexmuleide was ended by SIGKILL")
-        front.press_until_gone("M-e", "Flashing MCS-File")
-        shown = self.messages(front)
-        self.assertIn("writing flash | ###", shown)
-        self.assertIn("hexmuleide was ended by SIGKILL: the chip may be half written", shown)
-        self.assertNotIn("Stopped from the keyboard", shown)
+    def test_a_stopped_or_killed_tool_leaves_its_verdict_and_a_trace(self):
+        # (settings field, opener, title, tool, its script, its first output or None, the key
+        # that stops it or None, the signal it ends by, the verdict, lines Messages holds,
+        # lines it must not hold)
+        cases = [
+            # Esc stops a tool that never ends; a stopped tool tells nothing of the port.
+            ("avr_file", "F5", "Flashing AVR-File", "avrdude",
+             "printf 'Writing | ###'\nexec sleep 100000\n", "Writing | ###", "Escape",
+             signal.SIGTERM, "Writing flash FAILED: avrdude was ended by SIGTERM",
+             ["Stopped from the keyboard: SIGTERM sent to avrdude",
+              "avrdude was ended by SIGTERM: the chip may be half written"],
+             ["No /dev/ttyUSB0"]),
+            # Ctrl+C stops one deaf to SIGTERM.
+            ("pic_file", "F6", "Flashing PIC-File", "ardpicprog",
+             "trap '' TERM\necho started\nwhile :; do sleep 1; done\n", "started", "C-c",
+             signal.SIGKILL, "Writing PIC FAILED: ardpicprog was ended by SIGKILL",
+             ["ardpicprog did not end on SIGTERM: SIGKILL sent",
+              "ardpicprog was ended by SIGKILL: the chip may be half written"], []),
+            # One killed halfway by something else.
+            ("mcs_file", "F7", "Flashing MCS-File", "hexmuleide",
+             "printf 'writing flash | ###'\nkill -9 $$\n", None, None,
+             signal.SIGKILL, "Writing MCS-51 FAILED: hexmuleide was ended by SIGKILL",
+             ["writing flash | ###",
+              "hexmuleide was ended by SIGKILL: the chip may be half written"],
+             ["Stopped from the keyboard"]),
+        ]
+        for (field, opener, title, tool, script, started, stop, ended_by, verdict, shown,
+             not_shown) in cases:
+            with self.subTest(tool=tool):
+                self.write_settings(qftest.make_record(**{field: os.path.join(self.tmp, "a.hex")}))
+                front = self.start80()
+                self.script(tool, script)
+                front.press(opener, title)
+                front.key("M-f")
+                if stop is not None:
+                    front.wait_for(started)
+                    front.wait_for("Esc stops it")
+                    front.key(stop)
+                # The dialog comes back with the verdict in it.
+                screen = front.wait_for(verdict)
+                self.assertIn(title, screen)
+                front.press_until_gone("M-e", title)
+                messages = self.messages(front)
+                for line in shown:
+                    self.assertIn(line, messages)
+                for line in not_shown:
+                    self.assertNotIn(line, messages)
+                self.assertEqual(front.quit()[0], 128 + ended_by)  # the tool's status
+                self.close_front(front)
 
 
 class VerdictTest(SmallScreenCase):
@@ -218,13 +212,10 @@ class HexFileDialogTest(SmallScreenCase):
         front = self.start80()
         front.key("F5")
         front.wait_for("Flashing AVR-File")
-        front.key("M-s")
-        front.wait_for(long_name)
+        front.file_dialog(long_name)
         front.key("Tab", "Down")  # into the list, onto the file
-        front.key("Enter")
-        front.wait_for("The path of that file is longer")
-        front.key("Enter")
-        front.wait_gone("The path of that file is longer")
+        front.press("Enter", "The path of that file is longer")
+        front.answer("Enter", question="The path of that file is longer")
         self.assertIn("Hex-File", front.screen())  # still choosing
         front.key("Escape")
         front.wait_gone("Hex-File")
@@ -256,11 +247,12 @@ class DamagedSettingsTest(SmallScreenCase):
             front.press_until_gone("M-e", "Flashing AVR-File")
             self.assertEqual(front.quit()[0], 0)
             record = self.settings()
-            self.assertEqual(record[qftest.PORT_INDEX:qftest.MCS_FILE], bytes(8))  # both indices back at 0
+            # Both indices back at 0.
+            self.assertEqual([qftest.read_number(record, at)
+                              for at in (qftest.PORT_INDEX, qftest.CLOCK_INDEX)], [0, 0])
             self.assertEqual(qftest.read_field_bytes(record, qftest.CLOCK_OPTION), b" -B 1")
             os.remove(os.path.join(self.fakes, "avrdude.args"))
-            front.close()
-            self.fronts.remove(front)
+            self.close_front(front)
 
 
 class SettingsFileTest(SmallScreenCase):
@@ -295,8 +287,7 @@ class EndSignalTest(SmallScreenCase):
             self.assertEqual(status, 0, screen)
             self.assertIn("Thank you for using quillforge", screen)
             self.assertEqual(qftest.read_text_field(self.settings(), qftest.MCS_FILE), name)
-            front.close()
-            self.fronts.remove(front)
+            self.close_front(front)
             os.remove(self.config_file)
 
     def test_sigterm_while_a_tool_runs_stops_it_and_saves(self):
@@ -312,7 +303,8 @@ class EndSignalTest(SmallScreenCase):
         os.kill(self.program_pid(front), signal.SIGTERM)
         status, screen = front.exit_status(timeout=20)
         self.assertEqual(status, 128 + 15)
-        self.assertEqual(self.settings()[qftest.AVR_DEVICE], 1)  # the device chosen before the run
+        # The device chosen before the run.
+        self.assertEqual(qftest.read_number(self.settings(), qftest.AVR_DEVICE), 1)
 
 
 class KeysTest(SmallScreenCase):
@@ -329,17 +321,8 @@ class KeysTest(SmallScreenCase):
         self.assertNotIn("AVRDUDE Version", front.screen())
 
     def test_messages_show_whole_lines_and_stop_at_the_last(self):
-        script = os.path.join(self.tmp, "lines")
-        pid_file = os.path.join(self.tmp, "pid")
-        with open(script, "w") as f:
-            f.write("#!/bin/sh\necho $$ > %s\nseq 1 20\nprintf 'wide%%0186dEND-OF-LINE\\n' 7\n"
-                    % pid_file)
-        os.chmod(script, 0o755)
-        front = self.start80(env={"QUILLFORGE_TEST_RUN": script})
-        front.wait_for("wide000")
-        with open(pid_file) as f:
-            pid = f.read().strip()
-        qftest.wait_until(lambda: not os.path.exists("/proc/" + pid), "the script's end")
+        front = self.start_after_script("seq 1 20\nprintf 'wide%0186dEND-OF-LINE\\n' 7\n",
+                                        "wide000", width=WIDTH, height=HEIGHT)
         front.key("Escape")
         for _ in range(3):
             front.key("NPage")

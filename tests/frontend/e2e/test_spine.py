@@ -104,7 +104,7 @@ class SpineTest(qftest.FrontTestCase):
         with open(self.config_file, "wb") as f:
             f.write(b"\x01\x02\x03")
         front = self.start()
-        front.wait_for("Damaged settings file (3 of 1328 bytes) kept as /")
+        front.wait_for("Damaged settings file (3 of %d bytes) kept as /" % qftest.RECORD_SIZE)
         with open(self.config_file + ".bad", "rb") as f:
             self.assertEqual(f.read(), b"\x01\x02\x03")
         self.assertEqual(front.quit()[0], 0)
