@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 
-const std::string kFirmware = MCS51_FIRMWARE ".elf";
+const std::string kFirmware = MCS51_FIRMWARE;
 
 // size bytes of varied content, the same for the same seed.
 std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {

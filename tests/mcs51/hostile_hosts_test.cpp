@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 using qf::test::TargetLines;
 
-const std::string kFirmware = MCS51_FIRMWARE ".elf";
+const std::string kFirmware = MCS51_FIRMWARE;
 const char* const kFloating = qf::test::kFloatingTargetLines;
 
 std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {
