@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -188,17 +187,6 @@ TEST(HostTool, AnotherSpeedIsSaidAndTouchesNothing) {
   EXPECT_EQ(program.find_first_not_of("\xFF\x3F"), std::string::npos);
 }
 
-// "osccal 3458 factory 3458" and the like from the model's state.
-std::map<std::string, std::string> State(const BenchProcess& bench) {
-  std::map<std::string, std::string> lines;
-  std::istringstream in(bench.DumpedText("state.txt"));
-  for (std::string line; std::getline(in, line);) {
-    const auto space = line.find(' ');
-    if (space != std::string::npos) lines[line.substr(0, space)] = line.substr(space + 1);
-  }
-  return lines;
-}
-
 // The 12F675's factory OSCCAL is 3458 and its bandgap bits 1000. The file, from another chip,
 // brings 3455 and 2000.
 struct CalibrationCase {
@@ -233,7 +221,7 @@ TEST_P(Calibration, Pic12f675KeepsItsOwnUnlessForced) {
   EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), expected);
   ASSERT_EQ(bench.Stop(), 0);
   EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
-  const auto state = State(bench);
+  const auto state = KeyedLines(bench.DumpedText("state.txt"));
   EXPECT_EQ(state.at("osccal"), c.OsccalState);
   EXPECT_EQ(state.at("bandgap"), c.BandgapState);
 }
