@@ -23,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 
-const std::string kFirmware = MCS51_FIRMWARE ".elf";
+const std::string kFirmware = MCS51_FIRMWARE;
 
 // size bytes of varied content, the same for the same seed.
 std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {
@@ -74,18 +74,6 @@ std::string LineStartingWith(const std::string& text, const std::string& prefix)
 
 using qf::test::TargetLines;
 const char* const kFloating = qf::test::kFloatingTargetLines;
-
-// The target lines once they float, or as they are when timeout (simulated) has passed. The
-// flasher does not wait for the answer to its last '4', so the restart may still be running
-// when it ends.
-std::string LinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
-  const qf::test::Deadline deadline(bench.Clock(), timeout);
-  std::string lines;
-  while ((lines = TargetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
-    std::this_thread::sleep_for(deadline.NextWait());
-  }
-  return lines;
-}
 
 struct WriteCase {
   const char* Name;
@@ -173,7 +161,7 @@ TEST(Hexmulen, EmptyShieldIsReportedAsNoAnswer) {
     EXPECT_NE(write.Output.find("Target device did not answer..."), std::string::npos)
         << write.Output;
     EXPECT_EQ(write.Output.find("writing flash"), std::string::npos) << write.Output;
-    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
+    EXPECT_EQ(qf::test::TargetLinesOnceFloating(bench, 100ms), kFloating);
   }
   EXPECT_EQ(bench.Stop(), 0);
   EXPECT_FALSE(bench.SawModeFault());
@@ -194,7 +182,7 @@ TEST(Hexmulen, RunsInARowEachLeaveTheLinesFloating) {
   for (const auto& args : runs) {
     const FlasherRun run = RunHexmulen(args, 60s);
     EXPECT_EQ(run.Status, 0) << args[0] << "\n" << run.Output;
-    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating) << args[0];
+    EXPECT_EQ(qf::test::TargetLinesOnceFloating(bench, 100ms), kFloating) << args[0];
   }
   std::vector<std::uint8_t> readBytes = ReadHexFile(readPath);
   readBytes.resize(image.size());
@@ -249,7 +237,7 @@ TEST(Hexmulen, VerifySaysEqualOrNamesTheFirstDifference) {
     EXPECT_NE(verify.Output.find(c.Line), std::string::npos) << verify.Output;
     EXPECT_EQ(verify.Output.find("hexmule done") != std::string::npos, c.Status == 0)
         << verify.Output;
-    EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
+    EXPECT_EQ(qf::test::TargetLinesOnceFloating(bench, 100ms), kFloating);
   }
   ASSERT_EQ(bench.Stop(), 0);
   const std::vector<std::uint8_t> flash = bench.DumpedFlash();
@@ -274,7 +262,7 @@ TEST(Hexmulen, ARunKilledInTheMiddleThenANewRunWorks) {
   }
   EXPECT_NE(TargetLines(bench.RequestPins()), kFloating);  // still programming
   // The stream gives up after 3 s without a digit, then 5 s without a command let the chip run.
-  EXPECT_EQ(LinesOnceFloating(bench, 12s), kFloating);
+  EXPECT_EQ(qf::test::TargetLinesOnceFloating(bench, 12s), kFloating);
 
   const std::vector<std::uint8_t> image = MakeImage(300, 11);
   const std::string imagePath = bench.DumpDir() + "/image.hex";

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 using qf::test::TargetLines;
 
-const std::string kFirmware = MCS51_FIRMWARE ".elf";
+const std::string kFirmware = MCS51_FIRMWARE;
 const char* const kFloating = qf::test::kFloatingTargetLines;
 
 std::vector<std::uint8_t> MakeImage(std::size_t size, unsigned seed) {
@@ -68,15 +68,6 @@ FlasherRun RunHexmulen(const std::vector<std::string>& args) {
 void WaitSimulated(const BenchProcess& bench, std::chrono::milliseconds time) {
   const qf::test::Deadline deadline(bench.Clock(), time);
   while (!deadline.Passed()) std::this_thread::sleep_for(deadline.NextWait());
-}
-
-std::string LinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
-  const qf::test::Deadline deadline(bench.Clock(), timeout);
-  std::string lines;
-  while ((lines = TargetLines(bench.RequestPins())) != kFloating && !deadline.Passed()) {
-    std::this_thread::sleep_for(deadline.NextWait());
-  }
-  return lines;
 }
 
 std::string HexDigits(const std::vector<std::uint8_t>& bytes) {
@@ -193,7 +184,7 @@ TEST_P(HostileHost, NextRunWorksAndTheChipHoldsWhatWasMeant) {
 
   const FlasherRun clean = RunHexmulen(cleanRun);
   EXPECT_EQ(clean.Status, 0) << clean.Output;
-  EXPECT_EQ(LinesOnceFloating(bench, 100ms), kFloating);
+  EXPECT_EQ(qf::test::TargetLinesOnceFloating(bench, 100ms), kFloating);
   ASSERT_EQ(bench.Stop(), 0);
   EXPECT_EQ(TargetLines(bench.LastPins()), kFloating);
   EXPECT_FALSE(bench.SawModeFault());

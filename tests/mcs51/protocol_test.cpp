@@ -24,7 +24,7 @@ class Answers : public testing::TestWithParam<ChipCase> {};
 
 TEST_P(Answers, IdentifyEchoAndReadSize) {
   const ChipCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE, c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
@@ -79,7 +79,7 @@ class Burst : public testing::TestWithParam<BurstCase> {};
 
 TEST_P(Burst, UnpacedWriteLandsWhole) {
   const BurstCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE, c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
@@ -137,7 +137,7 @@ class StreamEnd : public testing::TestWithParam<PageEndCase> {};
 
 TEST_P(StreamEnd, OnAPageBoundaryWritesThePageWhereItBelongs) {
   const PageEndCase& c = GetParam();
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", c.Target, 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE, c.Target, 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 // An '8' with nothing after it (a host gone, or stray text): the session runs out 2 s after
 // it and the chip is let run, every line released; it answers the next host as before.
 TEST(Mcs51, ALoneIdentificationReleasesTheChipWhenItsSessionRunsOut) {
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "at89s52", 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE, "at89s52", 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");
@@ -179,7 +179,7 @@ TEST(Mcs51, ALoneIdentificationReleasesTheChipWhenItsSessionRunsOut) {
 }
 
 TEST(Mcs51, EmptyShieldGivesNoAnswer) {
-  qf::test::BenchProcess bench(MCS51_FIRMWARE ".elf", "none", 30);
+  qf::test::BenchProcess bench(MCS51_FIRMWARE, "none", 30);
   ASSERT_FALSE(bench.Port().empty());
   qf::test::SerialClient port(bench.Port(), bench.Clock());
   port.Send("8");

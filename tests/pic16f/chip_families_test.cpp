@@ -6,12 +6,12 @@
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/pic16f/programmer_link.h"
 #include "tests/support/bench_process.h"
+#include "tests/support/pic_host_tool.h"
 
 namespace {
 
@@ -47,19 +47,6 @@ bool Burn(qf::test::ProgrammerLink& link, const Words& words, bool force = false
     }
   }
   return true;
-}
-
-// "2007 3FFF" lines of the dump, and the "key value ..." lines of state.txt.
-std::map<std::string, std::string> KeyedLines(const std::string& text) {
-  std::map<std::string, std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const auto space = line.find(' ');
-    if (space != std::string::npos) {
-      lines[line.substr(0, space)] = line.substr(space + 1);
-    }
-  }
-  return lines;
 }
 
 std::vector<std::uint16_t> DumpedProgram(const qf::test::BenchProcess& bench) {
@@ -184,7 +171,7 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
   ASSERT_EQ(bench.Stop(), 0);
 
   EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
-  const auto state = KeyedLines(bench.DumpedText("state.txt"));
+  const auto state = qf::test::KeyedLines(bench.DumpedText("state.txt"));
   const std::vector<std::uint16_t> dumped = DumpedProgram(bench);
   ASSERT_EQ(dumped.size(), part.ProgramWords);
   for (std::uint16_t a = 0; a < part.ProgramWords; ++a) {
@@ -208,7 +195,7 @@ TEST_P(Family, WritesAndReadsBackWhatItWrote) {
     EXPECT_EQ(static_cast<std::uint8_t>(eeprom[i]), data.count(address) ? data.at(address) : 0xFF)
         << Hex4(address);
   }
-  const auto dumpedConfig = KeyedLines(bench.DumpedText("config.txt"));
+  const auto dumpedConfig = qf::test::KeyedLines(bench.DumpedText("config.txt"));
   for (const auto& [address, word] : expectedConfig) {
     EXPECT_EQ(dumpedConfig.count(Hex4(address)) ? dumpedConfig.at(Hex4(address)) : "none",
               Hex4(word))
@@ -303,7 +290,7 @@ TEST_P(Script, AnswersAndLeavesTheChipAsExpected) {
   if (c.NoRefusals) {
     EXPECT_EQ(bench.DumpedText("refusals.txt"), "");
   }
-  const auto state = KeyedLines(bench.DumpedText("state.txt"));
+  const auto state = qf::test::KeyedLines(bench.DumpedText("state.txt"));
   for (const auto& [key, value] : c.State) {
     EXPECT_EQ(state.count(key) ? state.at(key) : "none", value) << key;
   }

@@ -1,5 +1,8 @@
-// fake_pic_programmer: plays the Arduino's PIC programmer firmware on a pseudo-terminal, with
-// a chip in its socket, so that the real quillpic can be run against it.
+// fake_pic_programmer: plays the Arduino's PIC programmer firmware on a pseudo-terminal, with a
+// PIC16F628A in its socket, for what the bench (the real firmware on the simulated Uno) cannot
+// make: an erase that answers PENDING, version queries left unanswered or answered by another
+// protocol, a paced line, and a log of each command and packet to see where a run was cut.
+// The chips, device choices and refusals are the bench's.
 //
 // Usage: fake_pic_programmer [options]
 //   On start it prints one line "PTY /dev/pts/N": the port to give quillpic. It serves run
@@ -7,24 +10,19 @@
 //   written) until SIGTERM or SIGINT or its time limit, then exits with status 0.
 //
 // Options:
-//   --device NAME        chip in the socket (default pic16f628a): pic12f675, pic16f84,
-//                        pic16f84a, pic16f628a, pic16f877a, pic16f887
-//   --empty              no chip: DEVICE answers ERROR
 //   --version-reply TEXT answer to PROGRAM_PIC_VERSION (default "ProgramPIC 1.0")
 //   --ignore-queries N   leave the first N version queries unanswered (a booting Arduino)
 //   --erase-ms N         ERASE takes N ms, with a PENDING line every 500 ms
 //   --baud N             pace both directions as a line of N baud would (default: unpaced)
-//   --word-us N          time to program one word, added before each write's answer
 //   --log FILE           one line per command as it comes: "CMD <line>", "PKT <bytes>", "END"
 //   --time-limit S       end by itself after S seconds (default 120)
 //
 // Protocol played: one reply per non-blank line (CR, LF or CRLF end a line; at most 64
 // characters count; upper-cased; blanks separate fields); replies end in CRLF. DEVICE,
-// SETDEVICE, DEVICES, READ, READBIN (packets of at most 64 bytes, words low byte first, then a
-// zero-length packet), WRITE, WRITEBIN (packets answered OK/ERROR, LF bytes before the first
-// one dropped, a zero-length packet ends it), ERASE [NOPRESERVE], PWROFF, HELP; anything else
-// NOTSUPPORTED. Writes to 2004-2006 are skipped; without FORCE the ConfigSave bits and an
-// erase keep the chip's calibration.
+// READBIN (packets of at most 64 bytes, words low byte first, then a zero-length packet),
+// WRITE, WRITEBIN (packets answered OK/ERROR, LF bytes before the first one dropped, a
+// zero-length packet ends it), ERASE, PWROFF; anything else NOTSUPPORTED. Writes to 2004-2006
+// are skipped.
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -66,48 +64,17 @@ struct Range {
   bool Contains(std::uint32_t a) const { return a >= First && a <= Last; }
 };
 
-struct Device {
-  std::string Name;
-  std::uint16_t Id;  // 0 for a chip without one
-  bool Named;        // DEVICE names it
-  Range Program;
-  Range Config;
-  Range Data;
-  std::optional<Range> Reserved;
-  std::uint16_t ConfigSave;
-};
-
-const std::vector<Device> kDevices = {
-    {"pic12f675",
-     0x0FC3,
-     true,
-     {0, 0x3FF},
-     {0x2000, 0x2007},
-     {0x2100, 0x217F},
-     Range{0x3FF, 0x3FF},
-     0x3000},
-    {"pic16f84", 0x0000, false, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
-    {"pic16f84a", 0x0562, true, {0, 0x3FF}, {0x2000, 0x2007}, {0x2100, 0x213F}, std::nullopt, 0},
-    {"pic16f628a", 0x1066, true, {0, 0x7FF}, {0x2000, 0x2007}, {0x2100, 0x217F}, std::nullopt, 0},
-    {"pic16f877a", 0x0E21, true, {0, 0x1FFF}, {0x2000, 0x2007}, {0x2100, 0x21FF}, std::nullopt, 0},
-    {"pic16f887", 0x2081, true, {0, 0x1FFF}, {0x2000, 0x2008}, {0x2100, 0x21FF}, std::nullopt, 0},
-};
-
-const Device* FindDevice(const std::string& name) {
-  for (const Device& d : kDevices) {
-    if (d.Name == name) return &d;
-  }
-  return nullptr;
-}
+// The PIC16F628A's answer to DEVICE, and its memories.
+constexpr std::uint16_t kDeviceId = 0x1066;
+constexpr Range kProgram{0, 0x7FF};
+constexpr Range kConfig{0x2000, 0x2007};
+constexpr Range kData{0x2100, 0x217F};
 
 struct Options {
-  std::string Device = "pic16f628a";
-  bool Empty = false;
   std::string VersionReply = "ProgramPIC 1.0";
   int IgnoreQueries = 0;
   int EraseMs = 0;
   long Baud = 0;
-  long WordUs = 0;
   std::string LogFile;
   double TimeLimitS = 120;
 };
@@ -115,71 +82,41 @@ struct Options {
 Options ParseOptions(int argc, char** argv) {
   Options options;
   qf::test::StandInOptions line(kName);
-  line.Text("--device", options.Device);
-  line.Flag("--empty", options.Empty);
   line.Text("--version-reply", options.VersionReply);
   line.Value("--ignore-queries", options.IgnoreQueries);
   line.Value("--erase-ms", options.EraseMs);
   line.Value("--baud", options.Baud);
-  line.Value("--word-us", options.WordUs);
   line.Text("--log", options.LogFile);
   line.Value("--time-limit", options.TimeLimitS);
   line.Parse(argc, argv);
-  if (!FindDevice(options.Device)) Die("unknown device " + options.Device);
   return options;
 }
 
 // The chip in the socket: what its memories hold, erased cells implied.
 class Chip {
  public:
-  explicit Chip(const Device& device) : device_(device) {
-    if (device.Reserved) words_[device.Reserved->First] = 0x3480;  // factory OSCCAL: RETLW 0x80
-    if (device.ConfigSave != 0) words_[0x2007] = 0x1000 | 0x01FF;  // factory bandgap bits
-  }
-
-  const Device& Socket() const { return device_; }
-
   std::uint16_t Read(std::uint32_t address) const {
-    if (device_.Id != 0 && address == 0x2006) return device_.Id;
+    if (address == 0x2006) return kDeviceId;
     const auto it = words_.find(address);
     if (it != words_.end()) return it->second;
-    return device_.Data.Contains(address) ? 0x00FF : 0x3FFF;
+    return kData.Contains(address) ? 0x00FF : 0x3FFF;
   }
 
-  void Write(std::uint32_t address, std::uint16_t word, bool force) {
+  void Write(std::uint32_t address, std::uint16_t word) {
     // Reserved and ID words: accepted and left alone.
     if (address >= 0x2004 && address <= 0x2006) return;
-    if (device_.Data.Contains(address)) {
-      word &= 0xFF;
-    } else {
-      word &= 0x3FFF;
-      if (address == 0x2007 && !force)
-        word = static_cast<std::uint16_t>((word & ~device_.ConfigSave) |
-                                          (Read(0x2007) & device_.ConfigSave));
-    }
-    words_[address] = word;
+    words_[address] = kData.Contains(address) ? word & 0xFF : word & 0x3FFF;
   }
 
-  void Erase(bool preserve) {
-    const std::uint16_t config = Read(0x2007);
-    std::optional<std::uint16_t> calibration;
-    if (device_.Reserved) calibration = Read(device_.Reserved->First);
-    words_.clear();
-    if (preserve && calibration) words_[device_.Reserved->First] = *calibration;
-    if (preserve && device_.ConfigSave != 0)
-      words_[0x2007] =
-          static_cast<std::uint16_t>(0x3FFF & ~device_.ConfigSave) | (config & device_.ConfigSave);
-  }
+  void Erase() { words_.clear(); }
 
  private:
-  const Device& device_;
   std::map<std::uint32_t, std::uint16_t> words_;
 };
 
 class Programmer {
  public:
-  Programmer(const Options& options, int fd, FILE* log)
-      : options_(options), fd_(fd), log_(log), chip_(*FindDevice(options.Device)) {
+  Programmer(const Options& options, int fd, FILE* log) : options_(options), fd_(fd), log_(log) {
     if (options.Baud > 0) byteTime_ = std::chrono::microseconds(10'000'000 / options.Baud);
   }
 
@@ -259,7 +196,7 @@ class Programmer {
     std::vector<std::uint16_t> words;
     for (std::size_t i = 0; i < usable; i += 2)
       words.push_back(static_cast<std::uint16_t>(packet_[i] | packet_[i + 1] << 8));
-    const bool ok = WriteWords(writeAddress_, words, writeForce_);
+    const bool ok = WriteWords(writeAddress_, words);
     writeAddress_ += static_cast<std::uint32_t>(words.size());
     mode_ = ok ? Mode::kPacketLength : Mode::kText;
     Line(ok ? "OK" : "ERROR");
@@ -285,10 +222,10 @@ class Programmer {
     Dispatch(fields);
   }
 
-  // The area of the selected device that holds address.
+  // The area of the chip that holds address, once DEVICE has found it.
   std::optional<Range> AreaOf(std::uint32_t address) const {
-    if (!selected_) return std::nullopt;
-    for (const Range& r : {selected_->Program, selected_->Config, selected_->Data}) {
+    if (!identified_) return std::nullopt;
+    for (const Range& r : {kProgram, kConfig, kData}) {
       if (r.Contains(address)) return r;
     }
     return std::nullopt;
@@ -313,30 +250,24 @@ class Programmer {
     return Range{*first, *last};
   }
 
-  bool WriteWords(std::uint32_t address, const std::vector<std::uint16_t>& words, bool force) {
+  bool WriteWords(std::uint32_t address, const std::vector<std::uint16_t>& words) {
     const auto area = AreaOf(address);
     if (!area) return false;
-    if (options_.WordUs > 0)
-      std::this_thread::sleep_for(
-          std::chrono::microseconds(options_.WordUs * static_cast<long>(words.size())));
     for (std::size_t i = 0; i < words.size(); ++i) {
       const std::uint32_t at = address + static_cast<std::uint32_t>(i);
       if (!area->Contains(at)) return false;  // words up to the end are written
-      chip_.Write(at, words[i], force);
+      chip_.Write(at, words[i]);
     }
     return true;
   }
 
-  void DeviceFields(const Device& d, bool withId) {
-    if (withId) Line("DeviceID: " + Hex4(d.Id));
-    if (!withId || d.Named) Line("DeviceName: " + d.Name);
-    Line("ProgramRange: " + Hex4(d.Program.First) + "-" + Hex4(d.Program.Last));
-    Line("ConfigRange: " + Hex4(d.Config.First) + "-" + Hex4(d.Config.Last));
-    if (d.ConfigSave != 0) Line("ConfigSave: " + Hex4(d.ConfigSave));
-    Line("DataRange: " + Hex4(d.Data.First) + "-" + Hex4(d.Data.Last));
-    if (d.Reserved)
-      Line("ReservedRange: " + Hex4(d.Reserved->First) + "-" + Hex4(d.Reserved->Last));
-    if (withId) Line("ConfigWord: " + Hex4(chip_.Read(0x2007)));
+  void DeviceFields() {
+    Line("DeviceID: " + Hex4(kDeviceId));
+    Line("DeviceName: pic16f628a");
+    Line("ProgramRange: " + Hex4(kProgram.First) + "-" + Hex4(kProgram.Last));
+    Line("ConfigRange: " + Hex4(kConfig.First) + "-" + Hex4(kConfig.Last));
+    Line("DataRange: " + Hex4(kData.First) + "-" + Hex4(kData.Last));
+    Line("ConfigWord: " + Hex4(chip_.Read(0x2007)));
     Line(".");
   }
 
@@ -348,40 +279,14 @@ class Programmer {
         return;
       }
       Line(options_.VersionReply);
-    } else if (command == "HELP") {
-      Line(
-          "PROGRAM_PIC_VERSION, DEVICE, SETDEVICE, DEVICES, READ, READBIN, WRITE, WRITEBIN, ERASE, "
-          "PWROFF");
-      Line(".");
     } else if (command == "DEVICE") {
-      if (options_.Empty) return Line("ERROR");
-      const Device& d = chip_.Socket();
-      selected_ = d.Named ? &d : nullptr;
+      identified_ = true;
       Line("OK");
-      DeviceFields(d, true);
-    } else if (command == "SETDEVICE" && f.size() == 2) {
-      std::string name = f[1];
-      std::transform(name.begin(), name.end(), name.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
-      const Device* d = FindDevice(name);
-      if (!d) return Line("ERROR");
-      selected_ = d;
-      Line("OK");
-      DeviceFields(*d, false);
-    } else if (command == "DEVICES") {
-      Line("OK");
-      std::string list;
-      for (const Device& d : kDevices) list += d.Name + (d.Named ? "*" : "") + ", ";
-      Line(list.substr(0, list.size() - 2));
-      Line(".");
-    } else if ((command == "READ" || command == "READBIN") && f.size() == 2) {
+      DeviceFields();
+    } else if (command == "READBIN" && f.size() == 2) {
       const auto range = ParseReadRange(f[1]);
       if (!range) return Line("ERROR");
       Line("OK");
-      if (command == "READ") {
-        for (std::uint32_t a = range->First; a <= range->Last; ++a) Line(Hex4(chip_.Read(a)));
-        return Line(".");
-      }
       std::string packet;
       for (std::uint32_t a = range->First;; ++a) {
         const std::uint16_t w = chip_.Read(a);
@@ -395,32 +300,27 @@ class Programmer {
       }
       Send(std::string(1, '\0'));
     } else if (command == "WRITE" && f.size() >= 3) {
-      const bool force = f[1] == "FORCE";
-      const std::size_t at = force ? 2 : 1;
-      const auto address = at < f.size() ? ParseHex(f[at]) : std::nullopt;
+      const auto address = ParseHex(f[1]);
       std::vector<std::uint16_t> words;
-      for (std::size_t i = at + 1; i < f.size(); ++i) {
+      for (std::size_t i = 2; i < f.size(); ++i) {
         const auto w = ParseHex(f[i]);
         if (!w || *w > 0xFFFF) return Line("ERROR");
         words.push_back(static_cast<std::uint16_t>(*w));
       }
-      Line(address && !words.empty() && WriteWords(*address, words, force) ? "OK" : "ERROR");
-    } else if (command == "WRITEBIN" && f.size() >= 2) {
-      writeForce_ = f[1] == "FORCE";
-      const std::size_t at = writeForce_ ? 2 : 1;
-      const auto address = at < f.size() ? ParseHex(f[at]) : std::nullopt;
+      Line(address && WriteWords(*address, words) ? "OK" : "ERROR");
+    } else if (command == "WRITEBIN" && f.size() == 2) {
+      const auto address = ParseHex(f[1]);
       if (!address || !AreaOf(*address)) return Line("ERROR");
       writeAddress_ = *address;
       mode_ = Mode::kFirstPacket;
       Line("OK");
-    } else if (command == "ERASE" && (f.size() == 1 || (f.size() == 2 && f[1] == "NOPRESERVE"))) {
-      if (options_.Empty) return Line("ERROR");
+    } else if (command == "ERASE" && f.size() == 1) {
       for (int waited = 0; waited < options_.EraseMs; waited += 500) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::min(500, options_.EraseMs - waited)));
         Line("PENDING");
       }
-      chip_.Erase(f.size() == 1);
+      chip_.Erase();
       Line("OK");
     } else if (command == "PWROFF") {
       Line("OK");
@@ -433,13 +333,12 @@ class Programmer {
   int fd_;
   FILE* log_;
   Chip chip_;
-  const Device* selected_ = nullptr;
+  bool identified_ = false;
   Mode mode_ = Mode::kText;
   std::string line_;
   std::size_t packetLength_ = 0;
   std::vector<std::uint8_t> packet_;
   std::uint32_t writeAddress_ = 0;
-  bool writeForce_ = false;
   int ignored_ = 0;
   std::chrono::microseconds byteTime_{0};
   Clock::time_point rxClock_{};

@@ -25,11 +25,6 @@ using namespace std::chrono_literals;
 const std::string kQuillpic = std::string(QUILLPIC_DIR) + "/quillpic";
 const std::string kArdpicprog = std::string(QUILLPIC_DIR) + "/ardpicprog";
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The stand-in, with a log of the commands it was sent.
 class FakeProgrammer {
  public:
@@ -82,108 +77,29 @@ PicToolRun RunTool(const std::string& program, const std::vector<std::string>& a
 
 const std::vector<std::pair<std::uint32_t, std::uint16_t>> kConfig = {{0x2007, 0x3F17}};
 
-// Only what the bench's firmware does not do: an erase long enough for PENDING answers, and a
-// chip the bench has no model of. Each chip named, found and read back whole runs against the
-// bench (tests/pic16f/host_tool_test.cpp, WriteRead).
+// Only what the bench cannot make: an erase long enough for PENDING answers, version queries
+// left unanswered or answered by another protocol, a paced line cut by a signal, and a port
+// held by another program. Every chip, device choice, refusal and image check runs against the
+// firmware on the bench (tests/pic16f/host_tool_test.cpp).
 
-TEST(QuillpicE2e, WriteThenReadBackEqual) {
-  const struct {
-    const char* Device;
-    const char* DOption;  // "" for auto-detect
-    PicWords Image;
-    std::vector<std::string> FakeOptions;
-  } cases[] = {
-      {"pic16f628a",
-       "",
-       FullImage(2048, 128, kConfig),
-       {"--erase-ms", "1200"}},  // PENDING while erasing
-      {"pic16f877a", "", FullImage(8192, 256, kConfig), {}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Device) + " -d " + c.DOption);
-    qf::TempFolder folder("quillpic-test");
-    std::vector<std::string> fakeOptions = {"--device", c.Device};
-    fakeOptions.insert(fakeOptions.end(), c.FakeOptions.begin(), c.FakeOptions.end());
-    FakeProgrammer fake(folder, fakeOptions);
-    ASSERT_FALSE(fake.Port().empty());
-    const PicWords& image = c.Image;
-    WriteFile(folder.File("in.hex"), PicWordsToHex(image));
+// An erase of 1.2 s answers PENDING twice before OK; the tool waits through them.
+TEST(QuillpicE2e, PendingWhileErasingThenReadBackEqual) {
+  qf::TempFolder folder("quillpic-test");
+  FakeProgrammer fake(folder, {"--erase-ms", "1200"});
+  ASSERT_FALSE(fake.Port().empty());
+  const PicWords image = FullImage(2048, 128, kConfig);
+  WriteFile(folder.File("in.hex"), PicWordsToHex(image));
 
-    const PicToolRun write =
-        RunTool(kArdpicprog, PicWriteLine(c.DOption, fake.Port(), folder.File("in.hex")));
-    ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
-    const PicToolRun read =
-        RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
-    ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
+  const PicToolRun write =
+      RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
+  ASSERT_EQ(write.Status, 0) << write.Out << write.Err;
+  const PicToolRun read =
+      RunTool(kArdpicprog, PicReadLine("", fake.Port(), folder.File("out.hex")));
+  ASSERT_EQ(read.Status, 0) << read.Out << read.Err;
 
-    EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), AsRead(image));
-    EXPECT_TRUE(fake.Received("CMD ERASE"));
-    EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
-  }
-}
-
-TEST(QuillpicE2e, DeviceChoiceAgainstTheSocket) {
-  const struct {
-    std::vector<std::string> FakeOptions;
-    const char* DOption;
-    int Status;
-    const char* Out;
-    const char* Err;
-  } cases[] = {
-      {{"--device", "pic16f628a"},
-       "",
-       0,
-       "Device pic16f628a, program memory: 2048 words, data memory: 128 bytes.\n",
-       ""},
-      {{"--device", "pic12f675"},
-       "auto",
-       0,
-       "Device pic12f675, program memory: 1024 words, data memory: 128 bytes.\n",
-       ""},
-      {{"--device", "pic16f84"},
-       "pic16f84",
-       0,
-       "Device pic16f84, program memory: 1024 words, data memory: 64 bytes.\n",
-       ""},
-      // The other refusals (no identifier, another chip, an empty socket) run against the
-      // bench (tests/pic16f/host_tool_test.cpp, Refused).
-      {{"--device", "pic16f84"},
-       "pic16f887a",
-       76,
-       "",
-       "Device pic16f887a is not supported by the programmer.\n"},
-      // A part that has a device ID would have answered with it: this is another chip.
-      {{"--device", "pic16f84"},
-       "pic16f628a",
-       76,
-       "",
-       "Expecting pic16f628a but found a chip without a device ID (a pic16f84?).\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.FakeOptions.back() + " -d " + c.DOption);
-    qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, c.FakeOptions);
-    const PicToolRun result =
-        RunTool(kArdpicprog, PicReadLine(c.DOption, fake.Port(), folder.File("out.hex")));
-    EXPECT_EQ(result.Status, c.Status) << result.Out << result.Err;
-    EXPECT_TRUE(result.Out.starts_with(c.Out)) << result.Out;
-    EXPECT_TRUE(result.Err.starts_with(c.Err)) << result.Err;
-    EXPECT_EQ(Exists(folder.File("out.hex")), c.Status == 0);
-    EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
-  }
-  // A name the programmer does not know comes with its list, whatever chip is in the socket.
-  for (const char* chip : {"pic16f84", "pic16f628a"}) {
-    qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, {"--device", chip});
-    const PicToolRun result = RunTool(kQuillpic, {"-d", "pic16f887a", "-p", fake.Port()});
-    EXPECT_EQ(result.Status, 76);
-    EXPECT_NE(result.Err.find(
-                  "Device pic16f887a is not supported by the programmer.\nSupported devices:\n"
-                  "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
-                  "* = autodetected\n"),
-              std::string::npos)
-        << result.Err;
-  }
+  EXPECT_EQ(PicWordsFromHex(ReadFile(folder.File("out.hex"))), AsRead(image));
+  EXPECT_TRUE(fake.Received("CMD ERASE"));
+  EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
 }
 
 TEST(QuillpicE2e, InputFileProblemsStopBeforeThePort) {
@@ -274,62 +190,6 @@ TEST(QuillpicE2e, FindingTheProgrammer) {
   }
 }
 
-TEST(QuillpicE2e, ListDevicesEvenWithAnEmptySocket) {
-  qf::TempFolder folder("quillpic-test");
-  FakeProgrammer fake(folder, {"--empty"});
-  // The port from the environment.
-  const PicToolRun result = RunTool(kQuillpic, {"--list-devices"}, {"PIC_PORT=" + fake.Port()});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  EXPECT_EQ(result.Out,
-            "Devices the programmer supports:\n"
-            "pic12f675*, pic16f84, pic16f84a*, pic16f628a*, pic16f877a*, pic16f887*\n"
-            "* = autodetected\n");
-  EXPECT_FALSE(fake.Received("CMD DEVICE"));
-}
-
-TEST(QuillpicE2e, ErasedChipSavesNothingWithSkipOnesAndNeverTheId) {
-  qf::TempFolder folder("quillpic-test");
-  FakeProgrammer fake(folder, {});
-  PicToolRun result = RunTool(
-      kQuillpic, {"--erase", "--skip-ones", "-p", fake.Port(), "-o", folder.File("ones.hex")});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  EXPECT_EQ(ReadFile(folder.File("ones.hex")), ":00000001FF\n");
-  result = RunTool(kQuillpic, {"-p", fake.Port(), "-o", folder.File("all.hex")});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  const PicWords all = PicWordsFromHex(ReadFile(folder.File("all.hex")));
-  EXPECT_EQ(all.size(), 2048u + 7u + 128u);
-  EXPECT_EQ(all.count(0x2006), 0u);
-  EXPECT_EQ(all.at(0x2100), 0x00FF);
-}
-
-TEST(QuillpicE2e, CalibrationWordsOf12F675) {
-  qf::TempFolder folder("quillpic-test");
-  FakeProgrammer fake(folder, {"--device", "pic12f675"});
-  // A dump of another chip. That its OSCCAL and bandgap bits are kept, or written when forced,
-  // is read back from the bench's chip (tests/pic16f/host_tool_test.cpp, Calibration); here,
-  // the refusal and the commands that carry the choice.
-  PicWords image = FullImage(1024, 128, kConfig);
-  image[0x3FF] = 0x3455;
-  image[0x2007] = 0x21FF;
-  WriteFile(folder.File("other.hex"), PicWordsToHex(image));
-  PicWords noCalibration = image;
-  noCalibration[0x3FF] = 0x3FFF;
-  WriteFile(folder.File("nocal.hex"), PicWordsToHex(noCalibration));
-
-  // Forcing with a file that brings no calibration would lose it: refused before erasing.
-  PicToolRun result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p",
-                                          fake.Port(), "-i", folder.File("nocal.hex")});
-  EXPECT_EQ(result.Status, 74);
-  EXPECT_EQ(result.Err, "Input does not have calibration data. Will not erase device.\n");
-  EXPECT_FALSE(fake.Received("CMD ERASE NOPRESERVE"));
-
-  result = RunTool(kQuillpic, {"--erase", "--burn", "--force-calibration", "-p", fake.Port(), "-i",
-                               folder.File("other.hex")});
-  ASSERT_EQ(result.Status, 0) << result.Err;
-  EXPECT_TRUE(fake.Received("CMD ERASE NOPRESERVE"));
-  EXPECT_TRUE(fake.Received("CMD WRITEBIN FORCE 2007"));
-}
-
 TEST(QuillpicE2e, UsageHelpAndVersion) {
   const struct {
     std::vector<std::string> Args;
@@ -357,39 +217,12 @@ TEST(QuillpicE2e, UsageHelpAndVersion) {
   }
 }
 
-TEST(QuillpicE2e, DataThatDoesNotFitIsRefusedBeforeTheErase) {
-  const struct {
-    std::uint32_t Address;
-    std::uint16_t Word;
-    const char* Err;
-  } cases[] = {
-      {0x0010, 0x4000, "word 4000 at 0010 does not fit the device's 14-bit program memory"},
-      {0x2007, 0x7FFF, "word 7FFF at 2007 does not fit the device's 14-bit configuration memory"},
-      {0x2101, 0x0100, "word 0100 at 2101 does not fit the device's 8-bit data memory"},
-  };
-  for (const auto& c : cases) {
-    qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, {"--device", "pic16f628a"});
-    PicWords image = FullImage(2048, 128, kConfig);
-    image[c.Address] = c.Word;
-    WriteFile(folder.File("in.hex"), PicWordsToHex(image));
-    const PicToolRun result =
-        RunTool(kArdpicprog, PicWriteLine("", fake.Port(), folder.File("in.hex")));
-    EXPECT_EQ(result.Status, 65) << result.Err;
-    EXPECT_EQ(result.Err, "quillpic: " + folder.File("in.hex") + ": " + c.Err + "\n");
-    EXPECT_EQ(fake.LastCommand("CMD PWROFF"), "CMD PWROFF");
-    EXPECT_FALSE(fake.Received("CMD ERASE"));
-    for (const std::string& line : fake.Commands())
-      EXPECT_FALSE(line.starts_with("CMD WRITE")) << line;
-  }
-}
-
 // Ctrl-C, SIGTERM or a hang-up in the middle of a write: the open transfer gets its
 // zero-length packet before PWROFF, so no programmer takes PWROFF as a packet.
 TEST(QuillpicE2e, InterruptedWriteEndsItsTransferBeforePoweringOff) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     qf::TempFolder folder("quillpic-test");
-    FakeProgrammer fake(folder, {"--device", "pic16f628a", "--baud", "9600"});
+    FakeProgrammer fake(folder, {"--baud", "9600"});
     WriteFile(folder.File("in.hex"), PicWordsToHex(FullImage(2048, 128, kConfig)));
     ChildProcess run(
         {kArdpicprog, "--erase", "--burn", "-p", fake.Port(), "-i", folder.File("in.hex")});

@@ -10,7 +10,7 @@ namespace qf::test {
 
 StkBench::StkBench(const std::string& part, double maxSeconds,
                    const std::vector<std::string>& extraArgs)
-    : bench_(STK500V2_FIRMWARE ".elf", part, maxSeconds, extraArgs) {}
+    : bench_(STK500V2_FIRMWARE, part, maxSeconds, extraArgs) {}
 
 bool StkBench::Stop() { return bench_.Stop() == 0; }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace qf::test {
 namespace {
@@ -107,6 +108,15 @@ std::string TargetLines(const PinStates& pins) {
             (found == pins.end() ? "?" : found->second);
   }
   return text;
+}
+
+std::string TargetLinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout) {
+  const Deadline deadline(bench.Clock(), timeout);
+  std::string lines;
+  while ((lines = TargetLines(bench.RequestPins())) != kFloatingTargetLines && !deadline.Passed()) {
+    std::this_thread::sleep_for(deadline.NextWait());
+  }
+  return lines;
 }
 
 }  // namespace qf::test

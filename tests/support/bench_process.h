@@ -66,5 +66,8 @@ PinStates ParsePins(const std::string& line);
 // kFloatingTargetLines when it drives none of them.
 std::string TargetLines(const PinStates& pins);
 inline constexpr const char* kFloatingTargetLines = "D10=input D11=input D12=input D13=input";
+// The target lines once they float, or as they are when timeout (simulated) has passed: a host
+// tool that does not wait for its last answer may end while the firmware is still letting go.
+std::string TargetLinesOnceFloating(BenchProcess& bench, std::chrono::milliseconds timeout);
 
 }  // namespace qf::test

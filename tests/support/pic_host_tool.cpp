@@ -1,5 +1,7 @@
 #include "tests/support/pic_host_tool.h"
 
+#include <sstream>
+
 #include "tests/support/child_process.h"
 #include "tests/support/intel_hex.h"
 
@@ -47,6 +49,16 @@ PicWords FullImage(std::uint32_t programWords, std::uint32_t dataBytes,
 PicWords AsRead(PicWords image) {
   image[0x2004] = image[0x2005] = 0x3FFF;
   return image;
+}
+
+std::map<std::string, std::string> KeyedLines(const std::string& text) {
+  std::map<std::string, std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto space = line.find(' ');
+    if (space != std::string::npos) lines[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return lines;
 }
 
 std::vector<std::string> PicWriteLine(const std::string& device, const std::string& port,

@@ -1,6 +1,6 @@
 // What the tests of the PIC host tool share: program words as HEX text and back, a whole image
-// and what a read gives of it, the front end's two command lines for the tool, and a run of the
-// tool with its own PIC_DEVICE and PIC_PORT.
+// and what a read gives of it, the bench's PIC dump read by key, the front end's two command
+// lines for the tool, and a run of the tool with its own PIC_DEVICE and PIC_PORT.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,10 @@ PicWords FullImage(std::uint32_t programWords, std::uint32_t dataBytes,
 // What a read of the chip gives back of an image: the two reserved words after the user IDs as
 // erased; the device ID is never part of it.
 PicWords AsRead(PicWords image);
+
+// The "key value..." lines of the bench's PIC dump ("osccal 3458 factory 3458" in state.txt,
+// "2007 3FFF" in config.txt), value by first word.
+std::map<std::string, std::string> KeyedLines(const std::string& text);
 
 // The front end's write and read command lines, split into words as its runner does; an empty
 // device leaves out -d.

@@ -5,31 +5,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/serial_port.h"
+
 namespace qf::test {
-
-namespace {
-
-speed_t Speed(unsigned baud) {
-  switch (baud) {
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 230400:
-      return B230400;
-    default:
-      return B115200;
-  }
-}
-
-}  // namespace
 
 SerialClient::SerialClient(const std::string& path, const SimClock* clock, SerialLine line)
     : clock_(clock) {
+  // A speed the port cannot take leaves the client closed, so the test says so at once.
+  const auto speed = qf::BaudConstant(static_cast<int>(line.Baud));
+  if (!speed) {
+    return;
+  }
   fd_.Reset(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!fd_) {
     return;
@@ -37,7 +23,7 @@ SerialClient::SerialClient(const std::string& path, const SimClock* clock, Seria
   termios settings{};
   tcgetattr(fd_.Get(), &settings);
   cfmakeraw(&settings);
-  cfsetspeed(&settings, Speed(line.Baud));
+  cfsetspeed(&settings, *speed);
   settings.c_cflag |= CLOCAL | CREAD;
   if (line.TwoStopBits) {
     settings.c_cflag |= CSTOPB;

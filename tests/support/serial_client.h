@@ -12,7 +12,7 @@
 namespace qf::test {
 
 struct SerialLine {
-  unsigned Baud = 115200;  // 9600, 19200, 38400, 57600, 115200 or 230400
+  unsigned Baud = 115200;  // one of common/serial_port.h's speeds (BaudConstant)
   bool TwoStopBits = true;
 };
 

@@ -22,7 +22,8 @@ using qf::test::ChildProcess;
 
 struct FirmwareCase {
   const char* Name;
-  const char* Firmware;  // folder under the firmware build
+  const char* Firmware;  // its folder under arduino/, which picks the host tool
+  const char* Image;     // the firmware the bench runs
   const char* Target;
   std::size_t ProbeIndex;             // its step in ProbeSteps()
   const char* Identity;               // unoprobe's line
@@ -63,8 +64,7 @@ class FirmwareProbe : public testing::TestWithParam<FirmwareCase> {};
 
 TEST_P(FirmwareProbe, OwnAnsweredOthersPassedOverChipKeptNextSessionWorks) {
   const FirmwareCase& c = GetParam();
-  BenchProcess bench(std::string(FIRMWARE_DIR) + "/" + c.Firmware + "/" + c.Firmware + ".hex",
-                     c.Target, 300);
+  BenchProcess bench(c.Image, c.Target, 300);
   ASSERT_FALSE(bench.Port().empty()) << bench.Process().Output();
   const std::string hex = bench.DumpDir() + "/../probe-" + c.Firmware + ".hex";
   {
@@ -113,6 +113,7 @@ TEST_P(FirmwareProbe, OwnAnsweredOthersPassedOverChipKeptNextSessionWorks) {
 INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareProbe,
                          testing::Values(FirmwareCase{"Stk500v2",
                                                       "stk500v2",
+                                                      STK500V2_FIRMWARE,
                                                       "m328p",
                                                       0,
                                                       "stk500v2 1.0",
@@ -121,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareProbe,
                                                       {0xFF, 0xCF, 0xFF}},
                                          FirmwareCase{"Mcs51",
                                                       "mcs51",
+                                                      MCS51_FIRMWARE,
                                                       "at89s52",
                                                       1,
                                                       "mcs51 1.0",
@@ -129,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Firmwares, FirmwareProbe,
                                                       {0x80, 0xFE, 0xFF}},
                                          FirmwareCase{"Pic16f",
                                                       "pic16f",
+                                                      PIC16F_FIRMWARE,
                                                       "pic16f628a",
                                                       2,
                                                       "pic16f 1.0",
