@@ -1,5 +1,7 @@
 #include "simuno/avr_part.h"
 
+#include "simuno/part_table.h"
+
 namespace simuno {
 namespace {
 
@@ -56,14 +58,7 @@ constexpr AvrPart kParts[] = {
 
 }  // namespace
 
-const AvrPart* FindAvrPart(std::string_view name) {
-  for (const AvrPart& part : kParts) {
-    if (part.Name == name) {
-      return &part;
-    }
-  }
-  return nullptr;
-}
+const AvrPart* FindAvrPart(std::string_view name) { return FindByName(AvrParts(), name); }
 
 std::span<const AvrPart> AvrParts() { return kParts; }
 
