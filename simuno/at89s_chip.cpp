@@ -1,5 +1,7 @@
 #include "simuno/at89s_chip.h"
 
+#include "simuno/part_table.h"
+
 namespace simuno {
 namespace {
 
@@ -38,14 +40,7 @@ constexpr At89sChip kChips[] = {
 
 }  // namespace
 
-const At89sChip* FindAt89sChip(std::string_view name) {
-  for (const At89sChip& chip : kChips) {
-    if (chip.Name == name) {
-      return &chip;
-    }
-  }
-  return nullptr;
-}
+const At89sChip* FindAt89sChip(std::string_view name) { return FindByName(At89sChips(), name); }
 
 std::span<const At89sChip> At89sChips() { return kChips; }
 

@@ -1,4 +1,5 @@
-// What tells the five AT89S chips apart on their serial programming interface.
+// What tells the AT89S chips apart on their serial programming interface: one row per chip in
+// at89s_chip.cpp, which the bench's registry walks.
 //
 // Figures marked "assumed" in at89s_chip.cpp were not found in a datasheet; the README of
 // this folder lists them.

@@ -1,5 +1,5 @@
-// An AVR chip (ATmega328P, ATtiny85, ATmega2560) on the programmer shield, seen through its
-// serial programming interface.
+// An AVR chip, one of the parts of avr_part.h, on the programmer shield, seen through its serial
+// programming interface.
 //
 // Reset is active low. Programming Enable (AC 53 xx xx) is accepted from 20 ms after reset
 // went low and echoes its second byte in the third; every other instruction is ignored until
@@ -17,39 +17,18 @@
 // DumpMemories() writes out.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "simuno/avr_board.h"
 #include "simuno/avr_clock.h"
+#include "simuno/avr_part.h"
 #include "simuno/isp_core.h"
 #include "simuno/target_model.h"
 
 namespace simuno {
-
-struct AvrPart {
-  std::string_view Name;
-  std::array<std::uint8_t, 3> Signature;
-  std::uint32_t FlashBytes;
-  std::uint16_t FlashPageBytes;
-  std::uint16_t EepromBytes;
-  std::uint8_t EepromPageBytes;
-  std::uint8_t LowFuse, HighFuse, ExtendedFuse;  // factory values
-  std::uint8_t ExtendedFuseBits;  // bits of the extended fuse that exist; the rest read as 1
-  std::uint8_t EesaveBit;         // bit of the high fuse that keeps EEPROM over a chip erase
-  std::uint8_t RstdisblMask;      // high fuse: RSTDISBL (0: the part has none)
-  std::uint8_t DwenMask;          // high fuse: DWEN (0: none)
-  std::uint8_t SpienMask;         // high fuse: SPIEN, which ISP cannot change
-  const CkselTable* Cksel;
-  std::uint8_t Calibration;  // what Read Calibration Byte returns
-};
-
-// m328p, t85 or m2560 (avrdude's part names), or nullptr.
-const AvrPart* FindAvrPart(std::string_view name);
 
 class AvrTarget : public TargetModel {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "simuno/avr_part.h"
 #include "simuno/target_factory.h"
 
 namespace simuno {
@@ -52,6 +53,15 @@ bool ParseFuses(const std::string& text, AvrBoard& board) {
     at = comma + 1;
   }
   return true;
+}
+
+// "m328p, t85, m2560": the AVR parts, for the message of an AVR option on another target.
+std::string AvrPartList() {
+  std::string list;
+  for (const AvrPart& part : AvrParts()) {
+    list += (list.empty() ? "" : ", ") + std::string(part.Name);
+  }
+  return list;
 }
 
 }  // namespace
@@ -142,8 +152,8 @@ std::optional<BenchOptions> ParseBenchOptions(const std::vector<std::string>& ar
     }
   }
   if (!avrOption.empty() && !IsAvrTarget(options.Target)) {
-    error = avrOption + " needs an AVR target (m328p, t85, m2560), not " + options.Target + "\n" +
-            BenchUsage();
+    error = avrOption + " needs an AVR target (" + AvrPartList() + "), not " + options.Target +
+            "\n" + BenchUsage();
     return std::nullopt;
   }
   if (options.Firmware.empty() && !options.BootLoader) {

@@ -4,6 +4,8 @@
 // busy that long, an externally timed one needs at least that long before End Programming.
 #include "simuno/pic_chip.h"
 
+#include "simuno/part_table.h"
+
 namespace simuno {
 namespace {
 
@@ -392,14 +394,7 @@ constexpr PicChip kChips[] = {
 
 }  // namespace
 
-const PicChip* FindPicChip(std::string_view name) {
-  for (const PicChip& chip : kChips) {
-    if (chip.Name == name) {
-      return &chip;
-    }
-  }
-  return nullptr;
-}
+const PicChip* FindPicChip(std::string_view name) { return FindByName(PicChips(), name); }
 
 std::span<const PicChip> PicChips() { return kChips; }
 

@@ -22,10 +22,10 @@ PicShieldWiring::PicShieldWiring(avr_t* avr, PicShield& shield) : avr_(avr), shi
   avr_irq_t* portD = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), 0);
   dataPin_ = portD + IOPORT_IRQ_PIN7;
   const std::pair<avr_irq_t*, avr_irq_notify_t> hooks[] = {
-      {portC + IOPORT_IRQ_REG_PORT, PortCWritten},
-      {portD + IOPORT_IRQ_REG_PORT, PortDWritten},
-      {portC + IOPORT_IRQ_DIRECTION_ALL, DirectionCWritten},
-      {portD + IOPORT_IRQ_DIRECTION_ALL, DirectionDWritten},
+      {portC + IOPORT_IRQ_REG_PORT, RegisterWritten<&UnoPorts::PortC>},
+      {portD + IOPORT_IRQ_REG_PORT, RegisterWritten<&UnoPorts::PortD>},
+      {portC + IOPORT_IRQ_DIRECTION_ALL, RegisterWritten<&UnoPorts::DdrC>},
+      {portD + IOPORT_IRQ_DIRECTION_ALL, RegisterWritten<&UnoPorts::DdrD>},
   };
   for (const auto& [irq, notify] : hooks) {
     // A restart clears the registers without telling the IRQs; filtered, the first write
@@ -50,27 +50,10 @@ void PicShieldWiring::ReadRegisters() {
 }
 
 // simavr reports a DDR write before it stores it, so the values come from the IRQs.
-void PicShieldWiring::PortCWritten(avr_irq_t*, std::uint32_t value, void* param) {
+template <std::uint8_t UnoPorts::*Register>
+void PicShieldWiring::RegisterWritten(avr_irq_t*, std::uint32_t value, void* param) {
   auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.PortC = static_cast<std::uint8_t>(value);
-  self->Update();
-}
-
-void PicShieldWiring::PortDWritten(avr_irq_t*, std::uint32_t value, void* param) {
-  auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.PortD = static_cast<std::uint8_t>(value);
-  self->Update();
-}
-
-void PicShieldWiring::DirectionCWritten(avr_irq_t*, std::uint32_t value, void* param) {
-  auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.DdrC = static_cast<std::uint8_t>(value);
-  self->Update();
-}
-
-void PicShieldWiring::DirectionDWritten(avr_irq_t*, std::uint32_t value, void* param) {
-  auto* self = static_cast<PicShieldWiring*>(param);
-  self->ports_.DdrD = static_cast<std::uint8_t>(value);
+  self->ports_.*Register = static_cast<std::uint8_t>(value);
   self->Update();
 }
 

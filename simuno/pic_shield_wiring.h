@@ -26,10 +26,9 @@ class PicShieldWiring {
   void UnoRestarted();
 
  private:
-  static void PortCWritten(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void PortDWritten(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void DirectionCWritten(avr_irq_t* irq, std::uint32_t value, void* param);
-  static void DirectionDWritten(avr_irq_t* irq, std::uint32_t value, void* param);
+  // The IRQ hook for a write to one of the port registers, kept in that field of ports_.
+  template <std::uint8_t UnoPorts::*Register>
+  static void RegisterWritten(avr_irq_t* irq, std::uint32_t value, void* param);
   static std::uint64_t DriveDataPin(avr_t* avr, std::uint64_t when, void* param);
 
   void ReadRegisters();

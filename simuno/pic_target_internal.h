@@ -23,6 +23,9 @@ constexpr std::uint16_t kConfigWord2 = 0x2008;
 // FOSC and MCLRE of the configuration word on the families that check them at power-up.
 constexpr std::uint16_t kOscillatorBits = 0x0007;
 constexpr std::uint16_t kMclrEnableBit = 0x0020;
+// FOSC values of the internal oscillator: OSC pins as I/O, or OSC2 as CLKOUT.
+constexpr unsigned kIntoscIo = 4;
+constexpr unsigned kIntoscClkout = 5;
 // Where a PIC hex file keeps the EEPROM, as a word address.
 constexpr std::uint16_t kEepromHexBase = 0x2100;
 constexpr std::uint16_t kErased = 0x3FFF;

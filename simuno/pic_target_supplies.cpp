@@ -68,7 +68,7 @@ void PicTarget::PowerChanged(std::uint64_t cycle, bool vddChanged) {
     const std::uint16_t config = ReadConfigAt(kConfigWord);
     const unsigned oscillator = config & kOscillatorBits;
     const bool internalOscillatorWithoutMclr =
-        (oscillator == 4 || oscillator == 5) && !(config & kMclrEnableBit);
+        (oscillator == kIntoscIo || oscillator == kIntoscClkout) && !(config & kMclrEnableBit);
     if (family_.Entry == EntryOrder::VppFirst) {
       why = "VDD came up before VPP; this family enters program mode only with VPP first";
     } else if (family_.VddToVppMaxUs &&

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "simuno/avr_target.h"
 #include "simuno/isp_opcodes.h"
@@ -18,33 +21,55 @@ using namespace simuno::avr_isp;
 
 using qf::test::AvrWire;
 
+// Every part of the table, for the tests that run on each.
+std::vector<std::string_view> PartNames() {
+  std::vector<std::string_view> names;
+  for (const simuno::AvrPart& part : simuno::AvrParts()) names.push_back(part.Name);
+  return names;
+}
+
+std::string PartName(const testing::TestParamInfo<std::string_view>& info) {
+  return std::string(info.param);
+}
+
+class EveryPart : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(EveryPart, ReadsItsSignatureFactoryFusesLockAndCalibration) {
+  simuno::AvrTarget target(*simuno::FindAvrPart(GetParam()));
+  const simuno::AvrPart& part = target.Part();
+  AvrWire wire(target);
+  ASSERT_TRUE(wire.Enter());
+  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.Read(0x30, 0x00, i), part.Signature[i]);
+  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), part.LowFuse);
+  EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), part.HighFuse);
+  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), part.ExtendedFuse | (~part.ExtendedFuseBits & 0xFF));
+  EXPECT_EQ(wire.Read(0x58, 0x00, 0x00), 0xFF);
+  EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), part.Calibration);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, EveryPart, testing::ValuesIn(PartNames()), PartName);
+
+// The datasheet's figures for the parts, typed apart from the table so that a wrong row shows.
 struct Identity {
   const char* Part;
   std::array<std::uint8_t, 3> Signature;
   std::uint8_t Lfuse, Hfuse, Efuse;
 };
 
-void PrintTo(const Identity& id, std::ostream* os) { *os << id.Part; }
-
-class Identities : public testing::TestWithParam<Identity> {};
-
-TEST_P(Identities, SignatureFusesAndLockReadAsFromTheFactory) {
-  const Identity& id = GetParam();
-  simuno::AvrTarget target(*simuno::FindAvrPart(id.Part));
-  AvrWire wire(target);
-  ASSERT_TRUE(wire.Enter());
-  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(wire.Read(0x30, 0x00, i), id.Signature[i]);
-  EXPECT_EQ(wire.Read(0x50, 0x00, 0x00), id.Lfuse);
-  EXPECT_EQ(wire.Read(0x58, 0x08, 0x00), id.Hfuse);
-  EXPECT_EQ(wire.Read(0x50, 0x08, 0x00), id.Efuse);
-  EXPECT_EQ(wire.Read(0x58, 0x00, 0x00), 0xFF);
-  EXPECT_EQ(wire.Read(0x38, 0x00, 0x00), target.Part().Calibration);
+TEST(AvrPart, RowsHoldTheDatasheetSignatureAndFactoryFuses) {
+  const Identity identities[] = {{"m328p", {0x1E, 0x95, 0x0F}, 0x62, 0xD9, 0xFF},
+                                 {"t85", {0x1E, 0x93, 0x0B}, 0x62, 0xDF, 0xFF},
+                                 {"m2560", {0x1E, 0x98, 0x01}, 0x62, 0x99, 0xFF}};
+  for (const Identity& id : identities) {
+    SCOPED_TRACE(id.Part);
+    const simuno::AvrPart* part = simuno::FindAvrPart(id.Part);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->Signature, id.Signature);
+    EXPECT_EQ(part->LowFuse, id.Lfuse);
+    EXPECT_EQ(part->HighFuse, id.Hfuse);
+    EXPECT_EQ(part->ExtendedFuse | (~part->ExtendedFuseBits & 0xFF), id.Efuse);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Parts, Identities,
-                         testing::Values(Identity{"m328p", {0x1E, 0x95, 0x0F}, 0x62, 0xD9, 0xFF},
-                                         Identity{"t85", {0x1E, 0x93, 0x0B}, 0x62, 0xDF, 0xFF},
-                                         Identity{"m2560", {0x1E, 0x98, 0x01}, 0x62, 0x99, 0xFF}));
 
 TEST(AvrTarget, EachByteEchoesTheOneBefore) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));
@@ -122,7 +147,7 @@ TEST(AvrTarget, InstructionsBeforeProgrammingEnableAndAfterResetAreIgnored) {
 }
 
 // The page buffer, the write-page instruction and the busy time after it, on each part.
-class PageWrite : public testing::TestWithParam<const char*> {};
+class PageWrite : public testing::TestWithParam<std::string_view> {};
 
 TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   simuno::AvrTarget target(*simuno::FindAvrPart(GetParam()));
@@ -148,7 +173,7 @@ TEST_P(PageWrite, WritesThePageBufferAndIsBusyForFourAndAHalfMilliseconds) {
   EXPECT_EQ(target.LowFuse(), 0x62);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, PageWrite, testing::Values("m328p", "t85", "m2560"));
+INSTANTIATE_TEST_SUITE_P(Parts, PageWrite, testing::ValuesIn(PartNames()), PartName);
 
 TEST(AvrTarget, FlashWithoutEraseOnlyClearsBitsAndChipEraseRestoresIt) {
   simuno::AvrTarget target(*simuno::FindAvrPart("m328p"));

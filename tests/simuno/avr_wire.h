@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "simuno/avr_target.h"
+#include "simuno/isp_core.h"
 #include "simuno/isp_opcodes.h"
 #include "tests/support/spi_wire.h"
 
@@ -54,7 +55,9 @@ class AvrWire : public SpiWire {
     return target_.DrivesMiso() ? in : 0xFF;
   }
 
-  void WaitCycles(std::uint64_t cycles) { WaitUs(static_cast<double>(cycles) / 16); }
+  void WaitCycles(std::uint64_t cycles) {
+    WaitUs(static_cast<double>(cycles) * 1e6 / simuno::kUnoClockHz);
+  }
 
   // Reset low, the datasheet's 20 ms, Programming Enable; true if 53 came back.
   bool Enter() {
