@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,8 @@ using qf::test::BenchProcess;
 using qf::test::PinStates;
 using qf::test::SerialClient;
 
-const std::string kElf = MCS51_FIRMWARE ".elf";
-const std::string kHex = MCS51_FIRMWARE ".hex";
+const std::string kElf = MCS51_FIRMWARE;
+const std::string kHex = std::filesystem::path(kElf).replace_extension(".hex").string();
 
 // Exit statuses simuno documents.
 constexpr int kStopped = 0;

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 using qf::test::BenchProcess;
 using qf::test::SerialClient;
 
-const std::string kFirmwareHex = MCS51_FIRMWARE ".hex";
+const std::string kFirmwareHex =
+    std::filesystem::path(MCS51_FIRMWARE).replace_extension(".hex").string();
 
 std::map<std::uint32_t, std::uint8_t> ReadHexFile(const std::string& path) {
   std::ifstream file(path);
