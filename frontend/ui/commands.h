@@ -4,19 +4,13 @@
 namespace qf {
 
 enum Command : int {
-  // 1 to 13 are reserved for the standard commands (quit, menu, window moves, dialog answers).
-  // Some are unused here; they stay listed so that no command of ours takes one of them.
+  // 1 to 13 are the standard commands' numbers (quit, menu, window moves, dialog answers);
+  // only these five are used, and no command of ours takes one of the others.
   cmQuit = 1,
   cmMenu = 3,
-  cmClose = 4,
-  cmZoom = 5,
-  cmResize = 6,
-  cmNext = 7,
-  cmPrev = 8,
   cmOK = 10,
   cmCancel = 11,
   cmYes = 12,
-  cmNo = 13,
   cmShowMessages = 101,
   cmAvrFlash = 201,
   cmIspClock = 202,

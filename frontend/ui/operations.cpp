@@ -16,6 +16,7 @@
 #include "frontend/ui/commands.h"
 #include "frontend/ui/flash_dialogs.h"
 #include "frontend/ui/front_app.h"
+#include "frontend/ui/fuse_dialog.h"
 #include "frontend/ui/settings_dialogs.h"
 
 namespace qf {
