@@ -1,6 +1,7 @@
 #include "frontend/ui/fuse_dialog.h"
 
 #include "frontend/core/avr_fuse_table.h"
+#include "frontend/core/device_tables.h"
 #include "frontend/ui/commands.h"
 
 namespace qf {
@@ -75,7 +76,7 @@ void FuseDialog::ShowRowsOfDevice() {
 }
 
 void FuseDialog::Load(const FuseDialogData& data) {
-  list_.setCurrentItem(data.DeviceIndex + 1);
+  list_.setCurrentItem(ValidAvrIndex(data.DeviceIndex, kDefaultFuseDevice) + 1);
   const std::string* texts[] = {&data.LowFuse, &data.HighFuse, &data.ExtFuse, &data.LockBits};
   for (int i = 0; i < 4; ++i) {
     ticks_[i]->setChecked((data.FuseMask >> i) & 1);

@@ -19,6 +19,7 @@ class FuseDialog final : public ToolDialog {
  public:
   FuseDialog(const std::vector<std::string>& devices, finalcut::FWidget* parent);
 
+  // A device index outside the list shows the default device.
   void Load(const FuseDialogData& data);
   // Stores device, ticks and values; the rest of data is left alone. A row the device lacks
   // is never ticked.
