@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     finalcut::FApplication app{2, toolkitArgv};
     qf::RouteEachKeyToTheFocus();
     qf::FrontApp front{state, &app};
-    qf::RegisterOperations(front);
+    front.InstallCommands(qf::FrontCommands(front));
     finalcut::FWidget::setMainWidget(&front);
     {
       // The toolkit sets the terminal up when the first window shows.

@@ -25,6 +25,8 @@
 
 namespace qf {
 
+namespace fc = finalcut;
+
 namespace {
 
 // Write, read, identify and verify of one family, and the file selection beside them.
@@ -125,23 +127,71 @@ void IspClockOperation(FrontApp& front) {
   ReportIspClockSetting(front);
 }
 
+// One entry per firmware of the build's list.
+std::vector<CommandRow> FirmwareRows(FrontApp& front) {
+  std::vector<CommandRow> rows;
+  for (const Firmware& firmware : Firmwares()) {
+    rows.push_back({cmInstallFirmware + static_cast<int>(firmware.Kind),
+                    firmware.MenuText,
+                    fc::FKey::None,
+                    {},
+                    [&front, &firmware] {
+                      InstallFirmware(front, {firmware.InstallLine, firmware.Records});
+                    }});
+  }
+  return rows;
+}
+
 }  // namespace
 
-void RegisterOperations(FrontApp& front) {
-  front.SetOperation(cmAvrFlash, [&front] { AvrFlashOperation(front); });
-  front.SetOperation(cmFuses, [&front] { FuseOperation(front); });
-  front.SetOperation(cmFuseRescue, [&front] { RescueFuses(front); });
-  front.SetOperation(cmPicFlash, [&front] { PicFlashOperation(front); });
-  front.SetOperation(cmMcsFlash, [&front] { McsFlashOperation(front); });
-  front.SetOperation(cmPortSetting, [&front] { PortOperation(front); });
-  front.SetOperation(cmIspClock, [&front] { IspClockOperation(front); });
-  front.SetOperation(cmAvrdudeVersion, [&front] { ShowAvrdudeVersion(front); });
-  for (const Firmware& firmware : Firmwares()) {
-    front.SetOperation(cmInstallFirmware + static_cast<int>(firmware.Kind), [&front, &firmware] {
-      InstallFirmware(front, {firmware.InstallLine, firmware.Records});
-    });
-  }
-  RegisterBackupOperations(front);
+CommandTable FrontCommands(FrontApp& front) {
+  using K = fc::FKey;
+  const BackupOperations backup(front);
+  const CommandRow separator;
+  // clang-format off
+  return {
+      {"~F~ile", {
+          {cmQuit, "E~x~it", K::Meta_x, {7, "Alt+X", "Exit", "Exit"},
+           [] { fc::FApplication::getApplicationObject()->quit(); }}}},
+      {"P~or~t", {
+          {cmPortSetting, "~P~ort Setting  ", K::None, {}, [&front] { PortOperation(front); }}}},
+      {"~F~irmwares", FirmwareRows(front)},
+      {"~A~VR programmer", {
+          {cmFuses, "F~u~ses                ", K::F4, {1, "F4", "AVR Fuses", "Fuses"},
+           [&front] { FuseOperation(front); }},
+          {cmFuseRescue, "~R~escue slow chip     ", K::None, {}, [&front] { RescueFuses(front); }},
+          {cmAvrFlash, "~F~lash: Read/Write    ", K::F5, {2, "F5", "AVR Read/Write", "AVR R/W"},
+           [&front] { AvrFlashOperation(front); }},
+          separator,
+          {cmIspClock, "~I~SP clockspeed       ", K::F8, {}, [&front] { IspClockOperation(front); }},
+          separator,
+          {cmAvrdudeVersion, "AVRDUDE ~V~ersion      ", K::None, {},
+           [&front] { ShowAvrdudeVersion(front); }}}},
+      {"~P~IC programmer", {
+          {cmPicFlash, "~F~lash Read/write     ", K::F6, {3, "F6", "PIC Read/Write", "PIC R/W"},
+           [&front] { PicFlashOperation(front); }}}},
+      {"~M~CS programmer", {
+          {cmMcsFlash, "~F~lash write           ", K::F7, {4, "F7", "MCS Write", "MCS"},
+           [&front] { McsFlashOperation(front); }}}},
+      {"~B~ackup", {
+          {cmBackupAvr,     "~A~VR backup          ", K::None, {}, backup.Backup(BackupFamily::Avr)},
+          {cmBackupAvr + 1, "AVR ~r~estore         ", K::None, {}, backup.Restore(BackupFamily::Avr)},
+          {cmBackupAvr + 2, "AVR ~c~ompare         ", K::None, {}, backup.Compare(BackupFamily::Avr)},
+          separator,
+          {cmBackupPic,     "~P~IC backup          ", K::None, {}, backup.Backup(BackupFamily::Pic)},
+          {cmBackupPic + 1, "PIC r~e~store         ", K::None, {}, backup.Restore(BackupFamily::Pic)},
+          {cmBackupPic + 2, "PIC c~o~mpare         ", K::None, {}, backup.Compare(BackupFamily::Pic)},
+          separator,
+          {cmBackupMcs,     "AT89S ~b~ackup        ", K::None, {}, backup.Backup(BackupFamily::Mcs)},
+          {cmBackupMcs + 1, "AT89S re~s~tore       ", K::None, {}, backup.Restore(BackupFamily::Mcs)},
+          {cmBackupMcs + 2, "AT89S co~m~pare       ", K::None, {}, backup.Compare(BackupFamily::Mcs)}}},
+      // The status line's F10 (the toolkit's own menu key) and F12.
+      {nullptr, {
+          {cmMenu, nullptr, K::None, {5, "F10", "Menu", "Menu"}, [&front] { front.EnterMenu(); }},
+          {cmShowMessages, nullptr, K::F12, {6, "F12", "Messages", "Messages"},
+           [&front] { front.ShowMessages(); }}}},
+  };
+  // clang-format on
 }
 
 }  // namespace qf
