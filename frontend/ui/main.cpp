@@ -62,6 +62,11 @@ int main(int argc, char* argv[]) {
       const char* term = std::getenv("TERM");
       const qf::AnswerbackSkip skip{qf::AnswerbackNeverComes(term != nullptr ? term : "")};
       front.show();
+      if (skip.Missed()) {
+        state.Log.AddMessage(
+            "Start-up waited for the terminal's answerback: this build skips that wait only "
+            "with the toolkit version it was written for");
+      }
     }
     for (const std::string& note : loaded.Notes) state.Log.AddMessage(note);
     front.ShowMessages();
