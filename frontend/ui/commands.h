@@ -1,4 +1,7 @@
-// Command numbers of the menu bar, the status line and the dialogs' buttons.
+// Command numbers of the menu bar, the status line and the dialogs' buttons. A menu or status
+// line command is a row of the command table (operations.cpp) under its number; the buttons
+// have no row, as each ends its dialog's modal run with its number, the one result the
+// toolkit's exec() gives back.
 #pragma once
 
 namespace qf {

@@ -186,30 +186,32 @@ void FrontApp::FlushScreen() {
   forceTerminalUpdate();
 }
 
-void FrontApp::ShowInfo(const std::string& text) {
-  fc::FMessageBox box{"Information",
-                      ReadableString(text),
-                      fc::FMessageBox::ButtonType::Ok,
-                      fc::FMessageBox::ButtonType::Reject,
-                      fc::FMessageBox::ButtonType::Reject,
-                      this};
-  box.setCenterText();
-  ModalScope modal;
-  box.exec();
-}
+namespace {
 
-bool FrontApp::AskWarning(const std::string& text) {
-  fc::FMessageBox box{"Warning",
-                      ReadableString(text),
-                      fc::FMessageBox::ButtonType::Yes,
-                      fc::FMessageBox::ButtonType::Cancel,
-                      fc::FMessageBox::ButtonType::Reject,
-                      this};
+// The toolkit's message box, its text centred, run modally; returns the button pressed.
+fc::FMessageBox::ButtonType RunMessageBox(const char* title, const std::string& text,
+                                          fc::FMessageBox::ButtonType first,
+                                          fc::FMessageBox::ButtonType second, fc::FWidget* parent) {
+  fc::FMessageBox box{
+      title, ReadableString(text), first, second, fc::FMessageBox::ButtonType::Reject, parent};
   box.setCenterText();
   // Yes writes a chip or overwrites a file; Cancel may keep its plain letter.
   AltOnlyHotKeys(box, "&Yes");
   ModalScope modal;
-  return box.exec() == fc::FMessageBox::ButtonType::Yes;
+  return box.exec();
+}
+
+}  // namespace
+
+void FrontApp::ShowInfo(const std::string& text) {
+  RunMessageBox("Information", text, fc::FMessageBox::ButtonType::Ok,
+                fc::FMessageBox::ButtonType::Reject, this);
+}
+
+bool FrontApp::AskWarning(const std::string& text) {
+  return RunMessageBox("Warning", text, fc::FMessageBox::ButtonType::Yes,
+                       fc::FMessageBox::ButtonType::Cancel,
+                       this) == fc::FMessageBox::ButtonType::Yes;
 }
 
 bool FrontApp::ConfirmFuseWrite(const std::string& text, const std::string& typedWord) {
