@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "frontend/core/backup_jobs.h"
 #include "frontend/core/text_helpers.h"
 #include "frontend/os/backup_files.h"
 #include "frontend/ui/byte_line_edit.h"
@@ -72,29 +71,27 @@ class DialogPrompts final : public BackupPrompts {
   FrontApp& front_;
 };
 
-struct BackupSession {
-  explicit BackupSession(FrontApp& front) : Prompts(front), Context{front, Files, Prompts} {}
+}  // namespace
+
+struct BackupOperations::Session {
+  explicit Session(FrontApp& front) : Prompts(front), Context{front, Files, Prompts} {}
   PosixBackupFiles Files;
   DialogPrompts Prompts;
   BackupContext Context;
 };
 
-}  // namespace
+BackupOperations::BackupOperations(FrontApp& front) : session_(std::make_shared<Session>(front)) {}
 
-void RegisterBackupOperations(FrontApp& front) {
-  auto session = std::make_shared<BackupSession>(front);
-  const struct {
-    int Base;
-    BackupFamily Family;
-  } families[] = {{cmBackupAvr, BackupFamily::Avr},
-                  {cmBackupPic, BackupFamily::Pic},
-                  {cmBackupMcs, BackupFamily::Mcs}};
-  for (const auto& f : families) {
-    const BackupFamily family = f.Family;
-    front.SetOperation(f.Base, [session, family] { BackupChip(session->Context, family); });
-    front.SetOperation(f.Base + 1, [session, family] { RestoreChip(session->Context, family); });
-    front.SetOperation(f.Base + 2, [session, family] { CompareChip(session->Context, family); });
-  }
+std::function<void()> BackupOperations::Backup(BackupFamily family) const {
+  return [session = session_, family] { BackupChip(session->Context, family); };
+}
+
+std::function<void()> BackupOperations::Restore(BackupFamily family) const {
+  return [session = session_, family] { RestoreChip(session->Context, family); };
+}
+
+std::function<void()> BackupOperations::Compare(BackupFamily family) const {
+  return [session = session_, family] { CompareChip(session->Context, family); };
 }
 
 }  // namespace qf

@@ -1,22 +1,19 @@
-// Command numbers of the menu bar, the status line and the dialogs' buttons.
+// Command numbers of the menu bar, the status line and the dialogs' buttons. A menu or status
+// line command is a row of the command table (operations.cpp) under its number; the buttons
+// have no row, as each ends its dialog's modal run with its number, the one result the
+// toolkit's exec() gives back.
 #pragma once
 
 namespace qf {
 
 enum Command : int {
-  // 1 to 13 are reserved for the standard commands (quit, menu, window moves, dialog answers).
-  // Some are unused here; they stay listed so that no command of ours takes one of them.
+  // 1 to 13 are the standard commands' numbers (quit, menu, window moves, dialog answers);
+  // only these five are used, and no command of ours takes one of the others.
   cmQuit = 1,
   cmMenu = 3,
-  cmClose = 4,
-  cmZoom = 5,
-  cmResize = 6,
-  cmNext = 7,
-  cmPrev = 8,
   cmOK = 10,
   cmCancel = 11,
   cmYes = 12,
-  cmNo = 13,
   cmShowMessages = 101,
   cmAvrFlash = 201,
   cmIspClock = 202,

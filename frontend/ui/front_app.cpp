@@ -1,6 +1,7 @@
 #include "frontend/ui/front_app.h"
 
-#include "frontend/firmware/firmware_images.h"
+#include <algorithm>
+
 #include "frontend/os/end_signals.h"
 #include "frontend/os/folders.h"
 #include "frontend/ui/commands.h"
@@ -16,100 +17,11 @@ namespace qf {
 
 namespace fc = finalcut;
 
-namespace {
-
-struct MenuEntry {
-  const char* Text;  // hot keys marked with tildes; trailing blanks set the drop-down width
-  fc::FKey Key;      // FKey::None: no key label
-  int Command;
-};
-
-struct MenuDef {
-  const char* Title;
-  std::vector<MenuEntry> Entries;  // a null text is a separator line
-};
-
-// One entry per firmware of the build's list.
-std::vector<MenuEntry> FirmwareEntries() {
-  std::vector<MenuEntry> entries;
-  for (const Firmware& firmware : Firmwares()) {
-    entries.push_back(
-        {firmware.MenuText, fc::FKey::None, cmInstallFirmware + static_cast<int>(firmware.Kind)});
-  }
-  return entries;
-}
-
-const std::vector<MenuDef>& Menus() {
-  static const std::vector<MenuDef> menus = {
-      {"~F~ile", {{"E~x~it", fc::FKey::Meta_x, cmQuit}}},
-      {"P~or~t", {{"~P~ort Setting  ", fc::FKey::None, cmPortSetting}}},
-      {"~F~irmwares", FirmwareEntries()},
-      {"~A~VR programmer",
-       {{"F~u~ses                ", fc::FKey::F4, cmFuses},
-        {"~R~escue slow chip     ", fc::FKey::None, cmFuseRescue},
-        {"~F~lash: Read/Write    ", fc::FKey::F5, cmAvrFlash},
-        {nullptr, fc::FKey::None, 0},
-        {"~I~SP clockspeed       ", fc::FKey::F8, cmIspClock},
-        {nullptr, fc::FKey::None, 0},
-        {"AVRDUDE ~V~ersion      ", fc::FKey::None, cmAvrdudeVersion}}},
-      {"~P~IC programmer", {{"~F~lash Read/write     ", fc::FKey::F6, cmPicFlash}}},
-      {"~M~CS programmer", {{"~F~lash write           ", fc::FKey::F7, cmMcsFlash}}},
-      {"~B~ackup",
-       {{"~A~VR backup          ", fc::FKey::None, cmBackupAvr},
-        {"AVR ~r~estore         ", fc::FKey::None, cmBackupAvr + 1},
-        {"AVR ~c~ompare         ", fc::FKey::None, cmBackupAvr + 2},
-        {nullptr, fc::FKey::None, 0},
-        {"~P~IC backup          ", fc::FKey::None, cmBackupPic},
-        {"PIC r~e~store         ", fc::FKey::None, cmBackupPic + 1},
-        {"PIC c~o~mpare         ", fc::FKey::None, cmBackupPic + 2},
-        {nullptr, fc::FKey::None, 0},
-        {"AT89S ~b~ackup        ", fc::FKey::None, cmBackupMcs},
-        {"AT89S re~s~tore       ", fc::FKey::None, cmBackupMcs + 1},
-        {"AT89S co~m~pare       ", fc::FKey::None, cmBackupMcs + 2}}},
-  };
-  return menus;
-}
-
-struct StatusEntry {
-  fc::FKey Key;  // FKey::None: the item only answers a click
-  const char* KeyLabel;
-  const char* Text;
-  const char* ShortText;  // at 80 columns, so that "Alt+X Exit" stays on the line
-  int Command;
-};
-
-// Keys are matched in this order, so F5 and F6 always open the dialogs.
-const std::vector<StatusEntry>& StatusItems() {
-  static const std::vector<StatusEntry> items = {
-      {fc::FKey::F4, "F4", "AVR Fuses", "Fuses", cmFuses},
-      {fc::FKey::F5, "F5", "AVR Read/Write", "AVR R/W", cmAvrFlash},
-      {fc::FKey::F6, "F6", "PIC Read/Write", "PIC R/W", cmPicFlash},
-      {fc::FKey::F7, "F7", "MCS Write", "MCS", cmMcsFlash},
-      {fc::FKey::None, "F10", "Menu", "Menu", cmMenu},
-      {fc::FKey::F12, "F12", "Messages", "Messages", cmShowMessages},
-      {fc::FKey::Meta_x, "Alt+X", "Exit", "Exit", cmQuit},
-  };
-  return items;
-}
-
-std::vector<StatusLine::Item> StatusLineItems() {
-  std::vector<StatusLine::Item> items;
-  for (const StatusEntry& e : StatusItems()) {
-    items.push_back({e.KeyLabel, e.Text, e.ShortText, e.Command});
-  }
-  return items;
-}
-
-}  // namespace
-
 FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
     : fc::FWidget(parent),
       state_(state),
       statusLine_(
-          StatusLineItems(), [this](int command) { Dispatch(command); }, this) {
-  BuildMenuBar();
-  BuildStatusLine();
-  SetOperation(cmQuit, [] { fc::FApplication::getApplicationObject()->quit(); });
+          {}, [this](int command) { Dispatch(command); }, this) {
   // The toolkit's loop watches no descriptor of ours: a signal is looked for a few times a
   // second.
   addTimer(200);
@@ -118,8 +30,16 @@ FrontApp::FrontApp(AppState& state, fc::FWidget* parent)
                          " asked to stop: SIGKILL in 2 s; keys typed now are dropped");
     forceTerminalUpdate();
   });
-  SetOperation(cmShowMessages, [this] { ShowMessages(); });
-  SetOperation(cmMenu, [this] { menuBar_.Enter(); });
+}
+
+void FrontApp::InstallCommands(const CommandTable& table) {
+  BuildMenuBar(table);
+  BuildStatusLine(table);
+  for (const CommandMenu& menu : table) {
+    for (const CommandRow& row : menu.Rows) {
+      if (row.Run) operations_[row.Command] = row.Run;
+    }
+  }
   // Alt+F3 closes the Messages window, the desktop's only window. (Zoom, resize and window
   // switching have nothing to act on; F5 and F6 belong to the dialogs.)
   // xterm's terminal description calls Alt+F3 "F51".
@@ -138,12 +58,13 @@ void FrontApp::onTimer(fc::FTimerEvent* /*ev*/) {
   if (EndRequested()) fc::FApplication::getApplicationObject()->quit();
 }
 
-void FrontApp::BuildMenuBar() {
-  for (const MenuDef& def : Menus()) {
+void FrontApp::BuildMenuBar(const CommandTable& table) {
+  for (const CommandMenu& def : table) {
+    if (def.Title == nullptr) continue;
     auto menu = std::make_unique<FrameMenu>(
         HotKeyText(def.Title), [this] { FocusMessages(); }, &menuBar_);
-    for (const MenuEntry& entry : def.Entries) {
-      if (entry.Text == nullptr) {
+    for (const CommandRow& entry : def.Rows) {
+      if (entry.MenuText == nullptr) {
         auto separator = std::make_unique<fc::FMenuItem>(menu.get());
         separator->setSeparator();
         bars_.push_back(std::move(separator));
@@ -152,12 +73,12 @@ void FrontApp::BuildMenuBar() {
       std::unique_ptr<fc::FMenuItem> item;
       if (entry.Key == fc::FKey::Meta_x) {
         // The toolkit would label the key "Meta+X"; the label users know is "Alt+x".
-        item = std::make_unique<fc::FMenuItem>(HotKeyText(std::string(entry.Text) + "  Alt+x"),
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(std::string(entry.MenuText) + "  Alt+x"),
                                                menu.get());
       } else if (entry.Key != fc::FKey::None) {
-        item = std::make_unique<fc::FMenuItem>(entry.Key, HotKeyText(entry.Text), menu.get());
+        item = std::make_unique<fc::FMenuItem>(entry.Key, HotKeyText(entry.MenuText), menu.get());
       } else {
-        item = std::make_unique<fc::FMenuItem>(HotKeyText(entry.Text), menu.get());
+        item = std::make_unique<fc::FMenuItem>(HotKeyText(entry.MenuText), menu.get());
       }
       const int command = entry.Command;
       item->addCallback("clicked", [this, command] { Dispatch(command); });
@@ -167,19 +88,29 @@ void FrontApp::BuildMenuBar() {
   }
 }
 
-void FrontApp::BuildStatusLine() {
-  for (const StatusEntry& entry : StatusItems()) {
+void FrontApp::BuildStatusLine(const CommandTable& table) {
+  std::vector<const CommandRow*> rows;
+  for (const CommandMenu& menu : table) {
+    for (const CommandRow& row : menu.Rows) {
+      if (row.OnStatusLine.Place > 0) rows.push_back(&row);
+    }
+  }
+  // Keys are matched in this order, so F5 and F6 always open the dialogs.
+  std::stable_sort(rows.begin(), rows.end(), [](const CommandRow* a, const CommandRow* b) {
+    return a->OnStatusLine.Place < b->OnStatusLine.Place;
+  });
+  std::vector<StatusLine::Item> items;
+  for (const CommandRow* row : rows) {
+    const CommandRow::Status& status = row->OnStatusLine;
+    items.push_back({status.KeyLabel, status.Text, status.ShortText, row->Command});
     // F10 itself is the toolkit's menu key; its item only answers a click.
-    if (entry.Key == fc::FKey::None) continue;
-    auto key = std::make_unique<fc::FStatusKey>(entry.Key, fc::FString{entry.Text}, &statusLine_);
-    const int command = entry.Command;
+    if (row->Key == fc::FKey::None) continue;
+    auto key = std::make_unique<fc::FStatusKey>(row->Key, fc::FString{status.Text}, &statusLine_);
+    const int command = row->Command;
     key->addCallback("activate", [this, command] { Dispatch(command); });
     bars_.push_back(std::move(key));
   }
-}
-
-void FrontApp::SetOperation(int command, Operation operation) {
-  operations_[command] = std::move(operation);
+  statusLine_.SetItems(std::move(items));
 }
 
 void FrontApp::Dispatch(int command) {
@@ -187,6 +118,8 @@ void FrontApp::Dispatch(int command) {
   auto it = operations_.find(command);
   if (it != operations_.end() && it->second) it->second();
 }
+
+void FrontApp::EnterMenu() { menuBar_.Enter(); }
 
 void FrontApp::ShowMessages() {
   if (messages_ != nullptr) messages_->close();
@@ -253,30 +186,32 @@ void FrontApp::FlushScreen() {
   forceTerminalUpdate();
 }
 
-void FrontApp::ShowInfo(const std::string& text) {
-  fc::FMessageBox box{"Information",
-                      ReadableString(text),
-                      fc::FMessageBox::ButtonType::Ok,
-                      fc::FMessageBox::ButtonType::Reject,
-                      fc::FMessageBox::ButtonType::Reject,
-                      this};
-  box.setCenterText();
-  ModalScope modal;
-  box.exec();
-}
+namespace {
 
-bool FrontApp::AskWarning(const std::string& text) {
-  fc::FMessageBox box{"Warning",
-                      ReadableString(text),
-                      fc::FMessageBox::ButtonType::Yes,
-                      fc::FMessageBox::ButtonType::Cancel,
-                      fc::FMessageBox::ButtonType::Reject,
-                      this};
+// The toolkit's message box, its text centred, run modally; returns the button pressed.
+fc::FMessageBox::ButtonType RunMessageBox(const char* title, const std::string& text,
+                                          fc::FMessageBox::ButtonType first,
+                                          fc::FMessageBox::ButtonType second, fc::FWidget* parent) {
+  fc::FMessageBox box{
+      title, ReadableString(text), first, second, fc::FMessageBox::ButtonType::Reject, parent};
   box.setCenterText();
   // Yes writes a chip or overwrites a file; Cancel may keep its plain letter.
   AltOnlyHotKeys(box, "&Yes");
   ModalScope modal;
-  return box.exec() == fc::FMessageBox::ButtonType::Yes;
+  return box.exec();
+}
+
+}  // namespace
+
+void FrontApp::ShowInfo(const std::string& text) {
+  RunMessageBox("Information", text, fc::FMessageBox::ButtonType::Ok,
+                fc::FMessageBox::ButtonType::Reject, this);
+}
+
+bool FrontApp::AskWarning(const std::string& text) {
+  return RunMessageBox("Warning", text, fc::FMessageBox::ButtonType::Yes,
+                       fc::FMessageBox::ButtonType::Cancel,
+                       this) == fc::FMessageBox::ButtonType::Yes;
 }
 
 bool FrontApp::ConfirmFuseWrite(const std::string& text, const std::string& typedWord) {

@@ -1,5 +1,5 @@
-// The frame of the front end: menu bar, status line, desktop, Messages window and the table
-// that maps every command number to the operation serving it.
+// The frame of the front end: menu bar, status line, desktop, Messages window and the map from
+// every command number to the operation serving it.
 #pragma once
 
 #include <final/final.h>
@@ -14,6 +14,7 @@
 #include "frontend/core/job_host.h"
 #include "frontend/os/job_record_file.h"
 #include "frontend/os/posix_platform.h"
+#include "frontend/ui/command_table.h"
 #include "frontend/ui/frame_menus.h"
 #include "frontend/ui/status_line.h"
 
@@ -23,15 +24,16 @@ class MessagesWindow;
 
 class FrontApp final : public finalcut::FWidget, public JobHost {
  public:
-  using Operation = std::function<void()>;
-
   FrontApp(AppState& state, finalcut::FWidget* parent);
   ~FrontApp() override;
 
-  // Later parts plug their operations in by command number.
-  void SetOperation(int command, Operation operation);
+  // Builds the menus and the status line from the table and takes its operations. Once,
+  // before the frame is shown.
+  void InstallCommands(const CommandTable& table);
   // Runs the operation of a command; unknown commands do nothing.
   void Dispatch(int command);
+  // Highlights the first menu title, as F10 does.
+  void EnterMenu();
 
   // JobHost
   AppState& State() override { return state_; }
@@ -54,8 +56,8 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
  private:
   // Quits once SIGHUP or SIGTERM has arrived.
   void onTimer(finalcut::FTimerEvent* ev) override;
-  void BuildMenuBar();
-  void BuildStatusLine();
+  void BuildMenuBar(const CommandTable& table);
+  void BuildStatusLine(const CommandTable& table);
   // The Messages window takes the keyboard when it is open; otherwise nothing has it, so every
   // key reaches the frame's key bindings.
   void FocusMessages();
@@ -65,7 +67,7 @@ class FrontApp final : public finalcut::FWidget, public JobHost {
   // Every tool run goes into the record of jobs.
   RecordingPlatform recorded_{platform_,
                               [this](const std::string& line) { state_.Log.AddMessage(line); }};
-  std::map<int, Operation> operations_;
+  std::map<int, std::function<void()>> operations_;
   std::string runningTool_;
   MessagesWindow* messages_ = nullptr;  // owned by the toolkit once shown
 

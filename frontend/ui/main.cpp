@@ -55,13 +55,18 @@ int main(int argc, char* argv[]) {
     finalcut::FApplication app{2, toolkitArgv};
     qf::RouteEachKeyToTheFocus();
     qf::FrontApp front{state, &app};
-    qf::RegisterOperations(front);
+    front.InstallCommands(qf::FrontCommands(front));
     finalcut::FWidget::setMainWidget(&front);
     {
       // The toolkit sets the terminal up when the first window shows.
       const char* term = std::getenv("TERM");
       const qf::AnswerbackSkip skip{qf::AnswerbackNeverComes(term != nullptr ? term : "")};
       front.show();
+      if (skip.Missed()) {
+        state.Log.AddMessage(
+            "Start-up waited for the terminal's answerback: this build skips that wait only "
+            "with the toolkit version it was written for");
+      }
     }
     for (const std::string& note : loaded.Notes) state.Log.AddMessage(note);
     front.ShowMessages();

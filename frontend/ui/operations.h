@@ -1,10 +1,13 @@
-// The command table's tool entries: every dialog and job of the front end, by command number.
+// The command table: every command of the menu bar and the status line with its operation, the
+// dialogs and jobs of the front end.
 #pragma once
+
+#include "frontend/ui/command_table.h"
 
 namespace qf {
 
 class FrontApp;
 
-void RegisterOperations(FrontApp& front);
+CommandTable FrontCommands(FrontApp& front);
 
 }  // namespace qf

@@ -1,3 +1,4 @@
+// What the front end leaves on the plain terminal once the text interface has ended.
 #pragma once
 
 #include <cstdio>

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qf {
@@ -22,6 +23,7 @@ class StatusLine final : public finalcut::FStatusBar {
   StatusLine(std::vector<Item> items, std::function<void(int)> onCommand,
              finalcut::FWidget* parent);
 
+  void SetItems(std::vector<Item> items) { items_ = std::move(items); }
   // While a tool runs the line says so in place of the keys, which do nothing then; an empty
   // text brings the keys back.
   void ShowBusy(std::string text);

@@ -25,7 +25,6 @@ class ToolDialog : public finalcut::FDialog {
   // Enter on anything but a button presses the default button.
   void PressDefault();
 
- protected:
   // Places a control at a rectangle (left, top, right, bottom) given relative to the dialog's
   // top-left corner, right and bottom exclusive.
   static void Place(finalcut::FWidget& widget, int left, int top, int right, int bottom);
@@ -36,6 +35,7 @@ class ToolDialog : public finalcut::FDialog {
   void SetupButton(finalcut::FButton& button, std::string_view text, int left, int top, int right,
                    int bottom, std::function<void()> action, bool isDefault = false);
 
+ protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   // After a terminal resize: back on the desktop whole, as when it was built.
   void adjustSize() override;
