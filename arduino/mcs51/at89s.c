@@ -1,9 +1,9 @@
-#include "at89s.h"
+#include "arduino/mcs51/at89s.h"
 
 #include <util/delay.h>
 
 #include "arduino/common/ticks.h"
-#include "isp.h"
+#include "arduino/mcs51/isp.h"
 
 // Busy times, each the datasheet maximum with some margin (the README lists the figures):
 // byte write 64 tCLCL + 400 us, at most 422 us at the slowest legal target clock (3 MHz);

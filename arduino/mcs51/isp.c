@@ -1,4 +1,4 @@
-#include "isp.h"
+#include "arduino/mcs51/isp.h"
 
 #include <avr/io.h>
 

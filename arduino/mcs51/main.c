@@ -7,9 +7,9 @@
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
-#include "at89s.h"
-#include "isp.h"
-#include "probe.h"
+#include "arduino/mcs51/at89s.h"
+#include "arduino/mcs51/isp.h"
+#include "arduino/mcs51/probe.h"
 
 // The host paces every character; this long a silence inside a command means it is gone.
 #define CHAR_TIMEOUT_MS 3000

@@ -1,12 +1,12 @@
-#include "binary.h"
+#include "arduino/pic16f/binary.h"
 
 #include <avr/pgmspace.h>
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
-#include "line.h"
-#include "pic_program.h"
-#include "pic_session.h"
+#include "arduino/pic16f/line.h"
+#include "arduino/pic16f/pic_program.h"
+#include "arduino/pic16f/pic_session.h"
 
 #define PACKET_MAX 64
 // The host sends the next packet as soon as it has the answer to the last one; a length

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "arduino/pic16f/commands.h"
 
 #include <avr/pgmspace.h>
 #include <stdbool.h>
@@ -7,11 +7,11 @@
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
-#include "binary.h"
-#include "line.h"
-#include "pic_program.h"
-#include "pic_session.h"
-#include "probe.h"
+#include "arduino/pic16f/binary.h"
+#include "arduino/pic16f/line.h"
+#include "arduino/pic16f/pic_program.h"
+#include "arduino/pic16f/pic_session.h"
+#include "arduino/pic16f/probe.h"
 
 #define MAX_WRITE_WORDS 16
 

@@ -1,9 +1,9 @@
-#include "icsp.h"
+#include "arduino/pic16f/icsp.h"
 
 #include <avr/io.h>
 #include <util/delay.h>
 
-#include "board.h"
+#include "arduino/pic16f/board.h"
 
 // The programming documents give no clock high or low minimum, only 100 ns of data setup
 // and hold around the falling edge, data out valid 80 ns after a rising edge, and 1 us

@@ -1,4 +1,4 @@
-#include "line.h"
+#include "arduino/pic16f/line.h"
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"

@@ -1,4 +1,4 @@
-#include "pic_devices.h"
+#include "arduino/pic16f/pic_devices.h"
 
 #include <avr/pgmspace.h>
 #include <string.h>

@@ -1,11 +1,11 @@
-#include "pic_program.h"
+#include "arduino/pic16f/pic_program.h"
 
 #include <util/crc16.h>
 
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
-#include "icsp.h"
-#include "pic_session.h"
+#include "arduino/pic16f/icsp.h"
+#include "arduino/pic16f/pic_session.h"
 
 #define MAX_LATCHES 8
 #define NO_BLOCK 0xFFFF

@@ -1,15 +1,15 @@
-#include "commands.h"
+#include "arduino/stk500v2/commands.h"
 
 #include <stdbool.h>
 #include <stddef.h>
 
-#include "clock.h"
-#include "frame.h"
-#include "isp.h"
-#include "oscillator.h"
-#include "probe.h"
-#include "serial.h"
-#include "target.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/frame.h"
+#include "arduino/stk500v2/isp.h"
+#include "arduino/stk500v2/oscillator.h"
+#include "arduino/stk500v2/probe.h"
+#include "arduino/stk500v2/serial.h"
+#include "arduino/stk500v2/target.h"
 
 enum {
   CMD_SIGN_ON = 0x01,

@@ -1,4 +1,4 @@
-#include "isp.h"
+#include "arduino/stk500v2/isp.h"
 
 #include <avr/io.h>
 #include <stdbool.h>
@@ -6,7 +6,7 @@
 
 #include "arduino/common/shield.h"
 #include "arduino/common/watchdog.h"
-#include "clock.h"
+#include "arduino/stk500v2/clock.h"
 
 // Cycles each SCK phase of the bit-banged loop spends outside its delay loop, from the end of
 // the instruction that sets SCK to the end of the one that clears it and back (counted in

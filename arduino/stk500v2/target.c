@@ -1,10 +1,10 @@
-#include "target.h"
+#include "arduino/stk500v2/target.h"
 
 #include "arduino/common/shield.h"
-#include "clock.h"
-#include "isp.h"
-#include "serial.h"
-#include "target_clock.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/isp.h"
+#include "arduino/stk500v2/serial.h"
+#include "arduino/stk500v2/target_clock.h"
 
 // The datasheet's minimum between reset and the first programming-enable instruction.
 #define RESET_SETTLE_MS 20
