@@ -51,10 +51,10 @@ static void wait_ms(uint16_t ms) { ticks_wait_ms(ms, 0); }
 // with them driven while RST is low. RST high waits 20 ms before the first SCK edge, well
 // over the 64 target clocks the chips ask for.
 static uint8_t enter(uint8_t spi_mode) {
-  isp_release();
+  isp_release_lines();
   isp_reset(false);
   wait_ms(2);
-  isp_connect(spi_mode);
+  isp_take_lines(spi_mode);
   isp_reset(true);
   wait_ms(20);
   return isp_instruction(0xAC, 0x53, 0x00, 0x00);
@@ -87,7 +87,7 @@ const at89s_chip *at89s_identify(void) {
 void at89s_enter(const at89s_chip *chip) { enter(chip->spi_mode); }
 
 void at89s_run(void) {
-  isp_release();
+  isp_release_lines();
   isp_reset(true);
   wait_ms(10);
   isp_reset(false);
