@@ -160,13 +160,13 @@ static void set_device(char **cursor) {
 static void devices(void) {
   line_answer(true);
   pic_device device;
-  for (uint8_t i = 0; i < PIC_DEVICE_COUNT; ++i) {
+  for (uint8_t i = 0; i < pic_device_count; ++i) {
     pic_device_at(i, &device);
     serial_print(device.name);
     if (device.id) {
       serial_put('*');  // found by DEVICE
     }
-    if (i + 1 < PIC_DEVICE_COUNT) {
+    if (i + 1 < pic_device_count) {
       serial_put(',');
       if (i % 6 == 5) {
         serial_crlf();
