@@ -57,7 +57,8 @@ function(qf_test_firmwares target scope)
 endfunction()
 
 function(qf_add_stall_firmware name stall_byte folder)
-  file(GLOB sources ${PROJECT_SOURCE_DIR}/arduino/${folder}/*.c)
+  # CONFIGURE_DEPENDS: a new firmware source joins the stall build without a new cmake run.
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/arduino/${folder}/*.c)
   foreach(common IN LISTS ARGN)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/arduino/common/${common})
   endforeach()

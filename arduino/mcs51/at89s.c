@@ -1,9 +1,9 @@
-#include "at89s.h"
+#include "arduino/mcs51/at89s.h"
 
 #include <util/delay.h>
 
 #include "arduino/common/ticks.h"
-#include "isp.h"
+#include "arduino/mcs51/isp.h"
 
 // Busy times, each the datasheet maximum with some margin (the README lists the figures):
 // byte write 64 tCLCL + 400 us, at most 422 us at the slowest legal target clock (3 MHz);
@@ -15,29 +15,29 @@
 
 // clang-format off
 static const at89s_chip chips[] = {
-    {.code = 0x51, .spi_mode = 0, .flash_size = 4096, .write_page = 0, .read_page = 256,
-     .header_bytes = 2, .erase_ms = 520},
-    {.code = 0x52, .spi_mode = 0, .flash_size = 8192, .write_page = 0, .read_page = 256,
-     .header_bytes = 2, .erase_ms = 520},
+    {.code = 0x51, .signature = SIGNATURE_S5X, .spi_mode = 0, .flash_size = 4096,
+     .write_page = 0, .read_page = 256, .header_bytes = 2, .erase_ms = 520},
+    {.code = 0x52, .signature = SIGNATURE_S5X, .spi_mode = 0, .flash_size = 8192,
+     .write_page = 0, .read_page = 256, .header_bytes = 2, .erase_ms = 520},
     // Programming enable echoed, but the signature is not one of the two: the flasher still
     // knows it as an S51 or S52 and uses byte writes. Read back as 8 KiB.
-    {.code = UNKNOWN_S5X, .spi_mode = 0, .flash_size = 8192, .write_page = 0, .read_page = 256,
-     .header_bytes = 2, .erase_ms = 520},
-    {.code = 0x73, .spi_mode = 1, .flash_size = 12288, .write_page = 64, .read_page = 64,
-     .header_bytes = 3, .erase_ms = 12},
+    {.code = UNKNOWN_S5X, .signature = SIGNATURE_S5X, .spi_mode = 0, .flash_size = 8192,
+     .write_page = 0, .read_page = 256, .header_bytes = 2, .erase_ms = 520},
+    {.code = 0x73, .signature = SIGNATURE_S8253, .spi_mode = 1, .flash_size = 12288,
+     .write_page = 64, .read_page = 64, .header_bytes = 3, .erase_ms = 12},
     // The x051 erase time is not known here; the S52's is taken.
-    {.code = 0x23, .spi_mode = 0, .flash_size = 2048, .write_page = 32, .read_page = 32,
-     .header_bytes = 3, .erase_ms = 520},
-    {.code = 0x43, .spi_mode = 0, .flash_size = 4096, .write_page = 32, .read_page = 32,
-     .header_bytes = 3, .erase_ms = 520},
+    {.code = 0x23, .signature = SIGNATURE_X051, .spi_mode = 0, .flash_size = 2048,
+     .write_page = 32, .read_page = 32, .header_bytes = 3, .erase_ms = 520},
+    {.code = 0x43, .signature = SIGNATURE_X051, .spi_mode = 0, .flash_size = 4096,
+     .write_page = 32, .read_page = 32, .header_bytes = 3, .erase_ms = 520},
 };
 // clang-format on
 
-// The row whose code is the signature read; every signature the identify steps accept has
-// a row.
-static const at89s_chip *chip_with_code(uint8_t code) {
+// The row of a chip whose signature, kept where signature says, has code as its middle byte;
+// 0 for none. A chip is known by its row alone.
+static const at89s_chip *chip_with(uint8_t signature, uint8_t code) {
   for (uint8_t i = 0; i < sizeof chips / sizeof chips[0]; ++i) {
-    if (chips[i].code == code) {
+    if (chips[i].signature == signature && chips[i].code == code) {
       return &chips[i];
     }
   }
@@ -51,10 +51,10 @@ static void wait_ms(uint16_t ms) { ticks_wait_ms(ms, 0); }
 // with them driven while RST is low. RST high waits 20 ms before the first SCK edge, well
 // over the 64 target clocks the chips ask for.
 static uint8_t enter(uint8_t spi_mode) {
-  isp_release();
+  isp_release_lines();
   isp_reset(false);
   wait_ms(2);
-  isp_connect(spi_mode);
+  isp_take_lines(spi_mode);
   isp_reset(true);
   wait_ms(20);
   return isp_instruction(0xAC, 0x53, 0x00, 0x00);
@@ -63,21 +63,23 @@ static uint8_t enter(uint8_t spi_mode) {
 const at89s_chip *at89s_identify(void) {
   // S51/S52: mode 0, they echo the enable; signature byte i is read with 28 0i 00.
   if (enter(0) == 0x69) {
-    const uint8_t id = isp_instruction(0x28, 0x01, 0x00, 0x00);
-    return chip_with_code(id == 0x51 || id == 0x52 ? id : UNKNOWN_S5X);
+    const at89s_chip *chip = chip_with(SIGNATURE_S5X, isp_instruction(0x28, 0x01, 0x00, 0x00));
+    return chip ? chip : chip_with(SIGNATURE_S5X, UNKNOWN_S5X);
   }
   // S8253: mode 1, signature at 30h and 31h, addressed in the third byte.
   enter(1);
-  if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E &&
-      isp_instruction(0x28, 0x00, 0x31, 0x00) == 0x73) {
-    return chip_with_code(0x73);
+  if (isp_instruction(0x28, 0x00, 0x30, 0x00) == 0x1E) {
+    const at89s_chip *chip = chip_with(SIGNATURE_S8253, isp_instruction(0x28, 0x00, 0x31, 0x00));
+    if (chip) {
+      return chip;
+    }
   }
   // x051: mode 0, signature byte i read with 28 00 0i.
   enter(0);
   if (isp_instruction(0x28, 0x00, 0x00, 0x00) == 0x1E) {
-    const uint8_t id = isp_instruction(0x28, 0x00, 0x01, 0x00);
-    if (id == 0x23 || id == 0x43) {
-      return chip_with_code(id);
+    const at89s_chip *chip = chip_with(SIGNATURE_X051, isp_instruction(0x28, 0x00, 0x01, 0x00));
+    if (chip) {
+      return chip;
     }
   }
   at89s_run();
@@ -87,7 +89,7 @@ const at89s_chip *at89s_identify(void) {
 void at89s_enter(const at89s_chip *chip) { enter(chip->spi_mode); }
 
 void at89s_run(void) {
-  isp_release();
+  isp_release_lines();
   isp_reset(true);
   wait_ms(10);
   isp_reset(false);

@@ -4,9 +4,17 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+// Where a chip keeps its signature, which decides how at89s_identify finds it.
+enum at89s_signature {
+  SIGNATURE_S5X,    // S51/S52: read with 28 0i 00 after an echoed enable (mode 0)
+  SIGNATURE_S8253,  // 30h and 31h, read with 28 00 3i in mode 1
+  SIGNATURE_X051,   // 2051/4051: read with 28 00 0i in mode 0
+};
+
 typedef struct {
-  uint8_t code;      // middle signature byte, the answer to '8'
-  uint8_t spi_mode;  // 0, or 1 for the AT89S8253
+  uint8_t code;       // middle signature byte, the answer to '8'
+  uint8_t signature;  // enum at89s_signature
+  uint8_t spi_mode;   // 0, or 1 for the AT89S8253
   uint16_t flash_size;
   uint8_t write_page;    // page write size; 0 = byte writes
   uint16_t read_page;    // page read size (256 stands for the S51/S52's 256-byte page)

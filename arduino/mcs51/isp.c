@@ -1,4 +1,4 @@
-#include "isp.h"
+#include "arduino/mcs51/isp.h"
 
 #include <avr/io.h>
 
@@ -7,7 +7,7 @@
 
 void isp_init(void) {
   // Every line floats until a command needs the chip.
-  isp_release();
+  isp_release_lines();
   shield_release_reset();
 }
 
@@ -15,7 +15,7 @@ void isp_reset(bool high) { shield_drive_reset(high); }
 
 void isp_release_reset(void) { shield_release_reset(); }
 
-void isp_connect(uint8_t spi_mode) {
+void isp_take_lines(uint8_t spi_mode) {
   // Reset is driven by now: as an input that reads low, D10 (the unit's SS pin) would put the
   // unit into slave mode the moment it is enabled as master. SCK stays low (CPOL 0) from here
   // to the first transfer.
@@ -25,7 +25,7 @@ void isp_connect(uint8_t spi_mode) {
   SPCR = _BV(SPE) | _BV(MSTR) | _BV(SPR1) | _BV(SPR0) | (spi_mode ? _BV(CPHA) : 0);
 }
 
-void isp_release(void) {
+void isp_release_lines(void) {
   SPCR = 0;
   shield_release_spi_lines();
 }

@@ -1,4 +1,4 @@
-#include "probe.h"
+#include "arduino/mcs51/probe.h"
 
 #include <avr/pgmspace.h>
 

@@ -1,12 +1,10 @@
-#include "binary.h"
-
-#include <avr/pgmspace.h>
+#include "arduino/pic16f/binary.h"
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
-#include "line.h"
-#include "pic_program.h"
-#include "pic_session.h"
+#include "arduino/pic16f/line.h"
+#include "arduino/pic16f/pic_program.h"
+#include "arduino/pic16f/pic_session.h"
 
 #define PACKET_MAX 64
 // The host sends the next packet as soon as it has the answer to the last one; a length
@@ -19,13 +17,8 @@
 
 static uint8_t packet[PACKET_MAX];
 
-static void answer(bool ok) {
-  serial_print_p(ok ? PSTR("OK") : PSTR("ERROR"));
-  serial_crlf();
-}
-
 void binary_send(uint16_t first, uint16_t last) {
-  answer(true);
+  line_answer(true);
   uint32_t address = first;  // 32 bits: last may be the top of the address space
   while (address <= last) {
     const uint32_t left = last - address + 1;
@@ -100,29 +93,29 @@ static bool packet_fits(uint16_t address, uint8_t length) {
   return true;
 }
 
-void binary_receive(uint16_t address, bool force) {
+void binary_receive(uint16_t address, bool force, void (*keep_alive)(void)) {
   const uint16_t end = pic_area_end(pic_area_of(address));
   bool first = true;
   for (;;) {
     const int16_t length = read_packet(first);
     first = false;
     if (length <= 0) {
-      const bool ok = pic_write_finish();
-      answer(length == 0 && ok);
+      const bool ok = pic_write_finish(keep_alive);
+      line_answer(length == 0 && ok);
       return;
     }
     bool ok = packet_fits(address, (uint8_t)length);
     for (uint8_t i = 0; ok && i < (uint8_t)length; i += 2) {
-      ok = address <= end && pic_write(address, word_at(i), force);
+      ok = address <= end && pic_write(address, word_at(i), force, keep_alive);
       address++;
     }
     if (!ok) {
-      pic_write_finish();
+      pic_write_finish(keep_alive);
       // A packet the host sent before it had this answer is still coming: it goes unread.
       line_drain();
-      answer(false);
+      line_answer(false);
       return;
     }
-    answer(true);
+    line_answer(true);
   }
 }

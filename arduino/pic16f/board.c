@@ -1,4 +1,4 @@
-#include "board.h"
+#include "arduino/pic16f/board.h"
 
 #include <avr/wdt.h>
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "arduino/pic16f/commands.h"
 
 #include <avr/pgmspace.h>
 #include <stdbool.h>
@@ -7,18 +7,20 @@
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
-#include "binary.h"
-#include "line.h"
-#include "pic_program.h"
-#include "pic_session.h"
-#include "probe.h"
+#include "arduino/pic16f/binary.h"
+#include "arduino/pic16f/line.h"
+#include "arduino/pic16f/pic_program.h"
+#include "arduino/pic16f/pic_session.h"
+#include "arduino/pic16f/probe.h"
 
 #define MAX_WRITE_WORDS 16
 
 static bool pending_allowed;  // the command's answer is read by a host that skips PENDING
 static uint16_t last_sign;
 
-void pic_keepalive_hook(void) {
+// Run through the chip's waits: a host that takes PENDING hears once a second that the
+// command is still at work.
+static void keep_alive(void) {
   if (pending_allowed && (uint16_t)(ticks_ms() - last_sign) >= 1000) {
     serial_print_p(PSTR("PENDING\r\n"));
     last_sign = ticks_ms();
@@ -29,8 +31,6 @@ static void say(const char *text_p) {
   serial_print_p(text_p);
   serial_crlf();
 }
-
-static void answer(bool ok) { say(ok ? PSTR("OK") : PSTR("ERROR")); }
 
 // Splits off the next blank-separated field; NULL at the end of the line.
 static char *next_field(char **cursor) {
@@ -122,13 +122,13 @@ static void device(void) {
   const pic_probe_result probe = pic_probe();
   if (!probe.present) {
     pic_deselect();
-    answer(false);
+    line_answer(false);
     return;
   }
   // No ID word (16F84): the host then asks for the part by name.
   const uint16_t id = (probe.id == 0x3FFF) ? 0 : probe.id;
   const int8_t index = pic_device_by_id(id);
-  answer(true);
+  line_answer(true);
   serial_print_p(PSTR("DeviceID: "));
   serial_put_hex16(id);
   serial_crlf();
@@ -148,25 +148,25 @@ static void set_device(char **cursor) {
   const char *name = next_field(cursor);
   const int8_t index = name && at_end(cursor) ? pic_device_by_name(name) : -1;
   if (index < 0) {
-    answer(false);
+    line_answer(false);
     return;
   }
   pic_select((uint8_t)index);
-  answer(true);
+  line_answer(true);
   print_details();
   say(PSTR("."));
 }
 
 static void devices(void) {
-  answer(true);
+  line_answer(true);
   pic_device device;
-  for (uint8_t i = 0; i < PIC_DEVICE_COUNT; ++i) {
+  for (uint8_t i = 0; i < pic_device_count; ++i) {
     pic_device_at(i, &device);
     serial_print(device.name);
     if (device.id) {
       serial_put('*');  // found by DEVICE
     }
-    if (i + 1 < PIC_DEVICE_COUNT) {
+    if (i + 1 < pic_device_count) {
       serial_put(',');
       if (i % 6 == 5) {
         serial_crlf();
@@ -182,10 +182,10 @@ static void devices(void) {
 static void read_words(char **cursor) {
   uint16_t first, last;
   if (!parse_range(next_field(cursor), &first, &last) || !at_end(cursor)) {
-    answer(false);
+    line_answer(false);
     return;
   }
-  answer(true);
+  line_answer(true);
   uint8_t column = 0;
   for (uint32_t address = first; address <= last; ++address) {
     if (line_broken_in()) {
@@ -205,7 +205,7 @@ static void read_words(char **cursor) {
 static void read_binary(char **cursor) {
   uint16_t first, last;
   if (!parse_range(next_field(cursor), &first, &last) || !at_end(cursor)) {
-    answer(false);
+    line_answer(false);
     return;
   }
   binary_send(first, last);
@@ -224,7 +224,7 @@ static void write_words(char **cursor) {
   const char *start = after_force(cursor, &force);
   if (!start || !pic_selected() || !parse_hex(start, 0, &address) ||
       pic_area_of(address) == AREA_NONE) {
-    answer(false);
+    line_answer(false);
     return;
   }
   uint16_t words[MAX_WRITE_WORDS];
@@ -234,7 +234,7 @@ static void write_words(char **cursor) {
     // A word too wide for its memory is refused before anything is written.
     if (count == MAX_WRITE_WORDS || !parse_hex(field, 0, &words[count]) ||
         words[count] > pic_word_max((uint16_t)(address + count))) {
-      answer(false);
+      line_answer(false);
       return;
     }
     count++;
@@ -243,10 +243,10 @@ static void write_words(char **cursor) {
   bool ok = count > 0;
   for (uint8_t i = 0; ok && i < count; ++i, ++address) {
     // Words past the end of the area are not written; those before it are.
-    ok = address <= end && pic_write(address, words[i], force);
+    ok = address <= end && pic_write(address, words[i], force, keep_alive);
   }
-  ok = pic_write_finish() && ok;
-  answer(ok);
+  ok = pic_write_finish(keep_alive) && ok;
+  line_answer(ok);
 }
 
 static void write_binary(char **cursor) {
@@ -255,12 +255,12 @@ static void write_binary(char **cursor) {
   const char *start = after_force(cursor, &force);
   if (!start || !pic_selected() || !parse_hex(start, 0, &address) ||
       pic_area_of(address) == AREA_NONE || !at_end(cursor)) {
-    answer(false);
+    line_answer(false);
     return;
   }
-  answer(true);
+  line_answer(true);
   pending_allowed = false;  // packet answers must be OK or ERROR
-  binary_receive(address, force);
+  binary_receive(address, force, keep_alive);
 }
 
 static void erase(char **cursor) {
@@ -268,16 +268,16 @@ static void erase(char **cursor) {
   bool preserve = true;
   if (option) {
     if (strcmp_P(option, PSTR("NOPRESERVE")) && strcmp_P(option, PSTR("FORCE"))) {
-      answer(false);
+      line_answer(false);
       return;
     }
     preserve = false;
   }
   if (!pic_selected() || !at_end(cursor)) {
-    answer(false);
+    line_answer(false);
     return;
   }
-  answer(pic_erase(preserve));
+  line_answer(pic_erase(preserve, keep_alive));
 }
 
 static const char help_text[] PROGMEM =
@@ -297,7 +297,7 @@ static const char help_text[] PROGMEM =
 
 static bool is(const char *command, const char *name_p) { return strcmp_P(command, name_p) == 0; }
 
-void commands_refuse(void) { answer(false); }
+void commands_refuse(void) { line_answer(false); }
 
 void commands_run(char *line) {
   char *cursor = line;
@@ -312,7 +312,7 @@ void commands_run(char *line) {
     if (at_end(&cursor)) {
       device();
     } else {
-      answer(false);
+      line_answer(false);
     }
   } else if (is(command, PSTR("SETDEVICE"))) {
     set_device(&cursor);
@@ -332,7 +332,7 @@ void commands_run(char *line) {
     erase(&cursor);
   } else if (is(command, PSTR("PWROFF"))) {
     pic_power_off();
-    answer(true);
+    line_answer(true);
   } else if (probe_is(command)) {
     probe_answer();
   } else {

@@ -1,9 +1,9 @@
-#include "icsp.h"
+#include "arduino/pic16f/icsp.h"
 
 #include <avr/io.h>
 #include <util/delay.h>
 
-#include "board.h"
+#include "arduino/pic16f/board.h"
 
 // The programming documents give no clock high or low minimum, only 100 ns of data setup
 // and hold around the falling edge, data out valid 80 ns after a rising edge, and 1 us
@@ -24,6 +24,15 @@ static inline void data_out(bool level) {
     PORTD &= (uint8_t)~BOARD_DATA;
   }
 }
+
+// Clock and data driven low, as the PIC wants them while its supply and MCLR change.
+static inline void take_lines(void) {
+  PORTD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
+  DDRD |= BOARD_CLOCK | BOARD_DATA;
+}
+
+// Clock and data undriven, no pull-up: a board on the ICSP header may use them.
+static inline void release_lines(void) { DDRD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA); }
 
 // Data changes after the rising edge; the PIC latches it on the falling edge.
 static void send_bits(uint16_t bits, uint8_t count) {
@@ -58,8 +67,7 @@ void icsp_wait_us(uint16_t us, void (*each_loop)(void)) {
 }
 
 void icsp_power_up(bool vpp_first) {
-  PORTD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
-  DDRD |= BOARD_CLOCK | BOARD_DATA;
+  take_lines();
   board_led(true);
   if (vpp_first) {
     PORTC &= (uint8_t)~BOARD_MCLR_HOLD;
@@ -75,8 +83,7 @@ void icsp_power_up(bool vpp_first) {
 }
 
 void icsp_power_down(bool vdd_first) {
-  PORTD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
-  DDRD |= BOARD_CLOCK | BOARD_DATA;
+  take_lines();
   if (vdd_first) {
     PORTD &= (uint8_t)~BOARD_VDD;
     PORTC |= BOARD_MCLR_HOLD;
@@ -84,9 +91,9 @@ void icsp_power_down(bool vdd_first) {
     PORTC |= BOARD_MCLR_HOLD;
     PORTD &= (uint8_t)~BOARD_VDD;
   }
-  // With the supply off and MCLR at 0 V, clock and data are let go: nothing drives a
-  // target's lines while no session runs (a board on the ICSP header may use them).
-  DDRD &= (uint8_t) ~(BOARD_CLOCK | BOARD_DATA);
+  // With the supply off and MCLR at 0 V: nothing drives a target's lines while no session
+  // runs.
+  release_lines();
   board_led(false);
   powered = false;
 }

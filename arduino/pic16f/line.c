@@ -1,4 +1,6 @@
-#include "line.h"
+#include "arduino/pic16f/line.h"
+
+#include <avr/pgmspace.h>
 
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
@@ -55,6 +57,11 @@ void line_drain(void) {
   while (serial_read(QUIET_MS) >= 0 && (uint16_t)(ticks_ms() - start) < DRAIN_MAX_MS) {
   }
   forget();
+}
+
+void line_answer(bool ok) {
+  serial_print_p(ok ? PSTR("OK") : PSTR("ERROR"));
+  serial_crlf();
 }
 
 bool line_broken_in(void) {

@@ -1,6 +1,6 @@
 // Command lines from the host: ended by CR, LF or CRLF, upper-cased, blanks and tabs at both
 // ends removed. A line longer than 64 characters once trimmed is refused as a whole, never
-// cut to a shorter command.
+// cut to a shorter command. And the OK or ERROR that most answers are.
 #pragma once
 
 #include <stdbool.h>
@@ -23,3 +23,6 @@ void line_drain(void);
 // protocol does (it only speaks once it has the whole answer). The host went away and a new
 // one speaks, or it gave up; what it sent is drained, since its answer would be out of step.
 bool line_broken_in(void);
+
+// The answer of most commands and of every packet: OK or ERROR, and CR LF.
+void line_answer(bool ok);

@@ -5,9 +5,9 @@
 #include "arduino/common/serial.h"
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
-#include "commands.h"
-#include "line.h"
-#include "pic_session.h"
+#include "arduino/pic16f/commands.h"
+#include "arduino/pic16f/line.h"
+#include "arduino/pic16f/pic_session.h"
 
 // The socket loses power after this long without a character from the host.
 #define IDLE_POWER_OFF_MS 1000

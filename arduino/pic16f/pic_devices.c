@@ -1,7 +1,9 @@
-#include "pic_devices.h"
+#include "arduino/pic16f/pic_devices.h"
 
 #include <avr/pgmspace.h>
 #include <string.h>
+
+#include "arduino/pic16f/icsp.h"
 
 enum {
   FAMILY_12F629,  // 12F629/675, 16F630/676
@@ -16,6 +18,13 @@ enum {
   FAMILY_16F887,  // 882-887
 };
 
+// A cycle the chip times itself (Begin Programming, 08), and one the firmware ends with End
+// Programming (Begin 18, End 17) once its minimum has passed.
+#define INTERNAL(us) \
+  { .begin = ICSP_BEGIN_INTERNAL, .end = 0, .cycle_us = (us) }
+#define EXTERNAL(us) \
+  { .begin = ICSP_BEGIN_EXTERNAL, .end = ICSP_END_LONG, .cycle_us = (us) }
+
 // Cycle times in microseconds from the programming documents (DS41191D, DS30262E, DS30034D,
 // DS39025F, DS41196G, DS41204G, DS39607B, DS39589B, DS41287C): the maximum of an internally
 // timed cycle, the minimum an external one needs before End Programming. Where Begin
@@ -25,54 +34,141 @@ enum {
 // clang-format off
 static const pic_family families[] PROGMEM = {
     // TERA 8 ms; TPROG1 2.5 ms program, 6 ms data
-    [FAMILY_12F629] = {true, false, ERASE_BULK, 8000, 0x3FFF, {0x08, 0, 2500}, {0x08, 0, 6000}, {0x08, 0, 2500}, true},
+    [FAMILY_12F629] = {
+        .vpp_first = true, .vdd_off_first = false, .calibrated = true,
+        .erase = ERASE_BULK, .erase_us = 8000, .setup_load = 0x3FFF,
+        .program = INTERNAL(2500), .data = INTERNAL(6000), .config = INTERNAL(2500),
+    },
     // 20 ms cycles
-    [FAMILY_16F84] = {false, false, ERASE_SETUP, 20000, 0x3FFF, {0x08, 0, 20000}, {0x08, 0, 20000}, {0x08, 0, 20000}, false},
+    [FAMILY_16F84] = {
+        .vpp_first = false, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_SETUP, .erase_us = 20000, .setup_load = 0x3FFF,
+        .program = INTERNAL(20000), .data = INTERNAL(20000), .config = INTERNAL(20000),
+    },
     // erase + program 4 + 4 ms; the protection erase waits 10 ms
-    [FAMILY_16F84A] = {false, false, ERASE_SETUP, 10000, 0x3FFF, {0x08, 0, 8000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    [FAMILY_16F84A] = {
+        .vpp_first = false, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_SETUP, .erase_us = 10000, .setup_load = 0x3FFF,
+        .program = INTERNAL(8000), .data = INTERNAL(8000), .config = INTERNAL(8000),
+    },
     // Tera 5 + Tprog 8 ms
-    [FAMILY_16F628] = {true, false, ERASE_SETUP, 13000, 0x0000, {0x08, 0, 13000}, {0x08, 0, 13000}, {0x08, 0, 13000}, false},
+    [FAMILY_16F628] = {
+        .vpp_first = true, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_SETUP, .erase_us = 13000, .setup_load = 0x0000,
+        .program = INTERNAL(13000), .data = INTERNAL(13000), .config = INTERNAL(13000),
+    },
     // tera 4 + tprog 4 ms; the protection erase waits 8 ms
-    [FAMILY_16F877] = {false, false, ERASE_SETUP, 8000, 0x3FFF, {0x08, 0, 8000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    [FAMILY_16F877] = {
+        .vpp_first = false, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_SETUP, .erase_us = 8000, .setup_load = 0x3FFF,
+        .program = INTERNAL(8000), .data = INTERNAL(8000), .config = INTERNAL(8000),
+    },
     // TERA 6 ms, TPROG 4 ms, TDPROG 6 ms
-    [FAMILY_16F628A] = {true, false, ERASE_BULK, 6000, 0x3FFF, {0x08, 0, 4000}, {0x08, 0, 6000}, {0x08, 0, 4000}, false},
+    [FAMILY_16F628A] = {
+        .vpp_first = true, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_BULK, .erase_us = 6000, .setup_load = 0x3FFF,
+        .program = INTERNAL(4000), .data = INTERNAL(6000), .config = INTERNAL(4000),
+    },
     // TERA 6 ms; TPROG1 3 ms program, 6 ms data
-    [FAMILY_16F690] = {true, true, ERASE_BULK_TWICE, 6000, 0x3FFF, {0x08, 0, 3000}, {0x08, 0, 6000}, {0x08, 0, 3000}, false},
+    [FAMILY_16F690] = {
+        .vpp_first = true, .vdd_off_first = true, .calibrated = false,
+        .erase = ERASE_BULK_TWICE, .erase_us = 6000, .setup_load = 0x3FFF,
+        .program = INTERNAL(3000), .data = INTERNAL(6000), .config = INTERNAL(3000),
+    },
     // chip erase tprog4 8 ms; externally timed writes
-    [FAMILY_16F88] = {false, false, ERASE_CHIP, 8000, 0x3FFF, {0x18, 0x17, 2000}, {0x18, 0x17, 5000}, {0x18, 0x17, 5000}, false},
+    [FAMILY_16F88] = {
+        .vpp_first = false, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_CHIP, .erase_us = 8000, .setup_load = 0x3FFF,
+        .program = EXTERNAL(2000), .data = EXTERNAL(5000), .config = EXTERNAL(5000),
+    },
     // chip erase 8 ms; tprog1 1 ms (external) program, tprog2 8 ms data and configuration
-    [FAMILY_16F877A] = {false, false, ERASE_CHIP, 8000, 0x3FFF, {0x18, 0x17, 1000}, {0x08, 0, 8000}, {0x08, 0, 8000}, false},
+    [FAMILY_16F877A] = {
+        .vpp_first = false, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_CHIP, .erase_us = 8000, .setup_load = 0x3FFF,
+        .program = EXTERNAL(1000), .data = INTERNAL(8000), .config = INTERNAL(8000),
+    },
     // TERA 6 ms; TPROG1 3 ms program, 6 ms data
-    [FAMILY_16F887] = {true, false, ERASE_BULK_TWICE, 6000, 0x3FFF, {0x08, 0, 3000}, {0x08, 0, 6000}, {0x08, 0, 3000}, false},
+    [FAMILY_16F887] = {
+        .vpp_first = true, .vdd_off_first = false, .calibrated = false,
+        .erase = ERASE_BULK_TWICE, .erase_us = 6000, .setup_load = 0x3FFF,
+        .program = INTERNAL(3000), .data = INTERNAL(6000), .config = INTERNAL(3000),
+    },
 };
 // clang-format on
 
 // clang-format off
-static const pic_device devices[PIC_DEVICE_COUNT] PROGMEM = {
-    {"pic12f629", 0x0F80, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
-    {"pic12f675", 0x0FC0, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
-    {"pic16f630", 0x10C0, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
-    {"pic16f676", 0x10E0, 1024, 128, 1, FAMILY_12F629, 1, 0x01FF, 0},
-    {"pic16f84", 0x0000, 1024, 64, 1, FAMILY_16F84, 1, 0x3FFF, 0},
-    {"pic16f84a", 0x0560, 1024, 64, 1, FAMILY_16F84A, 1, 0x3FFF, 0},
-    {"pic16f87", 0x0720, 4096, 256, 2, FAMILY_16F88, 4, 0x3FFF, 0x0003},
-    {"pic16f88", 0x0760, 4096, 256, 2, FAMILY_16F88, 4, 0x3FFF, 0x0003},
-    {"pic16f627", 0x07A0, 1024, 128, 1, FAMILY_16F628, 1, 0x3DFF, 0},
-    {"pic16f627a", 0x1040, 1024, 128, 1, FAMILY_16F628A, 1, 0x21FF, 0},
-    {"pic16f628", 0x07C0, 2048, 128, 1, FAMILY_16F628, 1, 0x3DFF, 0},
-    {"pic16f628a", 0x1060, 2048, 128, 1, FAMILY_16F628A, 1, 0x21FF, 0},
-    {"pic16f648a", 0x1100, 4096, 256, 1, FAMILY_16F628A, 1, 0x21FF, 0},
-    {"pic16f684", 0x1080, 2048, 256, 1, FAMILY_16F690, 4, 0x0FFF, 0},
-    {"pic16f690", 0x1400, 4096, 256, 1, FAMILY_16F690, 4, 0x0FFF, 0},
-    {"pic16f877", 0x09A0, 8192, 256, 1, FAMILY_16F877, 1, 0x3BFF, 0},
-    {"pic16f877a", 0x0E20, 8192, 256, 1, FAMILY_16F877A, 8, 0x2FCF, 0},
-    {"pic16f882", 0x2000, 2048, 128, 2, FAMILY_16F887, 4, 0x3FFF, 0x0700},
-    {"pic16f883", 0x2020, 4096, 256, 2, FAMILY_16F887, 4, 0x3FFF, 0x0700},
-    {"pic16f884", 0x2040, 4096, 256, 2, FAMILY_16F887, 4, 0x3FFF, 0x0700},
-    {"pic16f886", 0x2060, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
-    {"pic16f887", 0x2080, 8192, 256, 2, FAMILY_16F887, 8, 0x3FFF, 0x0700},
+static const pic_device devices[] PROGMEM = {
+    {.name = "pic12f629", .id = 0x0F80, .family = FAMILY_12F629,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x01FF},
+    {.name = "pic12f675", .id = 0x0FC0, .family = FAMILY_12F629,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x01FF},
+    {.name = "pic16f630", .id = 0x10C0, .family = FAMILY_12F629,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x01FF},
+    {.name = "pic16f676", .id = 0x10E0, .family = FAMILY_12F629,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x01FF},
+    {.name = "pic16f84", .id = 0x0000, .family = FAMILY_16F84,
+     .program_words = 1024, .data_bytes = 64, .latches = 1,
+     .config_words = 1, .config_mask = 0x3FFF},
+    {.name = "pic16f84a", .id = 0x0560, .family = FAMILY_16F84A,
+     .program_words = 1024, .data_bytes = 64, .latches = 1,
+     .config_words = 1, .config_mask = 0x3FFF},
+    {.name = "pic16f87", .id = 0x0720, .family = FAMILY_16F88,
+     .program_words = 4096, .data_bytes = 256, .latches = 4,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0003},
+    {.name = "pic16f88", .id = 0x0760, .family = FAMILY_16F88,
+     .program_words = 4096, .data_bytes = 256, .latches = 4,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0003},
+    {.name = "pic16f627", .id = 0x07A0, .family = FAMILY_16F628,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x3DFF},
+    {.name = "pic16f627a", .id = 0x1040, .family = FAMILY_16F628A,
+     .program_words = 1024, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x21FF},
+    {.name = "pic16f628", .id = 0x07C0, .family = FAMILY_16F628,
+     .program_words = 2048, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x3DFF},
+    {.name = "pic16f628a", .id = 0x1060, .family = FAMILY_16F628A,
+     .program_words = 2048, .data_bytes = 128, .latches = 1,
+     .config_words = 1, .config_mask = 0x21FF},
+    {.name = "pic16f648a", .id = 0x1100, .family = FAMILY_16F628A,
+     .program_words = 4096, .data_bytes = 256, .latches = 1,
+     .config_words = 1, .config_mask = 0x21FF},
+    {.name = "pic16f684", .id = 0x1080, .family = FAMILY_16F690,
+     .program_words = 2048, .data_bytes = 256, .latches = 4,
+     .config_words = 1, .config_mask = 0x0FFF},
+    {.name = "pic16f690", .id = 0x1400, .family = FAMILY_16F690,
+     .program_words = 4096, .data_bytes = 256, .latches = 4,
+     .config_words = 1, .config_mask = 0x0FFF},
+    {.name = "pic16f877", .id = 0x09A0, .family = FAMILY_16F877,
+     .program_words = 8192, .data_bytes = 256, .latches = 1,
+     .config_words = 1, .config_mask = 0x3BFF},
+    {.name = "pic16f877a", .id = 0x0E20, .family = FAMILY_16F877A,
+     .program_words = 8192, .data_bytes = 256, .latches = 8,
+     .config_words = 1, .config_mask = 0x2FCF},
+    {.name = "pic16f882", .id = 0x2000, .family = FAMILY_16F887,
+     .program_words = 2048, .data_bytes = 128, .latches = 4,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0700},
+    {.name = "pic16f883", .id = 0x2020, .family = FAMILY_16F887,
+     .program_words = 4096, .data_bytes = 256, .latches = 4,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0700},
+    {.name = "pic16f884", .id = 0x2040, .family = FAMILY_16F887,
+     .program_words = 4096, .data_bytes = 256, .latches = 4,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0700},
+    {.name = "pic16f886", .id = 0x2060, .family = FAMILY_16F887,
+     .program_words = 8192, .data_bytes = 256, .latches = 8,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0700},
+    {.name = "pic16f887", .id = 0x2080, .family = FAMILY_16F887,
+     .program_words = 8192, .data_bytes = 256, .latches = 8,
+     .config_words = 2, .config_mask = 0x3FFF, .config2_mask = 0x0700},
 };
 // clang-format on
+
+#define DEVICE_COUNT (sizeof devices / sizeof devices[0])
+const uint8_t pic_device_count = DEVICE_COUNT;
 
 void pic_device_at(uint8_t index, pic_device *device) {
   memcpy_P(device, &devices[index], sizeof *device);
@@ -83,7 +179,7 @@ void pic_family_of(const pic_device *device, pic_family *family) {
 }
 
 int8_t pic_device_by_name(const char *name) {
-  for (uint8_t i = 0; i < PIC_DEVICE_COUNT; ++i) {
+  for (uint8_t i = 0; i < DEVICE_COUNT; ++i) {
     if (strcasecmp_P(name, devices[i].name) == 0) {
       return (int8_t)i;
     }
@@ -96,7 +192,7 @@ int8_t pic_device_by_id(uint16_t id) {
   if (id == 0) {
     return -1;
   }
-  for (uint8_t i = 0; i < PIC_DEVICE_COUNT; ++i) {
+  for (uint8_t i = 0; i < DEVICE_COUNT; ++i) {
     if (pgm_read_word(&devices[i].id) == id) {
       return (int8_t)i;
     }

@@ -48,11 +48,12 @@ typedef struct {
   uint16_t config2_mask;  // of 2008
 } pic_device;
 
-#define PIC_DEVICE_COUNT 22
 #define PIC_CONFIG_BASE 0x2000
 #define PIC_DATA_BASE 0x2100
 #define PIC_BANDGAP_BITS 0x3000
 
+// The number of rows: a part is added by its row alone.
+extern const uint8_t pic_device_count;
 // Rows live in flash; these copy one into RAM.
 void pic_device_at(uint8_t index, pic_device *device);
 void pic_family_of(const pic_device *device, pic_family *family);

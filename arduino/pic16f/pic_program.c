@@ -1,11 +1,11 @@
-#include "pic_program.h"
+#include "arduino/pic16f/pic_program.h"
 
 #include <util/crc16.h>
 
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
-#include "icsp.h"
-#include "pic_session.h"
+#include "arduino/pic16f/icsp.h"
+#include "arduino/pic16f/pic_session.h"
 
 #define MAX_LATCHES 8
 #define NO_BLOCK 0xFFFF
@@ -22,12 +22,17 @@ static uint16_t run_start;
 static uint16_t run_count;
 static uint16_t run_crc;
 
-static void keep_alive(void) {
-  pic_keepalive_hook();
+// The keep-alive of the write or erase under way (set by each public call).
+static void (*callers_keep_alive)(void);
+
+static void while_waiting(void) {
+  if (callers_keep_alive) {
+    callers_keep_alive();
+  }
   watchdog_feed();
 }
 
-static void wait_cycle(uint16_t us) { icsp_wait_us(us + PIC_CYCLE_MARGIN_US, keep_alive); }
+static void wait_cycle(uint16_t us) { icsp_wait_us(us + PIC_CYCLE_MARGIN_US, while_waiting); }
 
 static const pic_write_method *method_for(uint16_t address) {
   if (address >= PIC_DATA_BASE) {
@@ -123,7 +128,8 @@ static void write_block(void) {
   block_base = NO_BLOCK;
 }
 
-bool pic_write_finish(void) {
+bool pic_write_finish(void (*keep_alive)(void)) {
+  callers_keep_alive = keep_alive;
   write_block();
   return verify_run();
 }
@@ -148,7 +154,8 @@ static void collect(uint16_t address, uint16_t word, uint8_t size) {
   run_count++;
 }
 
-bool pic_write(uint16_t address, uint16_t word, bool force) {
+bool pic_write(uint16_t address, uint16_t word, bool force, void (*keep_alive)(void)) {
+  callers_keep_alive = keep_alive;
   bool ok = true;
   // Reserved words and the device ID: a hex dump may hold them; they are not written.
   if (address >= PIC_CONFIG_BASE + 4 && address <= PIC_CONFIG_BASE + 6) {
@@ -159,7 +166,7 @@ bool pic_write(uint16_t address, uint16_t word, bool force) {
       return true;  // OSCCAL stays unless forced
     }
     if (address == PIC_CONFIG_BASE + 7 && !force) {
-      ok = pic_write_finish();
+      ok = pic_write_finish(keep_alive);
       word = (word & (uint16_t)~PIC_BANDGAP_BITS) | (pic_read(address) & PIC_BANDGAP_BITS);
     }
   }
@@ -168,7 +175,7 @@ bool pic_write(uint16_t address, uint16_t word, bool force) {
     return write_single(address, word) && ok;
   }
   if (run_count && address != run_start + run_count) {
-    ok = pic_write_finish() && ok;
+    ok = pic_write_finish(keep_alive) && ok;
   }
   if (run_count == 0) {
     run_start = address;
@@ -231,8 +238,8 @@ static void erase_all(void) {
   pic_power_off();
 }
 
-bool pic_erase(bool preserve) {
-  if (!pic_write_finish()) {
+bool pic_erase(bool preserve, void (*keep_alive)(void)) {
+  if (!pic_write_finish(keep_alive)) {
     return false;
   }
   if (!preserve || !pic_current_family.calibrated) {

@@ -1,10 +1,10 @@
-#include "pic_session.h"
+#include "arduino/pic16f/pic_session.h"
 
 #include <util/delay.h>
 
 #include "arduino/common/ticks.h"
 #include "arduino/common/watchdog.h"
-#include "icsp.h"
+#include "arduino/pic16f/icsp.h"
 
 pic_device pic_current;
 pic_family pic_current_family;

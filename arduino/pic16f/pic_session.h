@@ -5,7 +5,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-#include "pic_devices.h"
+#include "arduino/pic16f/pic_devices.h"
 
 extern pic_device pic_current;
 extern pic_family pic_current_family;

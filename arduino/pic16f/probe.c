@@ -1,4 +1,4 @@
-#include "probe.h"
+#include "arduino/pic16f/probe.h"
 
 #include <avr/pgmspace.h>
 #include <string.h>

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "arduino/stk500v2/clock.h"
 
 void clock_init(void) {
   TCCR1A = 0;

@@ -1,15 +1,15 @@
-#include "commands.h"
+#include "arduino/stk500v2/commands.h"
 
 #include <stdbool.h>
 #include <stddef.h>
 
-#include "clock.h"
-#include "frame.h"
-#include "isp.h"
-#include "oscillator.h"
-#include "probe.h"
-#include "serial.h"
-#include "target.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/frame.h"
+#include "arduino/stk500v2/isp.h"
+#include "arduino/stk500v2/oscillator.h"
+#include "arduino/stk500v2/probe.h"
+#include "arduino/stk500v2/serial.h"
+#include "arduino/stk500v2/target.h"
 
 enum {
   CMD_SIGN_ON = 0x01,
@@ -70,8 +70,9 @@ enum {
   MODE_WRITE_PAGE = 0x80,
 };
 
-#define FLASH_HIGH_BYTE 0x08  // added to a flash opcode to address the high byte of a word
-#define FLASH_LOAD_PAGE 0x40  // Load Program Memory Page, low byte
+#define FLASH_HIGH_BYTE 0x08        // added to a flash opcode to address the high byte of a word
+#define FLASH_LOAD_PAGE 0x40        // Load Program Memory Page, low byte
+#define LOAD_EXTENDED_ADDRESS 0x4D  // Load Extended Address: word address bits 23:16, byte 3
 #define MAX_BLOCK 256u
 // How long a write may keep the target busy before it counts as failed (polled writes), or
 // beyond its timed wait (erase, fuse and lock writes).
@@ -315,7 +316,7 @@ static void select_extended(uint32_t word) {
   if (!(address & 0x80000000UL)) return;
   uint8_t extended = (word >> 16) & 0xFF;
   if (extended_sent == extended) return;
-  const uint8_t command[4] = {0x4D, 0x00, extended, 0x00};
+  const uint8_t command[4] = {LOAD_EXTENDED_ADDRESS, 0x00, extended, 0x00};
   uint8_t reply[4];
   target_instruction(command, reply);
   extended_sent = extended;

@@ -1,8 +1,8 @@
-#include "frame.h"
+#include "arduino/stk500v2/frame.h"
 
 #include "arduino/common/watchdog.h"
-#include "clock.h"
-#include "serial.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/serial.h"
 
 #define FRAME_START 0x1B
 #define FRAME_TOKEN 0x0E

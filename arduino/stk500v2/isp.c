@@ -1,4 +1,4 @@
-#include "isp.h"
+#include "arduino/stk500v2/isp.h"
 
 #include <avr/io.h>
 #include <stdbool.h>
@@ -6,7 +6,7 @@
 
 #include "arduino/common/shield.h"
 #include "arduino/common/watchdog.h"
-#include "clock.h"
+#include "arduino/stk500v2/clock.h"
 
 // Cycles each SCK phase of the bit-banged loop spends outside its delay loop, from the end of
 // the instruction that sets SCK to the end of the one that clears it and back (counted in
@@ -20,7 +20,7 @@
 // after this long never will: the unit left master mode or never started.
 #define TRANSFER_TIMEOUT_TICKS 17  // clock_ticks(1)
 
-static bool attached;
+static bool lines_taken;
 static bool failed;  // the SPI unit stopped working in this session
 static uint8_t sck_duration = 3;
 static uint16_t target_phase;  // cycles, 0: not known
@@ -102,7 +102,7 @@ static void choose_clock(void) {
     high_loops = delay_loops(need, HIGH_OVERHEAD_CYCLES);
     low_loops = delay_loops(need, LOW_OVERHEAD_CYCLES);
   }
-  if (attached) isp_attach();  // switch clocks at once
+  if (lines_taken) isp_take_lines();  // switch clocks at once
 }
 
 void isp_set_sck_duration(uint8_t duration) {
@@ -117,19 +117,19 @@ void isp_set_target_phase(uint16_t cycles) {
 
 uint16_t isp_phase(void) { return phase; }
 
-void isp_attach(void) {
+void isp_take_lines(void) {
   shield_take_spi_lines();  // MISO pulled up: an empty socket reads FF, not noise
   SPCR = 0;
   SPSR = use_hardware ? hardware_spsr : 0;
   SPCR = use_hardware ? hardware_spcr : 0;
-  attached = true;
+  lines_taken = true;
   failed = false;
 }
 
 bool isp_failed(void) { return failed; }
 
-void isp_detach(void) {
-  attached = false;
+void isp_release_lines(void) {
+  lines_taken = false;
   SPCR = 0;
   shield_release_spi_lines();
 }
@@ -175,13 +175,13 @@ static uint8_t hardware(uint8_t out) {
 uint8_t isp_transfer(uint8_t out) {
   // Outside programming mode the lines are not ours (and the SPI unit, being off, would never
   // finish a transfer): what an idle MISO gives. The same once the unit has failed.
-  if (!attached || failed) return 0xFF;
+  if (!lines_taken || failed) return 0xFF;
   watchdog_feed();
   return use_hardware ? hardware(out) : bitbang(out, low_loops, high_loops);
 }
 
 void isp_instruction(const uint8_t out[4], uint8_t in[4]) {
-  if (!attached || failed) {
+  if (!lines_taken || failed) {
     for (uint8_t i = 0; i < 4; i++) in[i] = 0xFF;
     return;
   }

@@ -24,10 +24,10 @@ uint16_t isp_phase(void);
 // Drives MOSI and SCK low (SCK must be low while the target enters programming mode), pulls
 // MISO up so an empty socket reads FF, and for the hardware clocks starts the SPI unit as
 // master. The reset line (SS) must be driven first.
-void isp_attach(void);
+void isp_take_lines(void);
 
 // Lets MOSI, SCK and MISO float (no pull-up) so the target can run on its own.
-void isp_detach(void);
+void isp_release_lines(void);
 
 // Clocks one byte out and returns the byte clocked in (FF outside programming mode, and once
 // the SPI unit has failed).
@@ -36,5 +36,5 @@ uint8_t isp_transfer(uint8_t out);
 // The same for the four bytes of an instruction, with less time between the bytes.
 void isp_instruction(const uint8_t out[4], uint8_t in[4]);
 
-// True once a hardware transfer did not end since the last attach.
+// True once a hardware transfer did not end since the lines were last taken.
 bool isp_failed(void);

@@ -2,10 +2,10 @@
 #include <avr/interrupt.h>
 
 #include "arduino/common/watchdog.h"
-#include "clock.h"
-#include "commands.h"
-#include "frame.h"
-#include "serial.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/commands.h"
+#include "arduino/stk500v2/frame.h"
+#include "arduino/stk500v2/serial.h"
 
 // Seconds without a request before a session lets go of the target.
 #define SILENCE_SECONDS 3

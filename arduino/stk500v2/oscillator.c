@@ -1,4 +1,4 @@
-#include "oscillator.h"
+#include "arduino/stk500v2/oscillator.h"
 
 #include <avr/io.h>
 #include <avr/pgmspace.h>

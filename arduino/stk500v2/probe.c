@@ -1,9 +1,9 @@
-#include "probe.h"
+#include "arduino/stk500v2/probe.h"
 
 #include <avr/pgmspace.h>
 #include <stdint.h>
 
-#include "frame.h"
+#include "arduino/stk500v2/frame.h"
 
 // The version goes up with every change a host may notice.
 static const char identity[] PROGMEM = "stk500v2 1.0";

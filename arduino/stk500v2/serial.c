@@ -1,10 +1,10 @@
-#include "serial.h"
+#include "arduino/stk500v2/serial.h"
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <util/atomic.h>
 
-#include "clock.h"
+#include "arduino/stk500v2/clock.h"
 
 // The receive queue holds a whole frame (at most 281 bytes) so a slow SPI clock never makes
 // it drop bytes while a program command streams its data into the target.

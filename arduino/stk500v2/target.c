@@ -1,10 +1,10 @@
-#include "target.h"
+#include "arduino/stk500v2/target.h"
 
 #include "arduino/common/shield.h"
-#include "clock.h"
-#include "isp.h"
-#include "serial.h"
-#include "target_clock.h"
+#include "arduino/stk500v2/clock.h"
+#include "arduino/stk500v2/isp.h"
+#include "arduino/stk500v2/serial.h"
+#include "arduino/stk500v2/target_clock.h"
 
 // The datasheet's minimum between reset and the first programming-enable instruction.
 #define RESET_SETTLE_MS 20
@@ -24,7 +24,7 @@ static void drive_reset(bool asserted) {
 // runs nothing on the shield is driven: the target's own reset circuit, a button or another
 // programmer never fights the Uno.
 static void release(uint8_t hold_ms) {
-  isp_detach();
+  isp_release_lines();
   if (!holding) return;
   drive_reset(false);
   clock_wait_ms(hold_ms);
@@ -61,7 +61,7 @@ target_enter_result target_enter(const target_enter_params *p, bool give_way) {
   // Reset first: D10 is also the SPI unit's SS pin, and while it is a floating input that
   // reads low, enabling the unit as master would drop it into slave mode.
   drive_reset(true);
-  isp_attach();
+  isp_take_lines();
   // SCK may not have been low when reset was asserted: the pulse makes the target start over.
   pulse_reset();
   target_enter_result result = enter_wait(p->stab_delay_ms, RESET_SETTLE_MS, give_way, &span);

@@ -1,11 +1,11 @@
-#include "target_clock.h"
+#include "arduino/stk500v2/target_clock.h"
 
 #include <avr/pgmspace.h>
 #include <stdbool.h>
 
-#include "isp.h"
-#include "oscillator.h"
-#include "target.h"
+#include "arduino/stk500v2/isp.h"
+#include "arduino/stk500v2/oscillator.h"
+#include "arduino/stk500v2/target.h"
 
 // How the low fuse gives the clock (bit 7 CKDIV8, bits 3..0 CKSEL) on the families below.
 enum { FUSES_MEGA, FUSES_TINY85 };
