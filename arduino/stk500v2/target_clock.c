@@ -5,7 +5,6 @@
 
 #include "arduino/stk500v2/isp.h"
 #include "arduino/stk500v2/oscillator.h"
-#include "arduino/stk500v2/target.h"
 
 // How the low fuse gives the clock (bit 7 CKDIV8, bits 3..0 CKSEL) on the families below.
 enum { FUSES_MEGA, FUSES_TINY85 };
@@ -45,9 +44,12 @@ static const struct {
     {0x93, 0x0B, FUSES_TINY85},  // ATtiny85
 };
 
+// Straight on the ISP lines: target.c, which enters the target, calls down into this file.
 static uint8_t read_byte(uint8_t b1, uint8_t b2, uint8_t b3) {
   const uint8_t command[4] = {b1, b2, b3, 0x00};
-  return target_instruction_reply(command, 4);
+  uint8_t reply[4];
+  isp_instruction(command, reply);
+  return reply[3];
 }
 
 static uint8_t signature(uint8_t index) { return read_byte(0x30, 0x00, index); }
