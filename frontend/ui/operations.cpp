@@ -1,5 +1,6 @@
 #include "frontend/ui/operations.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,27 +106,27 @@ void FuseOperation(FrontApp& front) {
                 true});
 }
 
-// Whatever ends these dialogs, Esc included, the choice shown is the choice made.
-void PortOperation(FrontApp& front) {
-  auto& record = front.State().Current.Record;
+// Whatever ends a choice dialog, Esc included, the choice shown is the choice made; then
+// Messages says what the setting now is.
+void ChooseSetting(FrontApp& front, const ChoiceDialog::Layout& layout, std::int32_t& index,
+                   void (*report)(JobHost&)) {
   {
-    ChoiceDialog dialog(PortDialogLayout(), &front);
-    dialog.Load(record.PortIndex);
+    ChoiceDialog dialog(layout, &front);
+    dialog.Load(index);
     dialog.Run();
-    if (const int chosen = dialog.Chosen(); chosen >= 0) record.PortIndex = chosen;
+    if (const int chosen = dialog.Chosen(); chosen >= 0) index = chosen;
   }
-  ReportPortSetting(front);
+  report(front);
+}
+
+void PortOperation(FrontApp& front) {
+  ChooseSetting(front, PortDialogLayout(), front.State().Current.Record.PortIndex,
+                ReportPortSetting);
 }
 
 void IspClockOperation(FrontApp& front) {
-  auto& record = front.State().Current.Record;
-  {
-    ChoiceDialog dialog(IspClockDialogLayout(), &front);
-    dialog.Load(record.IspClockIndex);
-    dialog.Run();
-    if (const int chosen = dialog.Chosen(); chosen >= 0) record.IspClockIndex = chosen;
-  }
-  ReportIspClockSetting(front);
+  ChooseSetting(front, IspClockDialogLayout(), front.State().Current.Record.IspClockIndex,
+                ReportIspClockSetting);
 }
 
 // One entry per firmware of the build's list.
