@@ -362,6 +362,26 @@ TEST(HostTool, DataThatDoesNotFitIsRefusedBeforeTheErase) {
   PicWords dumped = PicWordsFromHex(bench.DumpedText("memory.hex"));
   dumped.erase(0x2006);
   EXPECT_EQ(dumped, AsRead(image));
+
+  // Each refused run reads the device first: on a chip of its own, each leaves it powered
+  // off and as the factory left it.
+  const std::string factory = [] {
+    BenchProcess untouched(PIC16F_FIRMWARE, "pic16f628a", 60);
+    EXPECT_EQ(untouched.Stop(), 0);
+    return untouched.DumpedText("memory.hex");
+  }();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Err);
+    BenchProcess own(PIC16F_FIRMWARE, "pic16f628a", 60);
+    ASSERT_FALSE(own.Port().empty());
+    PicWords bad = image;
+    bad[c.Address] = c.Word;
+    WriteFile(folder.File("bad.hex"), PicWordsToHex(bad));
+    EXPECT_EQ(RunTool(own, PicWriteLine("", own.Port(), folder.File("bad.hex"))).Status, 65);
+    ASSERT_EQ(own.Stop(), 0);
+    ExpectPoweredOff(own);
+    EXPECT_EQ(own.DumpedText("memory.hex"), factory);
+  }
 }
 
 // An erased chip read with --skip-ones saves nothing but the end record; read whole, it gives
