@@ -80,6 +80,24 @@ std::vector<std::string> HexLines(const std::string& output) {
 
 std::string Describe(const ToolRun& run) { return "avrdude said:\n" + run.Output; }
 
+// After a clock test's write: the bench stopped, the image at its place in flash, every SCK
+// phase within [shortest, longest] 16 MHz cycles, and nothing the chip refused.
+void ExpectWrittenWithinPhases(StkBench& uno, std::size_t at,
+                               const std::vector<std::uint8_t>& image, std::uint64_t shortest,
+                               std::uint64_t longest) {
+  ASSERT_TRUE(uno.Stop());
+  const auto flash = uno.DumpedFile("flash.bin");
+  ASSERT_EQ(flash.size(), 32768u);
+  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + at, flash.begin() + at + image.size()),
+            image);
+  std::uint64_t phase = 0;
+  std::istringstream(uno.DumpedText("sck.txt")) >> phase;
+  EXPECT_GE(phase, shortest);
+  EXPECT_LE(phase, longest);
+  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
+  EXPECT_FALSE(uno.SawModeFault());
+}
+
 using qf::test::TargetLines;
 const char* const kFloating = qf::test::kFloatingTargetLines;
 
@@ -190,16 +208,7 @@ TEST_P(IspClock, WritesAndVerifiesAtTheClockAsked) {
                      60s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   EXPECT_EQ(HexLines(write.Output), std::vector<std::string>{"0x62"}) << Describe(write);
-  ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.DumpedFile("flash.bin");
-  ASSERT_EQ(flash.size(), 32768u);
-  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x1000, flash.begin() + 0x1000 + 300), image);
-  std::uint64_t phase = 0;
-  std::istringstream(uno.DumpedText("sck.txt")) >> phase;
-  EXPECT_GE(phase, c.ShortestPhase);
-  EXPECT_LE(phase, c.LongestPhase);
-  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
-  EXPECT_FALSE(uno.SawModeFault());
+  ExpectWrittenWithinPhases(uno, 0x1000, image, c.ShortestPhase, c.LongestPhase);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,16 +250,7 @@ TEST_P(TargetClock, TheFastestClockTheChipTakesAndNoFaster) {
       120s);
   ASSERT_EQ(write.ExitStatus, 0) << Describe(write);
   EXPECT_NE(write.Output.find("300 bytes of flash verified"), std::string::npos) << Describe(write);
-  ASSERT_TRUE(uno.Stop());
-  const auto flash = uno.DumpedFile("flash.bin");
-  ASSERT_EQ(flash.size(), 32768u);
-  EXPECT_EQ(std::vector<std::uint8_t>(flash.begin() + 0x2000, flash.begin() + 0x2000 + 300), image);
-  std::uint64_t phase = 0;
-  std::istringstream(uno.DumpedText("sck.txt")) >> phase;
-  EXPECT_GE(phase, c.ShortestPhase);
-  EXPECT_LE(phase, c.LongestPhase);
-  EXPECT_EQ(uno.DumpedText("refusals.txt"), "");
-  EXPECT_FALSE(uno.SawModeFault());
+  ExpectWrittenWithinPhases(uno, 0x2000, image, c.ShortestPhase, c.LongestPhase);
 }
 
 INSTANTIATE_TEST_SUITE_P(
